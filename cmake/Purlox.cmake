@@ -1,0 +1,59 @@
+# Shared helpers for the project's targets.
+
+# Our own code compiles without warnings.
+function(purlox_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+endfunction()
+
+# purlox_library(<name> [DEPS <targets>...])
+# A static library made of every .cpp/.h/.ui in the calling folder, so adding a
+# file never needs a CMake edit. Files named *_main.cpp or main.cpp are left out
+# (they belong to executables).
+function(purlox_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+    list(FILTER _src EXCLUDE REGEX "(/main\\.cpp|_main\\.cpp)$")
+    set(_cpp ${_src})
+    list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
+    if(NOT _cpp)
+        # A folder that holds no code yet still gives a target to link against.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+        return()
+    endif()
+    add_library(${name} STATIC ${_src})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
+    purlox_warnings(${name})
+endfunction()
+
+# purlox_add_tests(<area> LIBS <targets>...)
+# One GoogleTest executable per tests/<area>/*_test.cpp, registered with CTest
+# under the label <area>. Widget tests run on the offscreen platform.
+function(purlox_add_tests area)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helper.cpp
+                                         ${CMAKE_CURRENT_SOURCE_DIR}/*_helper.h)
+    foreach(_t ${_tests})
+        get_filename_component(_n ${_t} NAME_WE)
+        set(_exe ${area}_${_n})
+        add_executable(${_exe} ${_t} ${_helpers})
+        target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+        target_include_directories(${_exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+        target_compile_definitions(${_exe} PRIVATE
+            PURLOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+            PURLOX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+        purlox_warnings(${_exe})
+        gtest_discover_tests(${_exe}
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES LABELS ${area}
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+                       TIMEOUT 600)
+    endforeach()
+endfunction()
