@@ -1,0 +1,103 @@
+// purlox-artgen <out-dir> [--preview <file>]
+// Draws every picture of the program and writes it as a PNG in the fixed
+// 256-colour palette. The icon sizes go to <out-dir>/icons/hicolor/ in the
+// freedesktop layout. With --preview it also writes the skin with the
+// window's texts at their places, for checking by eye.
+#include "paint.h"
+#include "palette.h"
+#include "pictures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <cstdio>
+
+namespace {
+
+using pictures::Drive;
+using pictures::Glyph;
+
+bool failed = false;
+
+void save(const QImage &img, const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    if (!img.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        failed = true;
+    }
+}
+
+// pictures with a transparent background keep a binary alpha channel
+void writeMasked(const QDir &dir, const QString &name, const QImage &img)
+{
+    save(ArtPalette::instance().quantize(img, false), dir.filePath(name));
+}
+
+void writeOpaque(const QDir &dir, const QString &name, const QImage &img, bool dither)
+{
+    save(ArtPalette::instance().toIndexed(img, dither), dir.filePath(name));
+}
+
+void writeGlyph(const QDir &dir, const QString &stem, Glyph g, bool twoState)
+{
+    const QImage normal = ArtPalette::instance().quantize(pictures::glyph(g), false);
+    save(normal, dir.filePath(stem + QStringLiteral(".png")));
+    if (twoState)
+        save(art::disabledGlyph(normal), dir.filePath(stem + QStringLiteral("-disabled.png")));
+}
+
+void writeAll(const QDir &dir)
+{
+    writeOpaque(dir, QStringLiteral("skin.png"), pictures::skin(), true);
+    writeOpaque(dir, QStringLiteral("sys-minimize.png"), pictures::minimizeButton(false), false);
+    writeOpaque(dir, QStringLiteral("sys-minimize-hot.png"), pictures::minimizeButton(true), false);
+    writeOpaque(dir, QStringLiteral("sys-close.png"), pictures::closeButton(false), false);
+    writeOpaque(dir, QStringLiteral("sys-close-hot.png"), pictures::closeButton(true), false);
+
+    writeGlyph(dir, QStringLiteral("glyph-search"), Glyph::Search, true);
+    writeGlyph(dir, QStringLiteral("glyph-stop"), Glyph::Stop, true);
+    writeGlyph(dir, QStringLiteral("glyph-selectall"), Glyph::SelectAll, true);
+    writeGlyph(dir, QStringLiteral("glyph-delete"), Glyph::Delete, true);
+    writeGlyph(dir, QStringLiteral("glyph-about"), Glyph::About, false);
+    writeGlyph(dir, QStringLiteral("glyph-exit"), Glyph::Exit, false);
+    writeMasked(dir, QStringLiteral("glyph-ok.png"), pictures::okGlyph());
+
+    writeMasked(dir, QStringLiteral("decoration.png"), pictures::decoration());
+    writeOpaque(dir, QStringLiteral("splash.png"), pictures::splash(), true);
+    writeOpaque(dir, QStringLiteral("about.png"), pictures::aboutPicture(), true);
+
+    writeMasked(dir, QStringLiteral("icon.png"), pictures::programIcon(64));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        writeMasked(dir, QStringLiteral("icons/hicolor/%1x%1/apps/purlox98.png").arg(size),
+                    pictures::programIcon(size));
+    writeMasked(dir, QStringLiteral("hand.png"), pictures::handCursor());
+
+    const std::pair<const char *, Drive> drives[] = {{"fixed", Drive::Fixed},
+                                                     {"removable", Drive::Removable},
+                                                     {"cdrom", Drive::Cdrom},
+                                                     {"network", Drive::Network},
+                                                     {"ram", Drive::Ram}};
+    for (const auto &[name, type] : drives)
+        writeMasked(dir, QStringLiteral("drive-%1.png").arg(QLatin1String(name)),
+                    pictures::driveIcon(type));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // painting text needs the font database of a GUI application
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: purlox-artgen <out-dir> [--preview <file>]\n");
+        return 2;
+    }
+    const QDir dir(args[1]);
+    writeAll(dir);
+    const int at = args.indexOf(QStringLiteral("--preview"));
+    if (at > 0 && at + 1 < args.size())
+        save(ArtPalette::instance().quantize(pictures::skinPreview(), false), args[at + 1]);
+    return failed ? 1 : 0;
+}
