@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Value types of the registry, with their Windows numbers (they appear in the
+// hive file as hex(N)).
+namespace RegType {
+constexpr quint32 None = 0;
+constexpr quint32 Sz = 1;
+constexpr quint32 ExpandSz = 2;
+constexpr quint32 Binary = 3;
+constexpr quint32 Dword = 4;
+constexpr quint32 DwordBigEndian = 5;
+constexpr quint32 Link = 6;
+constexpr quint32 MultiSz = 7;
+constexpr quint32 Qword = 11;
+} // namespace RegType
+
+// One value: its name, type and data bytes as the host keeps them. Text types
+// hold UTF-16LE code units ending with a NUL.
+struct RegValue
+{
+    QString name;
+    quint32 type = RegType::None;
+    QByteArray data;
+
+    static RegValue text(const QString &name, const QString &text, quint32 type = RegType::Sz);
+    static RegValue dword(const QString &name, quint32 value);
+    // The data read as UTF-16LE up to its first NUL (an odd last byte is dropped).
+    QString textData() const;
+    bool operator==(const RegValue &) const = default;
+};
+
+// The registry of the current user: a tree of keys holding named values.
+// Key paths are relative to HKEY_CURRENT_USER, parts separated by '\'
+// ("Software\\Norvale\\Purlox 98"); key and value names ignore letter case.
+class Registry
+{
+public:
+    enum class Persist { Now, WithNextWrite };
+
+    virtual ~Registry();
+
+    virtual bool keyExists(const QString &key) const = 0;
+    // Creates the key and its missing parents. Persist::Now: durable when it
+    // returns true. Persist::WithNextWrite: present at once for this object,
+    // stored with the next change (opening a key creates it this way).
+    virtual bool createKey(const QString &key, Persist persist) = 0;
+    virtual std::optional<RegValue> value(const QString &key, const QString &name) const = 0;
+    // Sets (adds or replaces) a value of an existing key; durable when it
+    // returns true; false when the key does not exist or the store failed.
+    virtual bool setValue(const QString &key, const RegValue &value) = 0;
+    virtual QStringList subKeys(const QString &key) const = 0;
+    virtual QStringList valueNames(const QString &key) const = 0;
+    // Why the last call that returned false failed (for diagnostics only).
+    virtual QString errorString() const = 0;
+};
