@@ -1,0 +1,48 @@
+#include "core/cmdline.h"
+
+namespace {
+
+const QString AutoDeleteSwitch = QStringLiteral("-autodel");
+const QString IgnorePrefix = QStringLiteral("-ignore=");
+const QString DeletePrefix = QStringLiteral("-delete=");
+
+} // namespace
+
+QString lowerAsciiLetters(const QString &text)
+{
+    QString lowered = text;
+    for (QChar &c : lowered) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return lowered;
+}
+
+QStringList CommandLine::patternsFor(PathList target) const
+{
+    QStringList texts;
+    for (const PatternSwitch &s : switches) {
+        if (s.target == target)
+            texts << s.patterns;
+    }
+    return texts;
+}
+
+CommandLine CommandLine::parse(const QStringList &arguments)
+{
+    CommandLine line;
+    if (arguments.size() < 2)
+        return line;
+    line.hasArguments = true;
+    line.folderMask = arguments.at(1);
+    for (qsizetype i = 2; i < arguments.size(); ++i) {
+        const QString arg = lowerAsciiLetters(arguments.at(i));
+        if (arg == AutoDeleteSwitch)
+            line.autoDelete = true;
+        else if (arg.startsWith(IgnorePrefix))
+            line.switches.append({PathList::Ignore, arg.mid(IgnorePrefix.size())});
+        else if (arg.startsWith(DeletePrefix))
+            line.switches.append({PathList::ForcedDelete, arg.mid(DeletePrefix.size())});
+    }
+    return line;
+}
