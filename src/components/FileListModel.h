@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/foundentry.h"
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QTimer>
+
+#include <vector>
+
+// The rows of the result list: a compact vector, appended in batches and
+// sorted by precomputed keys. Each row keeps the file's exact host path
+// (its folder shared with the other rows of that folder, plus the name bytes),
+// identity, size, last-write time, attributes and type-name index; every text
+// the list shows is derived from these.
+class FileListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { NameColumn, SizeColumn, TypeColumn, ModifiedColumn, AttrColumn,
+                  FileVerColumn, ProdVerColumn, ColumnCount };
+
+    explicit FileListModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Appends a row; it reaches the views with the next batch (flush()).
+    void append(const FoundEntry &entry);
+    // Hands the pending rows to the views in one insertion.
+    void flush();
+    qsizetype pendingCount() const { return m_pending.size(); }
+
+    // Row access counts pending rows too (they follow the shown ones).
+    qsizetype count() const { return m_rows.size() + m_pending.size(); }
+    // Column 0 is the caption, 1..6 the sub-items.
+    QString text(qsizetype row, int column) const;
+    FoundEntry entry(qsizetype row) const;
+    qint64 size(qsizetype row) const;
+
+    void removeRowAt(qsizetype row);
+    void removeRowsAt(QList<int> rows); // any order, duplicates ignored
+    void clearRows();
+
+    // The program's row comparison for a column (sign only matters).
+    int compareRows(qsizetype row1, qsizetype row2, int column) const;
+    // Sorts every row once by a column (stable; equal rows keep their order).
+    void sortBy(int column, bool ascending);
+
+    // Bytes held per row, strings included (for the benchmarks).
+    qsizetype bytesUsed() const;
+
+    void setHotRow(int row);
+    int hotRow() const { return m_hotRow; }
+
+private:
+    struct Folder
+    {
+        QString windowsPrefix; // up to and including the last '\' (or ':')
+        QByteArray hostPrefix; // up to and including the last '/'
+    };
+    struct Row
+    {
+        QByteArray hostName;   // the exact bytes of the last host component
+        QString windowsName;   // only when it differs from hostName as UTF-8
+        quint64 dev = 0;
+        quint64 ino = 0;
+        qint64 size = 0;
+        qint64 mtimeSec = 0;
+        quint32 folder = 0;
+        quint16 typeIndex = 0;
+        quint8 attributes = 0;
+    };
+
+    const Row &rowAt(qsizetype row) const;
+    QString windowsPathOf(const Row &row) const;
+    quint32 folderFor(QStringView windowsPrefix, QByteArrayView hostPrefix);
+    void scheduleFlush();
+
+    std::vector<Folder> m_folders;
+    QHash<QString, quint32> m_folderIndex; // windows prefix + '\0' + host prefix
+    std::vector<Row> m_rows;
+    std::vector<Row> m_pending;
+    quint32 m_lastFolder = UINT32_MAX;
+    QTimer m_flushTimer;
+    int m_hotRow = -1;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/patternlist.h"
+
+#include <QtGlobal>
+
+// The settings of one walk. The walk copies them (the ignore list included)
+// when it starts, so a dialog that changes the window's lists during a walk
+// never pulls them from under it.
+struct WalkOptions
+{
+    // Files whose attributes share a bit with this are skipped
+    // (1 read-only, 2 hidden, 4 system).
+    quint32 attrMask = 0;
+    // Skip files of zero length.
+    bool ignoreZeroLength = false;
+    // Full Windows-style paths never reported (compared case-insensitively).
+    PatternList ignoreList;
+    // Folders read on this many threads; the results come in the same order
+    // whatever the number.
+    int jobs = 1;
+};

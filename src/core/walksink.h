@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+struct FoundEntry;
+
+// What a directory walk talks to. The walk never touches widgets: the window
+// shows progress, lists files and processes its events through this.
+class WalkSink
+{
+public:
+    virtual ~WalkSink() = default;
+
+    // Checked on entry to every folder and before every matching entry.
+    virtual bool stopRequested() const = 0;
+    // A folder is about to be searched (the window shows
+    // "Scanning " + folder + "..." and counts it). Unreadable folders and
+    // walk roots that name no folder are reported here too.
+    virtual void folderEntered(const QString &folder) = 0;
+    // One file that passed every test, in the order the results are shown.
+    virtual void fileFound(const FoundEntry &entry) = 0;
+    // Process pending events. Called by time (at least every 50 ms of
+    // walking, never per file) and never when the pattern list is empty.
+    virtual void pump() = 0;
+};

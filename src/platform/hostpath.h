@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/drivemap.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+
+#include <optional>
+
+// A Windows-style path resolved onto the host.
+struct HostPath
+{
+    QChar letter;       // the drive it lies on
+    QByteArray path;    // absolute host path (components that do not exist stay as spelt)
+    QString windowsPath; // "X:\..." form, or the input itself when it was relative to a drive
+    bool exists = false; // every component was found
+};
+
+// Resolves "C:\dir\file", "C:/dir/file", "C:rel\x" (relative to the working
+// directory when that lies on C:, else to C:'s root), "\dir" and "/abs/path"
+// (absolute host paths: the drive with the longest mount path), and plain
+// relative paths (the working directory). A component that does not exist as
+// spelt is looked up case-insensitively (first match in directory order).
+// ".." never climbs above the drive's root. A letter that is not in the map
+// gives nullopt: there is never a fall-back to the working directory or "/".
+std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const DriveMap &map);
+std::optional<HostPath> resolveWindowsPath(const QString &windowsPath);
+
+// The Windows-style path of an absolute host path ("C:\..."), or an empty
+// string when no drive holds it.
+QString windowsPathOfHost(const QByteArray &absoluteHostPath, const DriveMap &map);
+
+// Attribute bits of an entry from its lstat mode and name:
+// directory = S_ISDIR, read-only = no write bit for anyone, hidden = name
+// starts with ".", system = device/FIFO/socket, archive = regular file.
+quint32 attributesFromMode(unsigned mode, const char *name);
+
+// lstat of an exact host path into a FoundEntry (path left empty);
+// false when it does not exist.
+struct FoundEntry;
+bool statHostPath(const QByteArray &hostPath, FoundEntry &entry);
