@@ -1,0 +1,79 @@
+#include "app/expandpatterns.h"
+
+#include "core/collate.h"
+#include "platform/dirsearch.h"
+#include "platform/drivemap.h"
+#include "platform/hostpath.h"
+
+bool FoundPathList::find(const QString &path, int *index) const
+{
+    int lo = 0;
+    int hi = count() - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = compareText(m_entries.at(mid).path, path);
+        if (c == 0) {
+            *index = mid;
+            return true;
+        }
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    *index = lo;
+    return false;
+}
+
+bool FoundPathList::add(const FoundEntry &entry)
+{
+    int index = 0;
+    if (find(entry.path, &index))
+        return false;
+    m_entries.insert(index, entry);
+    return true;
+}
+
+bool FoundPathList::contains(const QString &path) const
+{
+    int index = 0;
+    return find(path, &index);
+}
+
+PatternList FoundPathList::paths() const
+{
+    PatternList list;
+    for (const FoundEntry &e : m_entries)
+        list.add(e.path);
+    return list;
+}
+
+namespace {
+
+bool isPosixAbsolute(const QString &pattern)
+{
+    return pattern.startsWith(u'/');
+}
+
+} // namespace
+
+void ExpandPatterns(FoundPathList &target, const QString &text, const DriveMap &map)
+{
+    const PatternList patterns(text);
+    for (int i = 0; i < patterns.count(); ++i) {
+        const QString &pattern = patterns.at(i);
+        for (DirSearchEntry &found : searchDirectory(pattern, map)) {
+            if (isPosixAbsolute(pattern)) {
+                const QString drivePath = windowsPathOfHost(found.entry.hostPath, map);
+                if (!drivePath.isEmpty())
+                    found.entry.path = drivePath;
+            }
+            target.add(found.entry);
+        }
+    }
+}
+
+void ExpandPatterns(FoundPathList &target, const QString &text)
+{
+    ExpandPatterns(target, text, DriveMap::current());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/foundentry.h"
+#include "core/patternlist.h"
+
+#include <QList>
+#include <QString>
+
+class DriveMap;
+
+// The ignore list and the forced-delete list: full paths of existing entries,
+// sorted and compared with compareText, each path once (the first spelling
+// wins). Every entry keeps the exact host path and identity that the
+// directory search saw, so a forced-delete row reaches the very file that was
+// named, never a lower-cased string.
+class FoundPathList
+{
+public:
+    // Inserts at the sorted position; false when an equal path is there.
+    bool add(const FoundEntry &entry);
+    bool contains(const QString &path) const;
+    int count() const { return int(m_entries.size()); }
+    const FoundEntry &at(int index) const { return m_entries.at(index); }
+    const QList<FoundEntry> &entries() const { return m_entries; }
+    void clear() { m_entries.clear(); }
+
+    // The paths alone, for the walk's ignore test.
+    PatternList paths() const;
+
+private:
+    bool find(const QString &path, int *index) const;
+
+    QList<FoundEntry> m_entries;
+};
+
+// Adds to target every directory entry named by the comma text of path
+// patterns: the patterns are taken in sorted order (case ignored), each once;
+// a wildcard counts in the last component only; entries of every kind match,
+// sub-folders included, "." and ".." never. Each entry's path is the
+// pattern's directory part followed by the name as the file system spells it
+// (a pattern without a directory part searches the working folder and adds
+// bare names). A pattern that matches nothing, names a missing folder or ends
+// in a separator adds nothing.
+//
+// A pattern given as a POSIX path ("/home/u/x.tmp") adds its entries under
+// their drive paths ("C:\home\u\x.tmp"), the form the walk compares with, so
+// such a pattern works on the ignore list too.
+void ExpandPatterns(FoundPathList &target, const QString &text, const DriveMap &map);
+void ExpandPatterns(FoundPathList &target, const QString &text);
