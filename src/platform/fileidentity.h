@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <QByteArray>
+#include <QString>
+
+struct stat;
+
+// What a scan saw of one directory entry: its exact host path, the device and
+// inode it had then and, when known, its kind and modification time.
+// Deletion goes through the host path and refuses to touch the entry once
+// these no longer match. The kind and time matter because a file system
+// hands a freed inode number straight to the next new entry: a file deleted
+// and replaced by a link or a folder often has the very same inode.
+struct FileIdentity
+{
+    QByteArray hostPath;
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint32 kind = 0;   // S_IFMT bits of st_mode; 0 = not known
+    qint64 mtimeNs = 0; // st_mtim in nanoseconds; 0 = not known
+
+    bool sameFile(quint64 dev, quint64 ino) const { return device == dev && inode == ino; }
+    // Device and inode equal, and kind and time too where they are known.
+    bool matches(const struct stat &st) const;
+    QString displayPath() const { return QString::fromLocal8Bit(hostPath); }
+
+    // The identity the entry has now (lstat: a symbolic link is its own entry),
+    // for callers that know a path but did not scan it.
+    static std::optional<FileIdentity> ofPath(const QByteArray &hostPath);
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/deleteoutcome.h"
+#include "platform/fileidentity.h"
+#include "platform/uniquefd.h"
+
+#include <optional>
+#include <QByteArray>
+#include <sys/stat.h>
+
+// The folder that holds a listed file, opened from "/" one component at a time
+// with O_NOFOLLOW, so a folder on the way that was swapped for a symbolic link
+// is refused instead of followed somewhere else. Everything done to the file
+// afterwards goes through this descriptor and the file's last name.
+class SafeParent
+{
+public:
+    enum Options
+    {
+        Plain = 0,
+        FindMountTop = 1
+    };
+
+    // Returns nothing and fills *failure when the chain cannot be opened (Gone
+    // when a folder on the way no longer exists).
+    static std::optional<SafeParent> open(const QByteArray &hostPath, DeleteOutcome *failure,
+                                          Options options = Plain);
+
+    int fd() const { return m_fd.get(); }
+    const QByteArray &leaf() const { return m_leaf; }
+    const QByteArray &folderPath() const { return m_folder; }
+    quint64 device() const { return m_device; }
+    // The shallowest folder of the path that is on the same file system as
+    // the parent: the top of its mount (only with FindMountTop).
+    const QByteArray &mountTop() const { return m_mountTop; }
+
+    // Looks at the last name without following it. Returns nothing when it is
+    // still the entry that was listed, else why it must not be touched.
+    std::optional<DeleteOutcome> checkLeaf(const FileIdentity &target, struct stat *st) const;
+
+private:
+    SafeParent() = default;
+
+    UniqueFd m_fd;
+    QByteArray m_leaf;
+    QByteArray m_folder;
+    QByteArray m_mountTop;
+    quint64 m_device = 0;
+};
+
+// Removes one listed file for good, with the rules of a plain delete: folders,
+// read-only files (no write bit for anyone) and missing files are refused, and
+// so is an entry that is no longer the one the scan saw.
+DeleteOutcome safeUnlink(const FileIdentity &target);
+
+namespace deletereason {
+QString changed();
+QString pathChanged();
+QString isFolder();
+QString readOnly();
+QString notAbsolute();
+} // namespace deletereason
