@@ -13,8 +13,8 @@
 //   "Name"="text with \\ and \" escaped"
 //   "Other"=dword:00000001
 //   "Path"=hex(2):25,00,54,00,00,00          (REG_EXPAND_SZ, UTF-16LE)
-//   "Blob"=hex:01,02,\
-//     03                                     (continuation)
+//   "Blob"=hex:01,02,\     (a final backslash continues the line)
+//     03
 //   @="default value"
 //
 // UTF-8 (an optional BOM), CRLF or LF. "Name"=- and [-KEY] delete, as in an

@@ -1,0 +1,100 @@
+#include "platform/reginifile.h"
+
+#include "core/errors.h"
+#include "platform/hivefile.h"
+#include "platform/registrytree.h"
+
+#include <limits>
+
+namespace {
+
+// The whole text as a signed 32-bit decimal: optional sign, digits only.
+std::optional<qint32> toInt32(const QString &text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    if (i == text.size())
+        return std::nullopt;
+    qint64 v = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        v = v * 10 + (c - u'0');
+        if (v > qint64(std::numeric_limits<qint32>::max()) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        v = -v;
+    if (v > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(v);
+}
+
+} // namespace
+
+TRegIniFile::TRegIniFile(const QString &keyPath)
+    : TRegIniFile(std::make_shared<HiveFile>(HiveFile::defaultPath()), keyPath)
+{
+}
+
+TRegIniFile::TRegIniFile(std::shared_ptr<Registry> registry, const QString &keyPath)
+    : m_registry(std::move(registry)), m_key(RegistryTree::splitPath(keyPath).join(u'\\'))
+{
+    // Opening creates the key and reports no failure.
+    m_registry->createKey(m_key, Registry::Persist::WithNextWrite);
+}
+
+QString TRegIniFile::sectionKey(const QString &section) const
+{
+    if (section.isEmpty())
+        return m_key;
+    return m_key.isEmpty() ? section : m_key + u'\\' + section;
+}
+
+std::optional<QString> TRegIniFile::readText(const QString &section, const QString &name)
+{
+    const QString key = sectionKey(section);
+    if (!m_registry->keyExists(key))
+        return std::nullopt;
+    const std::optional<RegValue> v = m_registry->value(key, name);
+    if (!v)
+        return std::nullopt;
+    if (v->data.isEmpty())
+        return QString();
+    if (v->type != RegType::Sz && v->type != RegType::ExpandSz)
+        throw PurloxError(QStringLiteral("Invalid data type for '%1'").arg(name));
+    return v->textData();
+}
+
+QString TRegIniFile::ReadString(const QString &section, const QString &name, const QString &def)
+{
+    return readText(section, name).value_or(def);
+}
+
+bool TRegIniFile::ReadBool(const QString &section, const QString &name, bool def)
+{
+    const std::optional<QString> text = readText(section, name);
+    if (!text)
+        return def;
+    const std::optional<qint32> n = toInt32(*text);
+    return n ? *n != 0 : def;
+}
+
+void TRegIniFile::WriteString(const QString &section, const QString &name, const QString &value)
+{
+    const QString key = sectionKey(section);
+    if (!m_registry->keyExists(key) && !m_registry->createKey(key, Registry::Persist::Now))
+        throw PurloxError(QStringLiteral("Failed to create key %1").arg(section));
+    if (!m_registry->keyExists(key))
+        return;
+    if (!m_registry->setValue(key, RegValue::text(name, value)))
+        throw PurloxError(QStringLiteral("Failed to set data for '%1'").arg(name));
+}
+
+void TRegIniFile::WriteBool(const QString &section, const QString &name, bool value)
+{
+    WriteString(section, name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
