@@ -43,7 +43,7 @@ ArtPalette::ArtPalette()
     addRamp(m_colors, qRgb(8, 8, 8), qRgb(248, 248, 248), 32);
     addRamp(m_colors, qRgb(0, 36, 44), qRgb(214, 242, 242), 32);
     addRamp(m_colors, qRgb(0, 0, 40), qRgb(196, 206, 244), 32);
-    addRamp(m_colors, qRgb(120, 56, 0), qRgb(255, 236, 140), 11);
+    addRamp(m_colors, qRgb(120, 56, 0), qRgb(255, 236, 140), 15);
     for (int r = 0; r < 5; ++r)
         for (int g = 0; g < 5; ++g)
             for (int b = 0; b < 5; ++b)
