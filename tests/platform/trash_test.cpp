@@ -1,0 +1,334 @@
+// Moving files into the freedesktop.org trash. HOME and XDG_DATA_HOME point
+// into a temporary folder for the whole program (GLib reads them once), and
+// every test works in a folder of its own under the same home, so the files
+// and the home trash share a file system.
+#include "platform/filedelete.h"
+#include "platform/safeunlink.h"
+#include "platform/trash.h"
+#include "platform/trashinfo.h"
+
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QTemporaryDir &homeDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const bool homeSet = [] {
+    const QByteArray home = QFile::encodeName(homeDir().path());
+    ::setenv("HOME", home.constData(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").constData(), 1);
+    return true;
+}();
+
+class TrashTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(homeSet);
+        static int counter = 0;
+        m_root = QFile::encodeName(homeDir().path()) + "/work" + QByteArray::number(++counter);
+        ASSERT_EQ(::mkdir(m_root.constData(), 0755), 0);
+    }
+
+    QByteArray path(const QByteArray &rel) const { return m_root + '/' + rel; }
+    static QByteArray trashDir() { return Trash::homeTrashDir(); }
+    static QByteArray trashed(const QByteArray &name) { return trashDir() + "/files/" + name; }
+
+    void write(const QByteArray &rel, const QByteArray &data = "x") const
+    {
+        QFile f(QFile::decodeName(path(rel)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    static bool exists(const QByteArray &p)
+    {
+        struct stat st;
+        return ::lstat(p.constData(), &st) == 0;
+    }
+    static QByteArray read(const QByteArray &p)
+    {
+        QFile f(QFile::decodeName(p));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    FileIdentity identity(const QByteArray &rel) const
+    {
+        auto id = FileIdentity::ofPath(path(rel));
+        EXPECT_TRUE(id.has_value()) << rel.constData();
+        return id.value_or(FileIdentity{path(rel)});
+    }
+    // Names in the trash whose .trashinfo says they came from the given path.
+    static QList<QByteArray> trashedFrom(const QByteArray &original)
+    {
+        QList<QByteArray> names;
+        const QDir info(QFile::decodeName(trashDir() + "/info"));
+        for (const QString &entry : info.entryList({"*.trashinfo"}, QDir::Files | QDir::Hidden)) {
+            const QByteArray file = QFile::encodeName(info.filePath(entry));
+            const auto parsed = TrashInfo::read(file);
+            if (parsed && parsed->path == original)
+                names << QFile::encodeName(entry.chopped(10));
+        }
+        return names;
+    }
+
+    QByteArray m_root;
+};
+
+} // namespace
+
+TEST_F(TrashTest, fileLandsInHomeTrashWithItsInfo)
+{
+    const QByteArray name = "a b%\xc3\xbc.tmp";
+    write(name, "content");
+    const FileIdentity id = identity(name);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    Trash trash;
+    const DeleteOutcome out = trash.moveToTrash(id);
+    ASSERT_EQ(out.status, DeleteOutcome::Deleted) << out.reason.toStdString();
+    EXPECT_FALSE(exists(path(name)));
+
+    const QList<QByteArray> names = trashedFrom(path(name));
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(read(trashed(names[0])), "content");
+    const QByteArray infoFile = trashDir() + "/info/" + names[0] + ".trashinfo";
+    const QByteArray raw = read(infoFile);
+    EXPECT_TRUE(raw.startsWith("[Trash Info]\n")) << raw.constData();
+    const qsizetype pathAt = raw.indexOf("\nPath=");
+    ASSERT_GE(pathAt, 0) << raw.constData();
+    const QByteArray pathLine = raw.mid(pathAt + 1, raw.indexOf('\n', pathAt + 1) - pathAt - 1);
+    EXPECT_FALSE(pathLine.contains(' ')) << "not percent-encoded: " << pathLine.constData();
+    const auto info = TrashInfo::read(infoFile);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_GE(info->deletionDate, before);
+    EXPECT_LE(info->deletionDate, QDateTime::currentDateTime().addSecs(1));
+}
+
+TEST_F(TrashTest, sameNameTwiceGetsTwoTrashEntries)
+{
+    Trash trash;
+    for (int i = 0; i < 2; ++i) {
+        write("twice.bak", QByteArray::number(i));
+        EXPECT_EQ(trash.moveToTrash(identity("twice.bak")).status, DeleteOutcome::Deleted);
+    }
+    const QList<QByteArray> names = trashedFrom(path("twice.bak"));
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_NE(read(trashed(names[0])), read(trashed(names[1])));
+}
+
+struct TrashRuleCase
+{
+    const char *name;
+    void (*setUp)(const TrashTest &);
+    DeleteOutcome::Status status;
+    bool stays;
+};
+
+void PrintTo(const TrashRuleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TrashRules : public TrashTest, public ::testing::WithParamInterface<TrashRuleCase>
+{
+};
+
+TEST_P(TrashRules, movesFilesAndLinksOnly)
+{
+    write("precious", "keep");
+    GetParam().setUp(*this);
+    const FileIdentity id = exists(path("t")) ? identity("t") : FileIdentity{path("t"), 1, 1};
+    Trash trash;
+    const DeleteOutcome out = trash.moveToTrash(id);
+    EXPECT_EQ(out.status, GetParam().status) << out.reason.toStdString();
+    EXPECT_EQ(exists(path("t")), GetParam().stays);
+    EXPECT_EQ(trashedFrom(path("t")).size(), GetParam().status == DeleteOutcome::Deleted ? 1 : 0);
+    EXPECT_EQ(read(path("precious")), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TrashRules,
+    ::testing::Values(
+        TrashRuleCase{"readOnlyFile",
+                      [](const TrashTest &t) {
+                          t.write("t");
+                          ::chmod(t.path("t").constData(), 0444);
+                      },
+                      DeleteOutcome::Deleted, false},
+        TrashRuleCase{"linkToPrecious",
+                      [](const TrashTest &t) {
+                          ::symlink(t.path("precious").constData(), t.path("t").constData());
+                      },
+                      DeleteOutcome::Deleted, false},
+        TrashRuleCase{"folder", [](const TrashTest &t) { ::mkdir(t.path("t").constData(), 0755); },
+                      DeleteOutcome::Failed, true},
+        TrashRuleCase{"missing", [](const TrashTest &) {}, DeleteOutcome::Gone, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TrashTest, trashedLinkIsStillALink)
+{
+    write("precious", "keep");
+    ASSERT_EQ(::symlink("precious", path("link").constData()), 0);
+    Trash trash;
+    ASSERT_EQ(trash.moveToTrash(identity("link")).status, DeleteOutcome::Deleted);
+    const QList<QByteArray> names = trashedFrom(path("link"));
+    ASSERT_EQ(names.size(), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat(trashed(names[0]).constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(TrashTest, changedEntriesAreNotTrashed)
+{
+    ASSERT_EQ(::mkdir(path("dir").constData(), 0755), 0);
+    write("dir/t", "listed");
+    const FileIdentity listed = identity("dir/t");
+    ::rename(path("dir/t").constData(), path("moved").constData());
+    write("dir/t", "stranger");
+    Trash trash;
+    DeleteOutcome out = trash.moveToTrash(listed);
+    EXPECT_EQ(out.status, DeleteOutcome::Failed);
+    EXPECT_EQ(out.reason, deletereason::changed());
+    EXPECT_EQ(read(path("dir/t")), "stranger");
+
+    // The folder itself moves and a link takes its place: the same inode is
+    // reachable, but only through the link, which GIO would follow.
+    ::unlink(path("dir/t").constData());
+    ::rename(path("moved").constData(), path("dir/t").constData());
+    ::rename(path("dir").constData(), path("real").constData());
+    ASSERT_EQ(::symlink("real", path("dir").constData()), 0);
+    out = trash.moveToTrash(listed);
+    EXPECT_EQ(out.status, DeleteOutcome::Failed);
+    EXPECT_EQ(out.reason, deletereason::pathChanged());
+    EXPECT_EQ(read(path("real/t")), "listed");
+    EXPECT_TRUE(trashedFrom(path("dir/t")).isEmpty());
+}
+
+namespace {
+
+// Swaps the listed file for another one of the same name in the instant
+// between the identity check and GIO's move.
+class RacingTrash : public Trash
+{
+public:
+    explicit RacingTrash(const TrashTest &test) : m_test(test) {}
+
+protected:
+    QString trashPath(const QByteArray &hostPath) override
+    {
+        ::rename(hostPath.constData(), m_test.path("listed-moved-away").constData());
+        m_test.write("t", "stranger");
+        return Trash::trashPath(hostPath);
+    }
+
+private:
+    const TrashTest &m_test;
+};
+
+} // namespace
+
+TEST_F(TrashTest, strangerTrashedInARaceIsMovedBack)
+{
+    write("primer");
+    Trash().moveToTrash(identity("primer")); // the trash exists and can be watched
+    write("t", "listed");
+    RacingTrash trash(*this);
+    const DeleteOutcome out = trash.moveToTrash(identity("t"));
+    EXPECT_EQ(out.status, DeleteOutcome::Failed);
+    EXPECT_EQ(read(path("t")), "stranger");
+    EXPECT_EQ(read(path("listed-moved-away")), "listed");
+    EXPECT_TRUE(trashedFrom(path("t")).isEmpty());
+}
+
+TEST_F(TrashTest, unusableTrashLeavesFilesInPlace)
+{
+    const QByteArray dir = trashDir();
+    const QByteArray aside = dir + ".aside";
+    if (exists(dir)) {
+        ASSERT_EQ(::rename(dir.constData(), aside.constData()), 0);
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(QFile::decodeName(dir)).path()));
+    {
+        QFile plain(QFile::decodeName(dir));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    write("a", "one");
+    write("b", "two");
+    const QList<FileIdentity> targets{identity("a"), identity("b")};
+    FileDeleter deleter(FileDeleter::MoveToTrash);
+    const DeleteBatchResult result = deleter.run(targets);
+    EXPECT_EQ(result.failed, 2);
+    EXPECT_EQ(read(path("a")), "one");
+    EXPECT_EQ(read(path("b")), "two");
+    const QStringList lines = result.failureLines(targets);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QFile::decodeName(path("a")) + ": "));
+
+    ::unlink(dir.constData());
+    if (exists(aside))
+        ::rename(aside.constData(), dir.constData());
+}
+
+TEST_F(TrashTest, trashCliListsAndRestores)
+{
+    if (QStandardPaths::findExecutable("trash-list").isEmpty() ||
+        QStandardPaths::findExecutable("trash-restore").isEmpty())
+        GTEST_SKIP() << "trash-cli is not installed";
+    write("restore me.tmp", "back");
+    ASSERT_EQ(Trash().moveToTrash(identity("restore me.tmp")).status, DeleteOutcome::Deleted);
+
+    QProcess list;
+    list.start("trash-list", {});
+    ASSERT_TRUE(list.waitForFinished(30000));
+    EXPECT_TRUE(list.readAllStandardOutput().contains(path("restore me.tmp")));
+
+    QProcess restore;
+    restore.setWorkingDirectory(QFile::decodeName(m_root));
+    restore.start("trash-restore", {QFile::decodeName(path("restore me.tmp"))});
+    restore.write("0\n");
+    restore.closeWriteChannel();
+    ASSERT_TRUE(restore.waitForFinished(30000));
+    EXPECT_EQ(read(path("restore me.tmp")), "back") << restore.readAllStandardOutput().constData();
+}
+
+// A file system the trash cannot be used on (GIO refuses system mounts such
+// as /dev/shm): the file stays and the reason is GIO's.
+TEST_F(TrashTest, fileWhereNoTrashCanBeMadeStays)
+{
+    struct stat shm, home;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(m_root.constData(), &home) != 0 ||
+        shm.st_dev == home.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no separate writable /dev/shm";
+    QTemporaryDir dir("/dev/shm/purlox-trash-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray file = QFile::encodeName(dir.filePath("f.tmp"));
+    {
+        QFile f(QFile::decodeName(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("stays");
+    }
+    const bool hadTrash = exists("/dev/shm/.Trash-" + QByteArray::number(::getuid()));
+    Trash trash;
+    const DeleteOutcome out = trash.moveToTrash(*FileIdentity::ofPath(file));
+    if (out.status == DeleteOutcome::Deleted) {
+        // This GLib does trash there: then the file must be in that trash.
+        EXPECT_FALSE(exists(file));
+        if (!hadTrash)
+            QDir(QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid())).removeRecursively();
+        GTEST_SKIP() << "GIO trashes on /dev/shm here";
+    }
+    EXPECT_EQ(out.status, DeleteOutcome::Failed);
+    EXPECT_FALSE(out.reason.isEmpty());
+    EXPECT_EQ(read(file), "stays");
+}
