@@ -1,5 +1,7 @@
 #include "platform/fileidentity.h"
 
+#include "core/foundentry.h"
+
 #include <sys/stat.h>
 
 std::optional<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
@@ -20,4 +22,10 @@ bool FileIdentity::matches(const struct stat &st) const
         return false;
     const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return mtimeNs == 0 || mtimeNs == mtime;
+}
+
+FileIdentity FileIdentity::ofFound(const FoundEntry &entry)
+{
+    return FileIdentity{entry.hostPath, entry.dev, entry.ino, 0,
+                        entry.mtimeSec * 1000000000 + entry.mtimeNsec};
 }

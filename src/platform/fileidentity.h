@@ -5,6 +5,7 @@
 #include <QString>
 
 struct stat;
+struct FoundEntry;
 
 // What a scan saw of one directory entry: its exact host path, the device and
 // inode it had then and, when known, its kind and modification time.
@@ -28,4 +29,6 @@ struct FileIdentity
     // The identity the entry has now (lstat: a symbolic link is its own entry),
     // for callers that know a path but did not scan it.
     static std::optional<FileIdentity> ofPath(const QByteArray &hostPath);
+    // What a walk saw of a found file (its kind is not kept there).
+    static FileIdentity ofFound(const FoundEntry &entry);
 };
