@@ -83,7 +83,7 @@ private:
     void scheduleFlush();
 
     std::vector<Folder> m_folders;
-    QHash<QString, quint32> m_folderIndex; // windows prefix + '\0' + host prefix
+    QHash<QByteArray, quint32> m_folderIndex; // windows prefix + '\0' + host prefix
     std::vector<Row> m_rows;
     std::vector<Row> m_pending;
     quint32 m_lastFolder = UINT32_MAX;

@@ -64,7 +64,8 @@ public:
 
     // The map of this process: PURLOX_DRIVES when set, else the mount table.
     // Cached; re-read when PURLOX_DRIVES changes or after invalidate().
-    static const DriveMap &current();
+    // Thread-safe (a copy is cheap: the drive list is shared).
+    static DriveMap current();
     static void invalidate();
 
     // Builders, exposed so tests can feed text of their own.

@@ -1,0 +1,82 @@
+#include "components/DiskList.h"
+
+#include "platform/driveinfo.h"
+
+#include <QHeaderView>
+#include <QPainter>
+
+namespace {
+
+constexpr int LetterRole = Qt::UserRole + 1;
+
+} // namespace
+
+TDiskListView::TDiskListView(QWidget *parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderLabels({QStringLiteral("Select drives")});
+    header()->setSectionsClickable(false);
+    header()->setStretchLastSection(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setIconSize(QSize(16, 16));
+    setMouseTracking(true);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &TDiskListView::changed);
+}
+
+void TDiskListView::FillDrives()
+{
+    FillDrives(DriveMap::current());
+}
+
+void TDiskListView::FillDrives(const DriveMap &map)
+{
+    setUpdatesEnabled(false);
+    clear();
+    m_imageCount = 0;
+    const QColor background = palette().color(QPalette::Base);
+    for (char16_t l = u'A'; l <= u'Z'; ++l) {
+        const QChar letter(l);
+        const DriveType type = driveTypeOf(letter, map);
+        if (type == DriveType::Unknown || type == DriveType::NoRoot)
+            continue;
+        const Drive *drive = map.drive(letter);
+        if (!drive)
+            continue;
+        // The icon drawn over the list's background, as one 16x16 picture.
+        QPixmap surface(16, 16);
+        surface.fill(background);
+        {
+            QPainter p(&surface);
+            p.drawPixmap(QRect(0, 0, 16, 16), driveSmallIcon(type));
+        }
+        auto *item = new QTreeWidgetItem(this, {driveDisplayName(*drive)});
+        item->setIcon(0, QIcon(surface));
+        item->setData(0, LetterRole, QString(letter));
+        ++m_imageCount;
+        emit changed();
+        if (type == DriveType::Fixed && m_selectLocalDrives)
+            item->setSelected(true);
+    }
+    setUpdatesEnabled(true);
+}
+
+QString TDiskListView::GetSelectedDrives() const
+{
+    QString letters;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        // The letter kept with the row, not parsed back from the caption.
+        QString letter = item->data(0, LetterRole).toString();
+        if (letter.isEmpty())
+            letter = DriveLetterOf(item->text(0));
+        letters += letter;
+    }
+    return letters;
+}
