@@ -1,0 +1,128 @@
+#include "dialogs/about.h"
+
+#include "art/art.h"
+#include "components/SysInfoComp.h"
+#include "components/WinFont.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+constexpr quint32 kProcessor586 = 586;
+
+// Trims blanks and control characters from both ends, as the service-pack
+// text is shown: a lone blank gives an empty label.
+QString trimControls(const QString &s)
+{
+    qsizetype from = 0;
+    qsizetype to = s.size();
+    while (from < to && s[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && s[to - 1].unicode() <= 0x20)
+        --to;
+    return s.mid(from, to - from);
+}
+
+// A progress bar holds int figures: both are scaled down together until the
+// maximum fits. A zero maximum would make the bar animate as "busy", so an
+// unknown total leaves an empty bar instead.
+void setBar(QProgressBar *bar, quint64 maximum, quint64 position)
+{
+    if (maximum == 0) {
+        bar->setRange(0, 1);
+        bar->setValue(0);
+        return;
+    }
+    while (maximum > quint64(std::numeric_limits<int>::max())) {
+        maximum >>= 1;
+        position >>= 1;
+    }
+    bar->setRange(0, int(maximum));
+    bar->setValue(int(std::min(position, maximum)));
+}
+
+} // namespace
+
+TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
+{
+    sys_info = new TSysInfoComp(this);
+    setupLook();
+    FormCreate();
+}
+
+TfrmAbout::TfrmAbout(const SystemInfoSource &source, QWidget *parent) : QDialog(parent)
+{
+    sys_info = new TSysInfoComp(source, this);
+    setupLook();
+    FormCreate();
+}
+
+TfrmAbout::~TfrmAbout() = default;
+
+void TfrmAbout::setupLook()
+{
+    setupUi(this);
+    // fixed border, a close box and nothing else
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(234, 451);
+    // The box lives from start-up to the end; closing it while the main
+    // window is hidden in the tray must not end the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    winfont::applyDesignLook(this);
+
+    const QPixmap icon(QString::fromLatin1(art::kIcon));
+    if (!icon.isNull())
+        setWindowIcon(icon);
+    const QPixmap picture(QString::fromLatin1(art::kAbout));
+    if (!picture.isNull())
+        Image1->setPixmap(picture);
+    const QPixmap ok(QString::fromLatin1(art::kGlyphOk));
+    if (!ok.isNull())
+        SpeedButton1->setIcon(ok);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TfrmAbout::SpeedButton1Click);
+}
+
+void TfrmAbout::FormCreate()
+{
+    lbl_version->setText(QStringLiteral("%1.%2").arg(sys_info->osMajorVersion())
+                             .arg(sys_info->osMinorVersion()));
+    lbl_rev->setText(trimControls(sys_info->osCSDVersion()));
+    lbl_build->setText(QString::number(sys_info->osBuildNumber()));
+
+    const quint64 totalBytes = sys_info->msTotalPhys();
+    const quint64 freeBytes = std::min(sys_info->msAvailPhys(), totalBytes);
+    const quint64 total = totalBytes / 1024;
+    const quint64 free = freeBytes / 1024;
+    const quint64 used = (totalBytes - freeBytes) / 1024;
+    lbl_total->setText(QString::number(total) + QStringLiteral(" KB"));
+    lbl_free->setText(QString::number(free) + QStringLiteral(" KB"));
+    lbl_used->setText(QString::number(used) + QStringLiteral(" KB"));
+    setBar(prog_free, total, free);
+    setBar(prog_used, total, used);
+
+    lbl_noproc->setText(QString::number(sys_info->siNumberOfProcessors()));
+    if (sys_info->siProcessorType() == kProcessor586)
+        lbl_proctype->setText(QString::number(kProcessor586) + QStringLiteral(" or higher"));
+}
+
+void TfrmAbout::SpeedButton1Click()
+{
+    close();
+}
+
+void TfrmAbout::showEvent(QShowEvent *event)
+{
+    if (!m_centred) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            move(r.topLeft());
+        }
+        m_centred = true;
+    }
+    QDialog::showEvent(event);
+}
