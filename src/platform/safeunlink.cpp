@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <QCoreApplication>
 #include <QList>
+#include <QRandomGenerator>
+#include <cstdio>
 #include <unistd.h>
 
 DeleteOutcome DeleteOutcome::failedErrno(int err)
@@ -74,6 +76,42 @@ quint64 deviceOf(int fd)
     return ::fstat(fd, &st) == 0 ? quint64(st.st_dev) : 0;
 }
 
+// Unlinking by name removes whatever sits at the name at that instant, and a
+// name can be swapped between the check and the unlink. So the name is first
+// moved to a private one in the same folder (atomically, never over an
+// existing entry), what was moved is checked again, and only the listed entry
+// is removed; anything else is put back under its name.
+DeleteOutcome unlinkChecked(const SafeParent &parent, const FileIdentity &target)
+{
+    char aside[40];
+    std::snprintf(aside, sizeof aside, ".purlox-delete-%016llx",
+                  static_cast<unsigned long long>(QRandomGenerator::system()->generate64()));
+    const char *leaf = parent.leaf().constData();
+    if (::renameat2(parent.fd(), leaf, parent.fd(), aside, RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL)
+            return errno == ENOENT ? DeleteOutcome::gone() : DeleteOutcome::failedErrno(errno);
+        // A file system without exchange-free renames: the plain unlink,
+        // which loses only the name someone swapped in at this instant.
+        if (::unlinkat(parent.fd(), leaf, 0) != 0)
+            return errno == ENOENT ? DeleteOutcome::gone() : DeleteOutcome::failedErrno(errno);
+        return DeleteOutcome::deleted();
+    }
+    struct stat moved;
+    if (::fstatat(parent.fd(), aside, &moved, AT_SYMLINK_NOFOLLOW) == 0 && target.matches(moved)
+        && !S_ISDIR(moved.st_mode)) {
+        if (::unlinkat(parent.fd(), aside, 0) == 0)
+            return DeleteOutcome::deleted();
+        const int err = errno;
+        ::renameat2(parent.fd(), aside, parent.fd(), leaf, RENAME_NOREPLACE);
+        return DeleteOutcome::failedErrno(err);
+    }
+    if (::renameat2(parent.fd(), aside, parent.fd(), leaf, RENAME_NOREPLACE) != 0) {
+        return DeleteOutcome::failed(deletereason::changed() + QStringLiteral(" (kept as ")
+                                     + QString::fromLocal8Bit(aside) + QLatin1Char(')'));
+    }
+    return DeleteOutcome::failed(deletereason::changed());
+}
+
 } // namespace
 
 std::optional<SafeParent> SafeParent::open(const QByteArray &hostPath, DeleteOutcome *failure,
@@ -139,10 +177,5 @@ DeleteOutcome safeUnlink(const FileIdentity &target)
         return *refused;
     if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0)
         return DeleteOutcome::failed(deletereason::readOnly());
-    // Between the check and the unlink only someone who may write this folder
-    // can swap the name, and then all that goes is the name they put there:
-    // unlink removes one name, never a link's target, never a folder.
-    if (::unlinkat(parent->fd(), parent->leaf().constData(), 0) != 0)
-        return errno == ENOENT ? DeleteOutcome::gone() : DeleteOutcome::failedErrno(errno);
-    return DeleteOutcome::deleted();
+    return unlinkChecked(*parent, target);
 }
