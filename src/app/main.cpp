@@ -1,7 +1,100 @@
+// The program's start: splash, application, windows, event loop.
+#include "app/MainForm.h"
+#include "app/splash.h"
+#include "dialogs/filtersettings.h"
+
 #include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// SIGTERM (a logout, `kill`) is taken as a close request from outside: the
+// window's close sequence runs and stores the settings, as a close from the
+// taskbar would. The handler only writes a byte; the event loop does the rest.
+int termPipe[2] = {-1, -1};
+
+void onTerm(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(termPipe[1], &byte, 1);
+}
+
+void watchTermination(TfrmMain &form)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, termPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+        char byte;
+        [[maybe_unused]] ssize_t n = ::read(termPipe[0], &byte, 1);
+        form.close();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void centre(QWidget *w)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        w->move(screen->availableGeometry().center() - w->rect().center());
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // QApplication takes its own options (-platform, -style, ...) out of argv;
+    // the folder mask and switches are read from the list as it was given.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Purlox 98"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Purlox 98"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    // A window hidden to the tray must not end the program; it ends when the
+    // main window's close sequence has run.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The splash shows and paints at once, before any window is built.
+    QPointer<TfrmSplash> splash = new TfrmSplash;
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    StartupOptions options;
+    options.arguments = arguments;
+    options.splash = splash;
+    TfrmMain frmMain(options);
+    QObject::connect(&frmMain, &TfrmMain::closeSequenceFinished, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+
+    // ABOUT BOX: create the hidden TfrmAbout here (before the filter settings
+    // dialog) once dialogs/about.h is in; it also sets up the hand cursor.
+    Tfilter_settings filterSettings;
+    frmMain.filter_settings = &filterSettings;
+
+    watchTermination(frmMain);
+    centre(&frmMain);
+    frmMain.show();
+    const int result = app.exec();
+
+    // A start-up that failed leaves the splash up until the program ends;
+    // hiding it still costs its wait.
+    if (splash) {
+        splash->hide();
+        delete splash;
+    }
+    return result;
 }

@@ -1,0 +1,278 @@
+#include "app/MainForm.h"
+
+#include "app/splash.h"
+#include "components/VclControls.h"
+#include "dialogs/filtersettings.h"
+#include "platform/reginifile.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+namespace {
+
+const QString Section = QStringLiteral("Purlox 98");
+const QString KeyPath = QStringLiteral("\\Software\\Norvale\\");
+const QString NotSet = QStringLiteral("<not set>");
+
+// The built-in patterns of "Normal search" and "Extra files".
+const QString NormalDefault = QStringLiteral(
+    "*.tmp,~*.*,*.~*,*.?~?,*.aps,*.bak,*.bk?,*.bsc,*.dmp,*.ilk,*.pch,*.rws,*.sbr,backup*.wbk,"
+    "*.$$$,*.ncb");
+const QString ExtraDefault = QStringLiteral("*.fts,*.gid");
+
+const QString VersionMessage =
+    QStringLiteral("Purlox 98 requires at least Windows 95 or NT 4 to run.\rYour system does not "
+                   "appear to meet this requirement");
+
+// The nineteen values in the order the creation step reads them. The close
+// sequence writes a value back only when it was read, so a start-up that
+// stopped half-way never overwrites what it did not see.
+enum ReadIndex {
+    rFilter1,
+    rFilter5 = rFilter1 + 4,
+    rDirectoryMask,
+    rIgnoreHidden,
+    rIgnoreReadOnly,
+    rIgnoreSystem,
+    rIgnoreZeroLength,
+    rUseRecycleBin,
+    rPlaySounds,
+    rFilesToFind,
+    rExtraFilesToFind,
+    rUserFiles1,
+    rUserFiles5 = rUserFiles1 + 4,
+    ValueCount
+};
+
+QString filterName(int n)
+{
+    return QStringLiteral("Filter%1").arg(n);
+}
+
+QString userFilesName(int n)
+{
+    return QStringLiteral("UserFilesToFind%1").arg(n);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(StartupOptions options, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Arguments(options.arguments),
+      m_options(std::move(options))
+{
+    setupUi(this);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    setupChrome();
+    setupTrayParts();
+    setupScanParts();
+    setupDeleteParts();
+    setupCmdLineParts();
+    connectChromeHandlers();
+    connectFilterHandlers();
+    vcl::connectHandler(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    vcl::runHandler(this, [this] { FormCreate(); });
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::FormCreate()
+{
+    StartupComplete = false;
+    Scanning = false;
+    StopRequested = false;
+    AltFilterActive = false;
+    AutoDelete = false;
+
+    btnDelete->setEnabled(false);
+    btnSelectAll->setEnabled(false);
+    mnu_SelectAll->setEnabled(false);
+    mnu_Delete->setEnabled(false);
+    mnu_Prop->setEnabled(false);
+
+    readSettings();
+    AltList = &ExtraList;
+    IgnoreList.clear();
+    ForcedDeleteList.clear();
+
+    if (!versionTestPassed())
+        return;
+    ApplyCommandLine();
+
+    MinTrackWidth = width();
+    MinTrackHeight = height();
+    setMinimumSize(WMGetMinMaxInfo());
+    StartupComplete = true;
+
+    putSettingsIntoControls();
+    btnExtraFiles->setToolTip(ExtraDefault);
+    btnMostFiles->setToolTip(NormalDefault);
+    setupFilterControls();
+    hideSplash();
+    // The start timer runs only once the window is fully set up: its handler
+    // reads the drive list, the lists and the command line made above.
+    Timer1->start();
+}
+
+void TfrmMain::readSettings()
+{
+    m_valuesRead = 0;
+    RegIni = std::make_unique<TRegIniFile>(KeyPath);
+    auto counted = [this](auto value) {
+        ++m_valuesRead;
+        return value;
+    };
+    for (int n = 1; n <= 5; ++n)
+        FilterName[n - 1] = counted(RegIni->ReadString(Section, filterName(n), NotSet));
+    const QString mask = RegIni->ReadString(Section, QStringLiteral("DirectoryMask"), QStringLiteral("\\"));
+    edtDirectory->setText(counted(mask));
+    IgnoreHiddenFiles = counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreHiddenFiles"), true));
+    IgnoreReadOnlyFiles = counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreReadOnlyFiles"), true));
+    IgnoreSystemFiles = counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreSystemFiles"), true));
+    IgnoreZeroLengthFiles = counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreZeroLengthFiles"), true));
+    UseRecycleBin = counted(RegIni->ReadBool(Section, QStringLiteral("UseRecycleBin"), true));
+    PlaySounds = counted(RegIni->ReadBool(Section, QStringLiteral("PlaySounds"), true));
+
+    NormalList.setCommaText(counted(RegIni->ReadString(Section, QStringLiteral("FilesToFind"), NormalDefault)));
+    ExtraList.setCommaText(counted(RegIni->ReadString(Section, QStringLiteral("ExtraFilesToFind"), ExtraDefault)));
+    for (int n = 1; n <= 5; ++n)
+        UserList[n - 1].setCommaText(counted(RegIni->ReadString(Section, userFilesName(n), QString())));
+}
+
+void TfrmMain::writeSettings()
+{
+    if (!RegIni)
+        return;
+    auto wasRead = [this](int index) { return index < m_valuesRead; };
+    auto writeString = [&](int index, const QString &name, const QString &value) {
+        if (wasRead(index))
+            RegIni->WriteString(Section, name, value);
+    };
+    auto writeBool = [&](int index, const QString &name, bool value) {
+        if (wasRead(index))
+            RegIni->WriteBool(Section, name, value);
+    };
+    writeString(rFilesToFind, QStringLiteral("FilesToFind"), NormalList.commaText());
+    writeString(rExtraFilesToFind, QStringLiteral("ExtraFilesToFind"), ExtraList.commaText());
+    for (int n = 1; n <= 5; ++n) {
+        writeString(rFilter1 + n - 1, filterName(n), FilterName[n - 1]);
+        writeString(rUserFiles1 + n - 1, userFilesName(n), UserList[n - 1].commaText());
+    }
+    writeString(rDirectoryMask, QStringLiteral("DirectoryMask"), edtDirectory->text());
+    writeBool(rIgnoreHidden, QStringLiteral("IgnoreHiddenFiles"), IgnoreHiddenFiles);
+    writeBool(rIgnoreReadOnly, QStringLiteral("IgnoreReadOnlyFiles"), IgnoreReadOnlyFiles);
+    writeBool(rIgnoreSystem, QStringLiteral("IgnoreSystemFiles"), IgnoreSystemFiles);
+    writeBool(rIgnoreZeroLength, QStringLiteral("IgnoreZeroLengthFiles"), IgnoreZeroLengthFiles);
+    writeBool(rUseRecycleBin, QStringLiteral("UseRecycleBin"), UseRecycleBin);
+    writeBool(rPlaySounds, QStringLiteral("PlaySounds"), PlaySounds);
+}
+
+bool TfrmMain::versionTestPassed()
+{
+    const OsVersionInfo version = m_options.osVersion ? m_options.osVersion() : queryOsVersion();
+    if (meetsMinimumVersion(version))
+        return true;
+    vcl::MessageBoxRequest request;
+    request.title = QString::fromLatin1(vcl::kAppTitle);
+    request.text = VersionMessage;
+    request.parent = this;
+    vcl::showMessageBox(request);
+    return false;
+}
+
+void TfrmMain::putSettingsIntoControls()
+{
+    // Each change of state runs the control's click handler, which copies the
+    // same value back; a control already in that state runs nothing.
+    chkHidden->setChecked(IgnoreHiddenFiles);
+    chkReadOnly->setChecked(IgnoreReadOnlyFiles);
+    chkSystem->setChecked(IgnoreSystemFiles);
+    chkZeroLength->setChecked(IgnoreZeroLengthFiles);
+    chk_sound->setChecked(PlaySounds);
+    if (AltFilterActive)
+        btnExtraFiles->setChecked(true);
+    else
+        btnMostFiles->setChecked(true);
+    if (UseRecycleBin)
+        btnUseRecycleBin->setChecked(true);
+    else
+        btnTraditionalDelete->setChecked(true);
+}
+
+void TfrmMain::hideSplash()
+{
+    TfrmSplash *splash = m_options.splash;
+    m_options.splash = nullptr;
+    if (!splash)
+        return;
+    splash->hide(); // runs its hide handler: the two-second wait
+    delete splash;
+}
+
+void TfrmMain::FormActivate()
+{
+    if (!StartupComplete)
+        close();
+}
+
+void TfrmMain::FormClose()
+{
+    // An outside close request (window manager, SIGTERM) may arrive in the
+    // middle of a scan: stop it before anything it reads goes away.
+    StopRequested = true;
+    writeSettings();
+    RegIni.reset();
+    // The ignore and forced-delete lists stay until the window is destroyed:
+    // a scan still on the stack below this handler may read them until it has
+    // unwound.
+    m_closeSequenceDone = true;
+}
+
+void TfrmMain::btnExit2Click()
+{
+    StopRequested = true;
+    close();
+}
+
+void TfrmMain::Exit1Click()
+{
+    btnExit2Click();
+}
+
+void TfrmMain::sys_closeClick()
+{
+    StopRequested = true;
+    close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    // The close sequence runs once; a later close (the end of an unattended
+    // run after the user closed the window during its scan) only closes.
+    if (m_closeSequenceDone) {
+        event->accept();
+        return;
+    }
+    if (!vcl::runHandler(this, [this] { FormClose(); })) {
+        // A failed write keeps the window open; closing again repeats it all.
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closeSequenceFinished();
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Activation may never come (offscreen, focus-stealing prevention), so
+    // whatever the first activation does is also done once the window shows.
+    QTimer::singleShot(0, this, [this] { vcl::runHandler(this, [this] { FormActivate(); }); });
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        vcl::runHandler(this, [this] { FormActivate(); });
+    return QWidget::event(event);
+}

@@ -1,0 +1,256 @@
+#pragma once
+
+#include "app/expandpatterns.h"
+#include "core/patternlist.h"
+#include "core/tally.h"
+#include "platform/osversion.h"
+#include "ui_MainForm.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QTimer;
+class TfrmAbout;
+class Tfilter_settings;
+class TfrmSplash;
+class TRegIniFile;
+class TTrayIcon;
+class TVersionInfoResource;
+
+// What the main window is started with. main() fills it from the real
+// process; tests replace the parts they need to control.
+struct StartupOptions
+{
+    // The program's arguments as the process received them, argument 0 (the
+    // program's path) included; copied before QApplication strips its own.
+    QStringList arguments;
+    // The operating-system version the start-up test looks at.
+    std::function<OsVersionInfo()> osVersion = queryOsVersion;
+    // The splash window, hidden and destroyed at the end of the creation
+    // step; null when there is none (tests).
+    TfrmSplash *splash = nullptr;
+};
+
+// The main window: a skinned, frameless window whose controls come from
+// MainForm.ui (the base Ui::TfrmMain holds one member per control, named as
+// in the design). The handlers are grouped by source file:
+//   MainForm.cpp          creation step, close sequence, exit routes
+//   MainForm_options.cpp  chrome, label menus, option boxes
+//   MainForm_filters.cpp  filter radios and the filter settings exchange
+//   MainForm_scan.cpp     scan run, walk, tally, drive list changes
+//   MainForm_delete.cpp   selection and deletion
+//   MainForm_cmdline.cpp  the command line and the start timer
+//   MainForm_tray.cpp     tray icon, minimise, About box
+// Every handler is connected through the error guard (components/
+// VclControls.h): a PurloxError it raises is shown in one error box and the
+// rest of that handler is skipped.
+class TfrmMain : public QWidget, public Ui::TfrmMain
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(StartupOptions options = {}, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // ---- flags (creation step, scan run, exit routes) ----
+    bool StartupComplete = false;
+    bool Scanning = false;
+    bool StopRequested = false;
+    bool AltFilterActive = false;
+    bool AutoDelete = false;
+    // Set while btnDelete2Click works through the rows: a scan or a second
+    // delete started from a nested event is refused meanwhile.
+    bool Deleting = false;
+
+    // The window's size at the end of start-up: its minimum tracking size.
+    qint32 MinTrackWidth = 0;
+    qint32 MinTrackHeight = 0;
+
+    // ---- settings ----
+    // Open from the creation step until the close sequence releases it; null
+    // when the hive could not be read at all.
+    std::unique_ptr<TRegIniFile> RegIni;
+    bool IgnoreHiddenFiles = true;
+    bool IgnoreReadOnlyFiles = true;
+    bool IgnoreSystemFiles = true;
+    bool IgnoreZeroLengthFiles = true;
+    bool UseRecycleBin = true;
+    bool PlaySounds = true;
+    // FilterName[0..4] are the names of user filters 1 to 5.
+    std::array<QString, 5> FilterName;
+
+    // ---- filter sets ----
+    PatternList NormalList;
+    PatternList ExtraList;
+    // UserList[0..4] are the patterns of user filters 1 to 5.
+    std::array<PatternList, 5> UserList;
+    // The list a scan uses while AltFilterActive is set; never null.
+    PatternList *AltList = &ExtraList;
+
+    // ---- command line ----
+    const QStringList Arguments;
+    FoundPathList IgnoreList;
+    FoundPathList ForcedDeleteList;
+
+    // ---- scan run ----
+    qint64 ScannedFolders = 0;
+    quint32 AttrMask = 0;
+    ResultTally Tally;
+
+    // ---- components that are not widgets of the design ----
+    QTimer *Timer1 = nullptr;
+    QMenu *file_popup = nullptr;
+    QAction *Find1 = nullptr;
+    QAction *Exit2 = nullptr;
+    QMenu *tools_popup = nullptr;
+    QAction *Options1 = nullptr;
+    QMenu *PopupMenu1 = nullptr; // context menu of the result list
+    QAction *mnu_SelectAll = nullptr;
+    QAction *mnu_Delete = nullptr;
+    QAction *mnu_Prop = nullptr;
+    QMenu *PopupMenu2 = nullptr; // right-click menu of the filter frame
+    QAction *Filtersettings1 = nullptr;
+    QMenu *tray_pop = nullptr;
+    QAction *ShowPurlox1 = nullptr;
+    QAction *Scan1 = nullptr;
+    QAction *About1 = nullptr;
+    QAction *Exit1 = nullptr;
+    TTrayIcon *Main_Tray = nullptr;
+    TVersionInfoResource *VersionInfoResource1 = nullptr;
+
+    // The other windows created at start-up (not owned; main() owns them).
+    // Filtersettings1Click makes its own dialog when none was given.
+    TfrmAbout *frmAbout = nullptr;
+    Tfilter_settings *filter_settings = nullptr;
+
+    // ---- start-up and shutdown (MainForm.cpp) ----
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    void btnExit2Click();
+    void Exit1Click();
+    void sys_closeClick();
+    // True once the close sequence has written the settings back.
+    bool closeSequenceDone() const { return m_closeSequenceDone; }
+
+    // ---- chrome, menus and options (MainForm_options.cpp) ----
+    void Label11Click();
+    void Label12Click();
+    void Find1Click();
+    void Label10Click();
+    void Panel1Click();
+    void chkHiddenClick();
+    void chkReadOnlyClick();
+    void chkSystemClick();
+    void chkZeroLengthClick();
+    void btnUseRecycleBinClick();
+    void btnTraditionalDeleteClick();
+    void chk_soundClick();
+    void sys_minimizeMouseMove();
+    void sys_closeMouseMove();
+    void Image1MouseMove();
+    // The minimum tracking size the window reports.
+    QSize WMGetMinMaxInfo() const;
+    // Where the label menus open, in screen coordinates.
+    QPoint fileMenuPosition() const;
+    QPoint toolsMenuPosition() const;
+    enum class HoverState { Normal, MinimizeHot, CloseHot };
+    HoverState hoverState() const;
+
+    // ---- filter sets (MainForm_filters.cpp) ----
+    void UpdateUserFilterRadios();
+    void btnMostFilesClick();
+    void btnExtraFilesClick();
+    void chk_user1Click();
+    void chk_user2Click();
+    void chk_user3Click();
+    void chk_user4Click();
+    void chk_user5Click();
+    void Filtersettings1Click();
+    // The radio of user filter n (1..5).
+    QRadioButton *userFilterRadio(int n) const;
+
+    // ---- scan run, walk and tally (MainForm_scan.cpp) ----
+    void btnFind2Click();
+    void ScanFolder(const QString &folder, const PatternList &patterns);
+    void AddFoundFile(const QString &path);
+    void AddFoundFile(const FoundEntry &entry);
+    void ResetTally();
+    void DiskListView1Change();
+
+    // ---- selection and deletion (MainForm_delete.cpp) ----
+    void btnSelectAll2Click();
+    void FileListView1Click();
+    void btnDelete2Click();
+
+    // ---- command line and start timer (MainForm_cmdline.cpp) ----
+    void ApplyCommandLine();
+    void ExpandPatterns(FoundPathList &target, const QString &text);
+    void Timer1Timer();
+
+    // ---- tray and About box (MainForm_tray.cpp) ----
+    void sys_minimizeClick();
+    void ShowPurlox1Click();
+    void Scan1Click();
+    void About1Click();
+
+signals:
+    // The close sequence has run; the program ends once control is back in
+    // its main event loop.
+    void closeSequenceFinished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    // Private state of the handler groups that live in other source files;
+    // each file defines its own struct and its deleter.
+    struct ScanParts;
+    struct ScanPartsDeleter { void operator()(ScanParts *p) const; };
+    struct DeleteParts;
+    struct DeletePartsDeleter { void operator()(DeleteParts *p) const; };
+    struct CmdLineParts;
+    struct CmdLinePartsDeleter { void operator()(CmdLineParts *p) const; };
+    struct TrayParts;
+    struct TrayPartsDeleter { void operator()(TrayParts *p) const; };
+
+    // Construction helpers, one per group.
+    void setupChrome();           // MainForm_options.cpp: pictures, fonts, menus
+    void connectChromeHandlers(); // MainForm_options.cpp
+    void connectFilterHandlers(); // MainForm_filters.cpp
+    // Runs handler (through the error guard) when radio becomes checked.
+    void connectWhenChecked(QAbstractButton *radio, const std::function<void()> &handler);
+    void setupFilterControls();   // MainForm_filters.cpp: creation step, filter part
+    void setupScanParts();        // MainForm_scan.cpp
+    void setupDeleteParts();      // MainForm_delete.cpp
+    void setupCmdLineParts();     // MainForm_cmdline.cpp
+    void setupTrayParts();        // MainForm_tray.cpp: Main_Tray, tray_pop, version info
+
+    // Creation step helpers (MainForm.cpp).
+    void readSettings();
+    void writeSettings();
+    bool versionTestPassed();
+    void putSettingsIntoControls();
+    void hideSplash();
+    void closeAfterFailedStart();
+
+    std::unique_ptr<ScanParts, ScanPartsDeleter> m_scan;
+    std::unique_ptr<DeleteParts, DeletePartsDeleter> m_delete;
+    std::unique_ptr<CmdLineParts, CmdLinePartsDeleter> m_cmdLine;
+    std::unique_ptr<TrayParts, TrayPartsDeleter> m_tray;
+
+    StartupOptions m_options;
+    // How far the creation step got in reading the settings: the close
+    // sequence writes back only values that were read.
+    int m_valuesRead = 0;
+    bool m_closeSequenceDone = false;
+    bool m_inCloseEvent = false;
+};

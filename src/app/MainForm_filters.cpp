@@ -1,0 +1,133 @@
+// The seven filter sets: the radios that pick the active one, the label that
+// names it, and the exchange with the filter settings dialog.
+#include "app/MainForm.h"
+
+#include "components/VclControls.h"
+#include "dialogs/filtersettings.h"
+
+void TfrmMain::connectFilterHandlers()
+{
+    connectWhenChecked(btnMostFiles, [this] { btnMostFilesClick(); });
+    connectWhenChecked(btnExtraFiles, [this] { btnExtraFilesClick(); });
+    connectWhenChecked(chk_user1, [this] { chk_user1Click(); });
+    connectWhenChecked(chk_user2, [this] { chk_user2Click(); });
+    connectWhenChecked(chk_user3, [this] { chk_user3Click(); });
+    connectWhenChecked(chk_user4, [this] { chk_user4Click(); });
+    connectWhenChecked(chk_user5, [this] { chk_user5Click(); });
+}
+
+QRadioButton *TfrmMain::userFilterRadio(int n) const
+{
+    QRadioButton *const radios[] = {chk_user1, chk_user2, chk_user3, chk_user4, chk_user5};
+    return radios[n - 1];
+}
+
+void TfrmMain::setupFilterControls()
+{
+    for (int n = 1; n <= 5; ++n) {
+        userFilterRadio(n)->setText(FilterName[n - 1]);
+        userFilterRadio(n)->setToolTip(UserList[n - 1].commaText());
+    }
+    UpdateUserFilterRadios();
+}
+
+void TfrmMain::UpdateUserFilterRadios()
+{
+    for (int n = 1; n <= 5; ++n) {
+        QRadioButton *radio = userFilterRadio(n);
+        if (!UserList[n - 1].commaText().isEmpty()) {
+            radio->setEnabled(true);
+            continue;
+        }
+        radio->setEnabled(false);
+        if (radio->isChecked()) {
+            // An exclusive group keeps one radio checked; lift that for the
+            // moment of unchecking. Only becoming checked runs a handler, so
+            // the active filter set stays as it is.
+            radio->setAutoExclusive(false);
+            radio->setChecked(false);
+            radio->setAutoExclusive(true);
+        }
+    }
+}
+
+// The radios' marks move even during a scan; the active set does not change
+// while one runs.
+void TfrmMain::btnMostFilesClick()
+{
+    if (Scanning)
+        return;
+    AltFilterActive = false;
+    lbl_active_filter->setCaption(btnMostFiles->text());
+}
+
+void TfrmMain::btnExtraFilesClick()
+{
+    if (Scanning)
+        return;
+    AltFilterActive = true;
+    ExtraList.setCommaText(QStringLiteral("*.fts,*.gid"));
+    AltList = &ExtraList;
+    lbl_active_filter->setCaption(btnExtraFiles->text());
+}
+
+namespace {
+
+void chooseUserFilter(TfrmMain *form, int n)
+{
+    if (form->Scanning)
+        return;
+    form->AltFilterActive = true;
+    form->AltList = &form->UserList[n - 1];
+    form->lbl_active_filter->setCaption(form->userFilterRadio(n)->text());
+}
+
+} // namespace
+
+void TfrmMain::chk_user1Click()
+{
+    chooseUserFilter(this, 1);
+}
+
+void TfrmMain::chk_user2Click()
+{
+    chooseUserFilter(this, 2);
+}
+
+void TfrmMain::chk_user3Click()
+{
+    chooseUserFilter(this, 3);
+}
+
+void TfrmMain::chk_user4Click()
+{
+    chooseUserFilter(this, 4);
+}
+
+void TfrmMain::chk_user5Click()
+{
+    chooseUserFilter(this, 5);
+}
+
+void TfrmMain::Filtersettings1Click()
+{
+    if (!filter_settings)
+        filter_settings = new Tfilter_settings(this);
+    Tfilter_settings *dialog = filter_settings;
+    for (int n = 1; n <= 5; ++n) {
+        dialog->nameEdit(n)->setText(FilterName[n - 1]);
+        dialog->patternEdit(n)->setText(UserList[n - 1].commaText());
+    }
+    dialog->ShowModal();
+    if (!dialog->accepted())
+        return;
+    for (int n = 1; n <= 5; ++n)
+        FilterName[n - 1] = dialog->nameEdit(n)->text();
+    for (int n = 1; n <= 5; ++n)
+        UserList[n - 1].setCommaText(dialog->patternEdit(n)->text());
+    for (int n = 1; n <= 5; ++n) {
+        userFilterRadio(n)->setText(FilterName[n - 1]);
+        userFilterRadio(n)->setToolTip(UserList[n - 1].commaText());
+    }
+    UpdateUserFilterRadios();
+}

@@ -1,0 +1,274 @@
+// The window's own chrome: pictures, fonts and cursors, the label menus,
+// the minimise / close pictures with their hover pictures, the options panel
+// and its option boxes.
+#include "app/MainForm.h"
+
+#include "components/HandCursor.h"
+#include "art/art.h"
+#include "components/VclControls.h"
+#include "components/WinFont.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+// Labels, boxes and radios that are too narrow for their text in the
+// window's font grow to fit it (right-aligned labels grow to the left), so
+// no text is clipped.
+void fitTextToBox(QWidget *w)
+{
+    auto *label = qobject_cast<QLabel *>(w);
+    if (label && (label->wordWrap() || !label->pixmap().isNull() || label->text().isEmpty()))
+        return;
+    if (!label && !qobject_cast<QAbstractButton *>(w))
+        return;
+    if (qobject_cast<SpeedButton *>(w))
+        return;
+    const QSize hint = w->sizeHint();
+    QRect g = w->geometry();
+    if (hint.width() > g.width()) {
+        if (label && (label->alignment() & Qt::AlignRight))
+            g.setLeft(g.right() - hint.width() + 1);
+        else
+            g.setWidth(hint.width());
+    }
+    if (hint.height() > g.height())
+        g.setHeight(hint.height());
+    w->setGeometry(g);
+}
+
+void setPicture(QLabel *label, const char *resource)
+{
+    label->setPixmap(QPixmap(QString::fromLatin1(resource)));
+}
+
+} // namespace
+
+void TfrmMain::setupChrome()
+{
+    setWindowTitle(QString::fromLatin1(vcl::kAppTitle));
+    setWindowIcon(QIcon(QString::fromLatin1(art::kIcon)));
+    winfont::applyDesignLook(this);
+
+    // Without the skin picture the window shows its plain face colour.
+    setPicture(Image1, art::kSkin);
+    setPicture(sys_minimize1, art::kMinimize);
+    setPicture(sys_minimize2, art::kMinimizeHot);
+    setPicture(sys_close1, art::kClose);
+    setPicture(sys_close2, art::kCloseHot);
+    sys_minimize->setPixmap(sys_minimize1->pixmap());
+    sys_close->setPixmap(sys_close1->pixmap());
+    setPicture(Image2, art::kDecoration);
+
+    const auto widgets = findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (w->property("winHandCursor").toBool())
+            w->setCursor(handCursor());
+        fitTextToBox(w);
+    }
+
+    file_popup = new QMenu(this);
+    Find1 = file_popup->addAction(QStringLiteral("&Scan"));
+    file_popup->addSeparator();
+    Exit2 = file_popup->addAction(QStringLiteral("E&xit"));
+    Label11->setPopupMenu(file_popup);
+
+    tools_popup = new QMenu(this);
+    Options1 = tools_popup->addAction(QStringLiteral("&Options"));
+    Label12->setPopupMenu(tools_popup);
+
+    PopupMenu1 = new QMenu(this);
+    mnu_SelectAll = PopupMenu1->addAction(QStringLiteral("&Select All"));
+    mnu_SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnu_Delete = PopupMenu1->addAction(QStringLiteral("&Delete"));
+    mnu_Delete->setShortcut(QKeySequence(Qt::Key_Delete));
+    PopupMenu1->addSeparator();
+    mnu_Prop = PopupMenu1->addAction(QStringLiteral("&Properties"));
+    mnu_Prop->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    // The shortcuts act while the result list has the focus, as the list's
+    // own menu's do; a disabled item ignores its shortcut.
+    for (QAction *a : {mnu_SelectAll, mnu_Delete, mnu_Prop}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        FileListView1->addAction(a);
+    }
+    FileListView1->setPopupMenu(PopupMenu1);
+
+    PopupMenu2 = new QMenu(this);
+    Filtersettings1 = PopupMenu2->addAction(QStringLiteral("&Filter settings.."));
+    // The filter frames (and the user filters, whose hint promises it) open
+    // the filter menu on a right click.
+    for (QWidget *w : std::initializer_list<QWidget *>{grpSeverity, RadioGroup1, chk_user1, chk_user2,
+                                                      chk_user3, chk_user4, chk_user5}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint &pos) { PopupMenu2->exec(w->mapToGlobal(pos)); });
+    }
+}
+
+void TfrmMain::connectChromeHandlers()
+{
+    using vcl::connectHandler;
+    connectHandler(Label11, &SkinLabel::clicked, this, [this] { Label11Click(); });
+    connectHandler(Label12, &SkinLabel::clicked, this, [this] { Label12Click(); });
+    connectHandler(Label13, &SkinLabel::clicked, this, [this] { About1Click(); });
+    connectHandler(Label10, &SkinLabel::clicked, this, [this] { Label10Click(); });
+    connectHandler(Panel1, &LinkPanel::clicked, this, [this] { Panel1Click(); });
+    connectHandler(Panel2, &LinkPanel::clicked, this, [this] { Filtersettings1Click(); });
+
+    connectHandler(sys_minimize, &SkinLabel::clicked, this, [this] { sys_minimizeClick(); });
+    connectHandler(sys_minimize, &SkinLabel::mouseMoved, this, [this] { sys_minimizeMouseMove(); });
+    connectHandler(sys_close, &SkinLabel::clicked, this, [this] { sys_closeClick(); });
+    connectHandler(sys_close, &SkinLabel::mouseMoved, this, [this] { sys_closeMouseMove(); });
+    connectHandler(Image1, &SkinLabel::mouseMoved, this, [this] { Image1MouseMove(); });
+
+    connectHandler(btnFind, &SpeedButton::clicked, this, [this] { btnFind2Click(); });
+    connectHandler(btnSelectAll, &SpeedButton::clicked, this, [this] { btnSelectAll2Click(); });
+    connectHandler(btnDelete, &SpeedButton::clicked, this, [this] { btnDelete2Click(); });
+    connectHandler(btn_About, &SpeedButton::clicked, this, [this] { About1Click(); });
+    connectHandler(btnExit, &SpeedButton::clicked, this, [this] { btnExit2Click(); });
+
+    connectHandler(FileListView1, &TFileListView::listClicked, this, [this] { FileListView1Click(); });
+    connectHandler(DiskListView1, &TDiskListView::changed, this, [this] { DiskListView1Change(); });
+
+    connectHandler(Find1, &QAction::triggered, this, [this] { Find1Click(); });
+    connectHandler(Exit2, &QAction::triggered, this, [this] { Exit1Click(); });
+    connectHandler(Options1, &QAction::triggered, this, [this] { Label10Click(); });
+    connectHandler(mnu_SelectAll, &QAction::triggered, this, [this] { btnSelectAll2Click(); });
+    connectHandler(mnu_Delete, &QAction::triggered, this, [this] { btnDelete2Click(); });
+    connectHandler(Filtersettings1, &QAction::triggered, this, [this] { Filtersettings1Click(); });
+
+    // A check box's handler runs on every change of its state, by the user or
+    // by the program; setting the state it already has runs nothing.
+    connectHandler(chkHidden, &QCheckBox::toggled, this, [this] { chkHiddenClick(); });
+    connectHandler(chkReadOnly, &QCheckBox::toggled, this, [this] { chkReadOnlyClick(); });
+    connectHandler(chkSystem, &QCheckBox::toggled, this, [this] { chkSystemClick(); });
+    connectHandler(chkZeroLength, &QCheckBox::toggled, this, [this] { chkZeroLengthClick(); });
+    connectHandler(chk_sound, &QCheckBox::toggled, this, [this] { chk_soundClick(); });
+    connectWhenChecked(btnUseRecycleBin, [this] { btnUseRecycleBinClick(); });
+    connectWhenChecked(btnTraditionalDelete, [this] { btnTraditionalDeleteClick(); });
+}
+
+void TfrmMain::connectWhenChecked(QAbstractButton *radio, const std::function<void()> &handler)
+{
+    // A radio's handler runs when it becomes the checked one of its group.
+    connect(radio, &QAbstractButton::toggled, this, [this, handler](bool checked) {
+        if (checked)
+            vcl::runHandler(this, handler);
+    });
+}
+
+void TfrmMain::Label11Click()
+{
+    Label11->popup(fileMenuPosition());
+}
+
+void TfrmMain::Label12Click()
+{
+    Label12->popup(toolsMenuPosition());
+}
+
+QPoint TfrmMain::fileMenuPosition() const
+{
+    return pos() + QPoint(184, 33);
+}
+
+QPoint TfrmMain::toolsMenuPosition() const
+{
+    return pos() + QPoint(216, 33);
+}
+
+void TfrmMain::Find1Click()
+{
+    btnFind2Click();
+}
+
+void TfrmMain::Label10Click()
+{
+    options_panel->show();
+    options_panel->raise();
+}
+
+void TfrmMain::Panel1Click()
+{
+    options_panel->hide();
+}
+
+// While a scan runs the boxes still move, but the scan keeps the options it
+// started with; the next click outside a scan copies the box again.
+void TfrmMain::chkHiddenClick()
+{
+    if (!Scanning)
+        IgnoreHiddenFiles = chkHidden->isChecked();
+}
+
+void TfrmMain::chkReadOnlyClick()
+{
+    if (!Scanning)
+        IgnoreReadOnlyFiles = chkReadOnly->isChecked();
+}
+
+void TfrmMain::chkSystemClick()
+{
+    if (!Scanning)
+        IgnoreSystemFiles = chkSystem->isChecked();
+}
+
+void TfrmMain::chkZeroLengthClick()
+{
+    if (!Scanning)
+        IgnoreZeroLengthFiles = chkZeroLength->isChecked();
+}
+
+// The delete method and the (never played) sound option take effect at once,
+// also during a scan.
+void TfrmMain::btnUseRecycleBinClick()
+{
+    UseRecycleBin = btnUseRecycleBin->isChecked();
+}
+
+void TfrmMain::btnTraditionalDeleteClick()
+{
+    UseRecycleBin = btnUseRecycleBin->isChecked();
+}
+
+void TfrmMain::chk_soundClick()
+{
+    PlaySounds = chk_sound->isChecked();
+}
+
+// The hover pictures: a move over one of the two pictures makes it hot and
+// the other normal; only a move over the skin makes both normal again, so a
+// hot picture stays when the mouse leaves the window or moves onto a label.
+void TfrmMain::sys_minimizeMouseMove()
+{
+    sys_minimize->setPixmap(sys_minimize2->pixmap());
+    sys_close->setPixmap(sys_close1->pixmap());
+}
+
+void TfrmMain::sys_closeMouseMove()
+{
+    sys_minimize->setPixmap(sys_minimize1->pixmap());
+    sys_close->setPixmap(sys_close2->pixmap());
+}
+
+void TfrmMain::Image1MouseMove()
+{
+    sys_minimize->setPixmap(sys_minimize1->pixmap());
+    sys_close->setPixmap(sys_close1->pixmap());
+}
+
+TfrmMain::HoverState TfrmMain::hoverState() const
+{
+    if (sys_minimize->pixmap().cacheKey() == sys_minimize2->pixmap().cacheKey())
+        return HoverState::MinimizeHot;
+    if (sys_close->pixmap().cacheKey() == sys_close2->pixmap().cacheKey())
+        return HoverState::CloseHot;
+    return HoverState::Normal;
+}
+
+QSize TfrmMain::WMGetMinMaxInfo() const
+{
+    return QSize(MinTrackWidth, MinTrackHeight);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+// A label drawn straight onto the window's skin (no background of its own),
+// as the old designs used them for titles, menu names and links. It also
+// serves as a picture control: set a pixmap instead of a caption.
+//
+// caption is the text as designed: "&" marks the accelerator letter and is
+// not shown ("&&" shows one "&"). A left-button release inside the label,
+// after a left press on it, emits clicked(); the right button does nothing
+// (no context menu). With trackMouse set, every mouse move over it emits
+// mouseMoved(), also without a button held. With autoSize set the label
+// keeps the size of its text, as designed labels without a fixed size did.
+class SkinLabel : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
+    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
+    Q_PROPERTY(bool trackMouse READ trackMouse WRITE setTrackMouse)
+
+public:
+    explicit SkinLabel(QWidget *parent = nullptr);
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+
+    bool autoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
+
+    bool trackMouse() const { return hasMouseTracking(); }
+    void setTrackMouse(bool on) { setMouseTracking(on); }
+
+    // The caption without its accelerator marks, as it is shown.
+    static QString shownText(const QString &caption);
+
+signals:
+    void clicked();
+    void mouseMoved();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void fitToText();
+
+    QString m_caption;
+    bool m_autoSize = false;
+    bool m_pressed = false;
+};

@@ -1,0 +1,85 @@
+#include "components/WinFont.h"
+
+#include <QHash>
+#include <QVariant>
+#include <QWidget>
+
+#include <cmath>
+
+namespace winfont {
+
+int pixelSizeOf(int points)
+{
+    return int(std::lround(points * 96.0 / 72.0));
+}
+
+QFont designFont(int points, bool bold, bool underline)
+{
+    QFont font(QString::fromLatin1(kFamily));
+    font.setPixelSize(pixelSizeOf(points));
+    font.setBold(bold);
+    font.setUnderline(underline);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+QColor namedColor(const QString &name)
+{
+    // The colours the windows use, as a 96-era display showed them.
+    static const QHash<QString, QColor> colors{
+        {QStringLiteral("clBlack"), QColor(0, 0, 0)},
+        {QStringLiteral("clWhite"), QColor(255, 255, 255)},
+        {QStringLiteral("clYellow"), QColor(255, 255, 0)},
+        {QStringLiteral("clGray"), QColor(128, 128, 128)},
+        {QStringLiteral("clSilver"), QColor(192, 192, 192)},
+        {QStringLiteral("clBtnFace"), QColor(192, 192, 192)},
+        {QStringLiteral("clWindowText"), QColor(0, 0, 0)},
+        {QStringLiteral("clMaroon"), QColor(128, 0, 0)},
+        {QStringLiteral("clBlue"), QColor(0, 0, 255)},
+        {QStringLiteral("clNavy"), QColor(0, 0, 128)},
+        {QStringLiteral("clPurple"), QColor(128, 0, 128)},
+    };
+    return colors.value(name);
+}
+
+namespace {
+
+void applyTo(QWidget *w)
+{
+    const QVariant size = w->property("winFontSize");
+    const QVariant bold = w->property("winBold");
+    const QVariant underline = w->property("winUnderline");
+    if (size.isValid() || bold.isValid() || underline.isValid())
+        w->setFont(designFont(size.isValid() ? size.toInt() : 8, bold.toBool(), underline.toBool()));
+
+    QPalette palette = w->palette();
+    bool changed = false;
+    const QColor text = namedColor(w->property("winColor").toString());
+    if (text.isValid()) {
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, text);
+        changed = true;
+    }
+    const QColor back = namedColor(w->property("winBackColor").toString());
+    if (back.isValid()) {
+        palette.setColor(QPalette::Window, back);
+        palette.setColor(QPalette::Button, back);
+        w->setAutoFillBackground(true);
+        changed = true;
+    }
+    if (changed)
+        w->setPalette(palette);
+}
+
+} // namespace
+
+void applyDesignLook(QWidget *root)
+{
+    root->setFont(designFont(8));
+    applyTo(root);
+    const auto children = root->findChildren<QWidget *>();
+    for (QWidget *w : children)
+        applyTo(w);
+}
+
+} // namespace winfont

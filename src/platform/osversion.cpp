@@ -1,0 +1,43 @@
+#include "platform/osversion.h"
+
+#include <QRegularExpression>
+
+#include <sys/utsname.h>
+
+OsVersionInfo osVersionFromRelease(const QString &release)
+{
+    OsVersionInfo info;
+    info.platformId = OsVersionInfo::NT;
+    // "6.1.0-13-amd64": major.minor.patch, then the distribution's suffix.
+    static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
+    const QRegularExpressionMatch m = numbers.match(release);
+    if (m.hasMatch()) {
+        info.majorVersion = m.captured(1).toUInt();
+        info.minorVersion = m.captured(2).toUInt();
+        info.buildNumber = m.captured(3).toUInt();
+    }
+    info.csdVersion = release.mid(m.hasMatch() ? m.capturedLength(0) : 0);
+    return info;
+}
+
+OsVersionInfo queryOsVersion()
+{
+    struct utsname names
+    {
+    };
+    if (uname(&names) != 0)
+        return OsVersionInfo{};
+    return osVersionFromRelease(QString::fromLocal8Bit(names.release));
+}
+
+bool meetsMinimumVersion(const OsVersionInfo &version)
+{
+    switch (version.platformId) {
+    case OsVersionInfo::Windows:
+        return true;
+    case OsVersionInfo::NT:
+        return version.majorVersion >= 4;
+    default:
+        return false;
+    }
+}
