@@ -39,17 +39,31 @@ const bool homeSet = [] {
     return true;
 }();
 
-enum class Swap { None, LinkToPrecious, Folder, OtherFile, ParentLink, ParentFolder };
+enum class Swap
+{
+    None,
+    LinkToPrecious,
+    Folder,
+    OtherFile,
+    ParentLink,
+    ParentFolder
+};
 
 const char *swapName(Swap s)
 {
     switch (s) {
-    case Swap::None: return "None";
-    case Swap::LinkToPrecious: return "LinkToPrecious";
-    case Swap::Folder: return "Folder";
-    case Swap::OtherFile: return "OtherFile";
-    case Swap::ParentLink: return "ParentLink";
-    case Swap::ParentFolder: return "ParentFolder";
+    case Swap::None:
+        return "None";
+    case Swap::LinkToPrecious:
+        return "LinkToPrecious";
+    case Swap::Folder:
+        return "Folder";
+    case Swap::OtherFile:
+        return "OtherFile";
+    case Swap::ParentLink:
+        return "ParentLink";
+    case Swap::ParentFolder:
+        return "ParentFolder";
     }
     return "?";
 }
@@ -100,11 +114,11 @@ protected:
     static bool inTrash(const FileIdentity &id)
     {
         const QDir files(QFile::decodeName(Trash::homeTrashDir() + "/files"));
-        for (const QString &name : files.entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                   | QDir::NoDotAndDotDot)) {
+        for (const QString &name : files.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                   QDir::NoDotAndDotDot)) {
             struct stat st;
-            if (::lstat(QFile::encodeName(files.filePath(name)).constData(), &st) == 0
-                && id.sameFile(st.st_dev, st.st_ino))
+            if (::lstat(QFile::encodeName(files.filePath(name)).constData(), &st) == 0 &&
+                id.sameFile(st.st_dev, st.st_ino))
                 return true;
         }
         return false;
@@ -125,7 +139,8 @@ protected:
         case Swap::LinkToPrecious:
             rename("tree/sub/x.tmp", "tree/aside.tmp");
             ASSERT_EQ(::symlink(path("precious/secret.txt").constData(),
-                                path("tree/sub/x.tmp").constData()), 0);
+                                path("tree/sub/x.tmp").constData()),
+                      0);
             return;
         case Swap::Folder:
             rename("tree/sub/x.tmp", "tree/aside.tmp");
@@ -188,8 +203,8 @@ struct SwapCase
 
 std::string caseName(const ::testing::TestParamInfo<SwapCase> &info)
 {
-    return std::string(swapName(info.param.swap))
-           + (info.param.method == FileDeleter::MoveToTrash ? "_Trash" : "_ForGood");
+    return std::string(swapName(info.param.swap)) +
+           (info.param.method == FileDeleter::MoveToTrash ? "_Trash" : "_ForGood");
 }
 
 class SwapBeforeDelete : public RaceTest, public ::testing::WithParamInterface<SwapCase>
@@ -221,21 +236,21 @@ TEST_P(SwapBeforeDelete, onlyTheListedEntryEverGoes)
     EXPECT_EQ(trashCount(), trashBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, SwapBeforeDelete,
-    ::testing::Values(SwapCase{Swap::None, FileDeleter::DeleteForGood},
-                      SwapCase{Swap::LinkToPrecious, FileDeleter::DeleteForGood},
-                      SwapCase{Swap::Folder, FileDeleter::DeleteForGood},
-                      SwapCase{Swap::OtherFile, FileDeleter::DeleteForGood},
-                      SwapCase{Swap::ParentLink, FileDeleter::DeleteForGood},
-                      SwapCase{Swap::ParentFolder, FileDeleter::DeleteForGood},
-                      SwapCase{Swap::None, FileDeleter::MoveToTrash},
-                      SwapCase{Swap::LinkToPrecious, FileDeleter::MoveToTrash},
-                      SwapCase{Swap::Folder, FileDeleter::MoveToTrash},
-                      SwapCase{Swap::OtherFile, FileDeleter::MoveToTrash},
-                      SwapCase{Swap::ParentLink, FileDeleter::MoveToTrash},
-                      SwapCase{Swap::ParentFolder, FileDeleter::MoveToTrash}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Engine, SwapBeforeDelete,
+                         ::testing::Values(SwapCase{Swap::None, FileDeleter::DeleteForGood},
+                                           SwapCase{Swap::LinkToPrecious,
+                                                    FileDeleter::DeleteForGood},
+                                           SwapCase{Swap::Folder, FileDeleter::DeleteForGood},
+                                           SwapCase{Swap::OtherFile, FileDeleter::DeleteForGood},
+                                           SwapCase{Swap::ParentLink, FileDeleter::DeleteForGood},
+                                           SwapCase{Swap::ParentFolder, FileDeleter::DeleteForGood},
+                                           SwapCase{Swap::None, FileDeleter::MoveToTrash},
+                                           SwapCase{Swap::LinkToPrecious, FileDeleter::MoveToTrash},
+                                           SwapCase{Swap::Folder, FileDeleter::MoveToTrash},
+                                           SwapCase{Swap::OtherFile, FileDeleter::MoveToTrash},
+                                           SwapCase{Swap::ParentLink, FileDeleter::MoveToTrash},
+                                           SwapCase{Swap::ParentFolder, FileDeleter::MoveToTrash}),
+                         caseName);
 
 // One swapped file in a batch costs only its own row: the others go, and the
 // report names the swapped one alone.
