@@ -28,19 +28,19 @@ void save(const QImage &img, const QString &path)
 }
 
 // pictures with a transparent background keep a binary alpha channel
-void writeMasked(const QDir &dir, const QString &name, const QImage &img)
+void writeMasked(const QDir &dir, const QString &name, const QImage &img, int dither = 0)
 {
-    save(ArtPalette::instance().quantize(img, false), dir.filePath(name));
+    save(ArtPalette::instance().quantize(img, dither), dir.filePath(name));
 }
 
-void writeOpaque(const QDir &dir, const QString &name, const QImage &img, bool dither)
+void writeOpaque(const QDir &dir, const QString &name, const QImage &img, int dither)
 {
     save(ArtPalette::instance().toIndexed(img, dither), dir.filePath(name));
 }
 
 void writeGlyph(const QDir &dir, const QString &stem, Glyph g, bool twoState)
 {
-    const QImage normal = ArtPalette::instance().quantize(pictures::glyph(g), false);
+    const QImage normal = ArtPalette::instance().quantize(pictures::glyph(g), 0);
     save(normal, dir.filePath(stem + QStringLiteral(".png")));
     if (twoState)
         save(art::disabledGlyph(normal), dir.filePath(stem + QStringLiteral("-disabled.png")));
@@ -48,11 +48,11 @@ void writeGlyph(const QDir &dir, const QString &stem, Glyph g, bool twoState)
 
 void writeAll(const QDir &dir)
 {
-    writeOpaque(dir, QStringLiteral("skin.png"), pictures::skin(), true);
-    writeOpaque(dir, QStringLiteral("sys-minimize.png"), pictures::minimizeButton(false), false);
-    writeOpaque(dir, QStringLiteral("sys-minimize-hot.png"), pictures::minimizeButton(true), false);
-    writeOpaque(dir, QStringLiteral("sys-close.png"), pictures::closeButton(false), false);
-    writeOpaque(dir, QStringLiteral("sys-close-hot.png"), pictures::closeButton(true), false);
+    writeOpaque(dir, QStringLiteral("skin.png"), pictures::skin(), 6);
+    writeOpaque(dir, QStringLiteral("sys-minimize.png"), pictures::minimizeButton(false), 0);
+    writeOpaque(dir, QStringLiteral("sys-minimize-hot.png"), pictures::minimizeButton(true), 0);
+    writeOpaque(dir, QStringLiteral("sys-close.png"), pictures::closeButton(false), 0);
+    writeOpaque(dir, QStringLiteral("sys-close-hot.png"), pictures::closeButton(true), 0);
 
     writeGlyph(dir, QStringLiteral("glyph-search"), Glyph::Search, true);
     writeGlyph(dir, QStringLiteral("glyph-stop"), Glyph::Stop, true);
@@ -63,13 +63,13 @@ void writeAll(const QDir &dir)
     writeMasked(dir, QStringLiteral("glyph-ok.png"), pictures::okGlyph());
 
     writeMasked(dir, QStringLiteral("decoration.png"), pictures::decoration());
-    writeOpaque(dir, QStringLiteral("splash.png"), pictures::splash(), true);
-    writeOpaque(dir, QStringLiteral("about.png"), pictures::aboutPicture(), true);
+    writeOpaque(dir, QStringLiteral("splash.png"), pictures::splash(), 14);
+    writeOpaque(dir, QStringLiteral("about.png"), pictures::aboutPicture(), 10);
 
-    writeMasked(dir, QStringLiteral("icon.png"), pictures::programIcon(64));
+    writeMasked(dir, QStringLiteral("icon.png"), pictures::programIcon(64), 8);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         writeMasked(dir, QStringLiteral("icons/hicolor/%1x%1/apps/purlox98.png").arg(size),
-                    pictures::programIcon(size));
+                    pictures::programIcon(size), size >= 32 ? 8 : 0);
     writeMasked(dir, QStringLiteral("hand.png"), pictures::handCursor());
 
     const std::pair<const char *, Drive> drives[] = {{"fixed", Drive::Fixed},
@@ -98,6 +98,6 @@ int main(int argc, char **argv)
     writeAll(dir);
     const int at = args.indexOf(QStringLiteral("--preview"));
     if (at > 0 && at + 1 < args.size())
-        save(ArtPalette::instance().quantize(pictures::skinPreview(), false), args[at + 1]);
+        save(ArtPalette::instance().quantize(pictures::skinPreview(), 0), args[at + 1]);
     return failed ? 1 : 0;
 }

@@ -62,7 +62,7 @@ void counters(QPainter &p)
 void resultFrame(QPainter &p)
 {
     const QRect area(0, kToolBottom + 1, 524, kStatusTop - kToolBottom - 1);
-    verticalGradient(p, area, QColor(176, 188, 196), QColor(150, 164, 174));
+    p.fillRect(area, QColor(178, 178, 178));
     sunkenBevel(p, QRect(6, 94, 517, 478));
     p.fillRect(QRect(8, 96, 513, 474), Qt::white);
 }
@@ -70,7 +70,8 @@ void resultFrame(QPainter &p)
 void rightColumn(QPainter &p)
 {
     const QRect col(524, kToolBottom + 1, W - 524, kStatusTop - kToolBottom - 1);
-    verticalGradient(p, col, QColor(232, 236, 240), QColor(200, 210, 218));
+    // large areas take exact palette grays, so they show no dither seams
+    p.fillRect(col, QColor(225, 225, 225));
     grooveV(p, 524, 96, kStatusTop - 2);
     // drive list
     sunkenBevel(p, QRect(526, 102, 197, 141));
@@ -79,18 +80,18 @@ void rightColumn(QPainter &p)
     // folder mask edit
     sunkenBevel(p, QRect(528, 270, 173, 25));
     // the "Options" link sits on a small dark tab so its white text reads
-    const QRect tab(534, 357, 47, 19);
+    const QRect tab(534, 357, 52, 19);
     verticalGradient(p, tab, QColor(0, 132, 136), QColor(0, 88, 96));
     raisedBevel(p, tab);
     frame(p, tab.adjusted(1, 1, -1, -1), QColor(90, 180, 184), QColor(0, 56, 64));
     // the active filter's name is yellow: it gets a dark display window
-    const QRect display(600, 381, 80, 19);
+    const QRect display(603, 381, 78, 19);
     verticalGradient(p, display, kNavyDeep, kNavy);
     sunkenBevel(p, display);
     grooveH(p, 530, 718, 416);
     // a shallow tray for the decoration picture
     const QRect tray(526, 444, 199, 107);
-    p.fillRect(tray.adjusted(1, 1, -1, -1), QColor(214, 222, 228));
+    p.fillRect(tray.adjusted(1, 1, -1, -1), QColor(217, 217, 217));
     frame(p, tray, kShadow, Qt::white);
 }
 
@@ -168,8 +169,8 @@ QImage skinPreview()
     text(540, 304, 151, 57, 8, false, Qt::black,
          QStringLiteral("This folder and its sub-folders will be searched on each of the "
                         "drives selected"));
-    text(539, 360, 40, 13, 8, false, Qt::white, QStringLiteral("Options"), Qt::AlignLeft, true);
-    text(539, 384, 64, 13, 8, false, Qt::black, QStringLiteral("Active Filter:"));
+    text(539, 360, 60, 13, 8, false, Qt::white, QStringLiteral("Options"), Qt::AlignLeft, true);
+    text(539, 384, 80, 13, 8, false, Qt::black, QStringLiteral("Active Filter:"));
     text(604, 384, 70, 13, 6, false, yellow, QStringLiteral("Normal Search"));
     p.drawImage(528, 448, decoration());
     text(16, 574, 505, 13, 8, false, Qt::white,

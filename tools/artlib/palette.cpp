@@ -1,5 +1,6 @@
 #include "palette.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -78,7 +79,7 @@ int ArtPalette::nearestIndex(QRgb c) const
     return m_lookup[key];
 }
 
-QImage ArtPalette::quantize(const QImage &src, bool dither) const
+QImage ArtPalette::quantize(const QImage &src, int dither) const
 {
     QImage img = src.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < img.height(); ++y) {
@@ -91,9 +92,9 @@ QImage ArtPalette::quantize(const QImage &src, bool dither) const
             }
             if (qAlpha(c) < 255) // un-premultiplied already; drop the partial alpha
                 c = qRgb(qRed(c), qGreen(c), qBlue(c));
-            if (dither) {
-                const int off = kBayer[y & 3][x & 3] - 8; // -8..7
-                auto ch = [off](int v) { return std::clamp(v + off / 2, 0, 255); };
+            if (dither > 0) {
+                const int off = (2 * kBayer[y & 3][x & 3] - 15) * dither / 16;
+                auto ch = [off](int v) { return std::clamp(v + off, 0, 255); };
                 c = qRgb(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)));
             }
             line[x] = m_colors[nearestIndex(c)] | 0xff000000;
@@ -102,16 +103,19 @@ QImage ArtPalette::quantize(const QImage &src, bool dither) const
     return img;
 }
 
-QImage ArtPalette::toIndexed(const QImage &src, bool dither) const
+QImage ArtPalette::toIndexed(const QImage &src, int dither) const
 {
     const QImage q = quantize(src, dither);
+    QHash<QRgb, uchar> index;
+    for (int k = int(m_colors.size()) - 1; k >= 0; --k)
+        index.insert(m_colors[k] | 0xff000000u, uchar(k));
     QImage out(q.size(), QImage::Format_Indexed8);
     out.setColorTable(m_colors);
     for (int y = 0; y < q.height(); ++y) {
         const auto *in = reinterpret_cast<const QRgb *>(q.constScanLine(y));
         uchar *o = out.scanLine(y);
         for (int x = 0; x < q.width(); ++x)
-            o[x] = uchar(nearestIndex(in[x]));
+            o[x] = index.value(in[x] | 0xff000000u);
     }
     return out;
 }

@@ -18,12 +18,13 @@ public:
     int nearestIndex(QRgb c) const;
     QRgb nearest(QRgb c) const { return m_colors[nearestIndex(c)]; }
 
-    // Snaps every pixel to the palette. Alpha becomes 0 or 255. With dither
-    // a small ordered (Bayer 4x4) offset is added first, so long gradients
-    // break up into the fine patterns of the era instead of bands.
-    QImage quantize(const QImage &src, bool dither) const;
+    // Snaps every pixel to the palette. Alpha becomes 0 or 255. With a
+    // dither strength an ordered (Bayer 4x4) offset of up to that many levels
+    // is added first, so long gradients break up into the fine patterns of
+    // the era instead of bands.
+    QImage quantize(const QImage &src, int dither) const;
     // The same, as an 8-bit indexed image over this palette (no alpha).
-    QImage toIndexed(const QImage &src, bool dither) const;
+    QImage toIndexed(const QImage &src, int dither) const;
 
 private:
     ArtPalette();

@@ -32,7 +32,7 @@ void save(const QByteArray &bytes, const QString &path)
 
 std::vector<uint8_t> toIndices(const QImage &img)
 {
-    const QImage q = ArtPalette::instance().toIndexed(img, false);
+    const QImage q = ArtPalette::instance().toIndexed(img, 0);
     std::vector<uint8_t> out;
     out.reserve(size_t(q.width()) * size_t(q.height()));
     for (int y = 0; y < q.height(); ++y)
@@ -80,7 +80,7 @@ QImage deleteFrame(int i, int frames)
     // the sheet's flight: up from the folder and down into the bin
     const double t = double(i) / (frames - 1);
     const double x = 36 + (266 - 36) * t;
-    const double y = 30 - 26 * std::sin(M_PI * t) + 12 * t * t;
+    const double y = 36 - 22 * std::sin(M_PI * t) - 6 * t;
     p.save();
     p.translate(x, y);
     p.rotate(360 * t * 1.5);
