@@ -33,7 +33,7 @@ void AnimPlayer::setFileName(const QString &name)
 {
     if (name == m_fileName)
         return;
-    close();
+    closeClip();
     m_fileName = name;
 }
 
@@ -46,7 +46,7 @@ void AnimPlayer::setStopFrame(int frame)
 {
     m_stopFrame = std::max(0, frame);
     if (m_open && !active())
-        show(lastFrame());
+        showFrame(lastFrame());
 }
 
 void AnimPlayer::setColor(const QColor &c)
@@ -115,12 +115,12 @@ bool AnimPlayer::open()
     const int ms = us > 0 ? int(std::min<int64_t>(us / 1000, 60000)) : kDefaultIntervalMs;
     m_timer.setInterval(std::max(ms, kMinIntervalMs));
     updateGeometry();
-    return show(lastFrame());
+    return showFrame(lastFrame());
 }
 
-void AnimPlayer::close()
+void AnimPlayer::closeClip()
 {
-    stop();
+    stopPlaying();
     m_open = false;
     m_cache.clear();
     m_image = QImage();
@@ -141,7 +141,7 @@ int AnimPlayer::lastFrame() const
     return std::max(stop, firstFrame());
 }
 
-bool AnimPlayer::show(int frame)
+bool AnimPlayer::showFrame(int frame)
 {
     if (!m_open || frame < 1 || frame > frameCount())
         return false;
@@ -149,7 +149,7 @@ bool AnimPlayer::show(int frame)
     if (cached.isNull()) {
         AviImage decoded;
         if (!m_reader.decodeFrame(frame - 1, decoded)) {
-            stop();
+            stopPlaying();
             return reportFailure(tr("Cannot play the animation clip \"%1\": %2")
                                      .arg(m_openedPath, m_reader.error()));
         }
@@ -166,13 +166,13 @@ bool AnimPlayer::show(int frame)
 
 bool AnimPlayer::seek(int frame)
 {
-    return open() && show(frame);
+    return open() && showFrame(frame);
 }
 
 bool AnimPlayer::setActive(bool on)
 {
     if (!on) {
-        stop();
+        stopPlaying();
         return true;
     }
     if (active())
@@ -180,19 +180,19 @@ bool AnimPlayer::setActive(bool on)
     if (!open())
         return false;
     m_passesLeft = m_repeat;
-    if (!show(firstFrame()))
+    if (!showFrame(firstFrame()))
         return false;
     m_timer.start();
     emit started();
     return true;
 }
 
-void AnimPlayer::stop()
+void AnimPlayer::stopPlaying()
 {
     if (!m_timer.isActive())
         return;
     m_timer.stop();
-    show(lastFrame());
+    showFrame(lastFrame());
     emit stopped();
 }
 
@@ -201,15 +201,15 @@ void AnimPlayer::advance()
     if (!m_open || !active())
         return;
     if (m_frame < lastFrame()) {
-        show(m_frame + 1);
+        showFrame(m_frame + 1);
         return;
     }
     // the end of one pass through the range
     if (m_passesLeft > 0 && --m_passesLeft == 0) {
-        stop();
+        stopPlaying();
         return;
     }
-    show(firstFrame());
+    showFrame(firstFrame());
 }
 
 void AnimPlayer::paintEvent(QPaintEvent *)

@@ -83,9 +83,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void close();
-    void stop();
-    bool show(int frame);
+    void closeClip();
+    void stopPlaying();
+    bool showFrame(int frame);
     bool reportFailure(const QString &message);
     int firstFrame() const;
     int lastFrame() const;

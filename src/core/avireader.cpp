@@ -224,7 +224,11 @@ bool AviReader::decodeFrame(int index, AviImage &out)
     // uncompressed frames are whole pictures; run-length frames build on
     // the ones before, from the first frame on
     if (m_compression == kCompressionRgb) {
-        m_current = index - 1;
+        // an empty chunk repeats the frame before: start at the last full one
+        int from = index;
+        while (from > 0 && m_frames[size_t(from)].size == 0)
+            --from;
+        m_current = from - 1;
     } else if (index <= m_current) {
         std::fill(m_indices.begin(), m_indices.end(), 0);
         m_current = -1;

@@ -270,6 +270,21 @@ TEST(AviReaderRgb, RowsWithPadding)
     }
 }
 
+TEST(AviReaderRgb, EmptyFrameRepeatsTheOneBeforeAlsoAfterAJump)
+{
+    Clip clip;
+    clip.width = 1;
+    clip.height = 1;
+    clip.frames = {bytes({1, 0, 0, 0}), QByteArray(), bytes({2, 0, 0, 0})};
+    AviReader r;
+    ASSERT_TRUE(r.open(clip.file()));
+    AviImage img;
+    ASSERT_TRUE(r.decodeFrame(2, img));
+    EXPECT_EQ(img.pixel(0, 0), 0xff00ff00u);
+    ASSERT_TRUE(r.decodeFrame(1, img));
+    EXPECT_EQ(img.pixel(0, 0), 0xffff0000u);
+}
+
 TEST(AviReaderHeaders, FrameRateAndPalette)
 {
     Clip clip;
