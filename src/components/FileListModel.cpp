@@ -129,6 +129,7 @@ void FileListModel::append(const FoundEntry &entry)
     r.ino = entry.ino;
     r.size = entry.size;
     r.mtimeSec = entry.mtimeSec;
+    r.mtimeNsec = entry.mtimeNsec;
     r.attributes = quint8(entry.attributes);
     r.typeIndex = quint16(qMin(FileTypes::typeIndex(windowsName), 0xffff));
     m_pending.push_back(std::move(r));
@@ -203,6 +204,7 @@ FoundEntry FileListModel::entry(qsizetype row) const
     e.ino = r.ino;
     e.size = r.size;
     e.mtimeSec = r.mtimeSec;
+    e.mtimeNsec = r.mtimeNsec;
     e.attributes = r.attributes;
     return e;
 }

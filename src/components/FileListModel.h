@@ -72,6 +72,7 @@ private:
         quint64 ino = 0;
         qint64 size = 0;
         qint64 mtimeSec = 0;
+        qint32 mtimeNsec = 0; // with dev/ino, what deletion checks the entry by
         quint32 folder = 0;
         quint16 typeIndex = 0;
         quint8 attributes = 0;
