@@ -1,6 +1,10 @@
-// TODO(gus): the command line and the start timer. Temporary bodies so the
-// program links; the timer only disables itself, as its handler always does.
+// The command line (read in the creation step) and the one-shot start timer
+// that fills the drive list and performs the automatic and unattended runs.
 #include "app/MainForm.h"
+
+#include "components/DiskList.h"
+#include "core/cmdline.h"
+#include "core/drivecaption.h"
 
 #include <QTimer>
 
@@ -13,11 +17,42 @@ void TfrmMain::CmdLinePartsDeleter::operator()(CmdLineParts *p) const
     delete p;
 }
 
-void TfrmMain::setupCmdLineParts() {}                              // TODO(gus)
-void TfrmMain::ApplyCommandLine() {}                               // TODO(gus)
-void TfrmMain::ExpandPatterns(FoundPathList &, const QString &) {} // TODO(gus)
+void TfrmMain::setupCmdLineParts()
+{
+    m_cmdLine.reset(new CmdLineParts);
+}
 
-void TfrmMain::Timer1Timer() // TODO(gus)
+void TfrmMain::ApplyCommandLine()
+{
+    const CommandLine line = CommandLine::parse(Arguments);
+    if (line.folderMask)
+        edtDirectory->setText(*line.folderMask);
+    if (line.autoDelete)
+        AutoDelete = true;
+    for (const CommandLine::PatternSwitch &s : line.switches) {
+        ExpandPatterns(s.target == CommandLine::PathList::Ignore ? IgnoreList : ForcedDeleteList,
+                       s.patterns);
+    }
+}
+
+void TfrmMain::ExpandPatterns(FoundPathList &target, const QString &text)
+{
+    ::ExpandPatterns(target, text);
+}
+
+void TfrmMain::Timer1Timer()
 {
     Timer1->stop();
+    DiskListView1->FillDrives();
+    main_caption->setText(driveCaptionText(DiskListView1->GetSelectedDrives()));
+    if (Arguments.size() < 2)
+        return;
+    btnFind2Click();
+    // Leaving through an exit control during the scan has closed the window
+    // already: nothing is selected, deleted or closed a second time.
+    if (!AutoDelete || closeSequenceDone())
+        return;
+    btnSelectAll2Click();
+    btnDelete2Click();
+    close();
 }

@@ -1,6 +1,109 @@
-// TODO(gus): the scan run, the directory walk's sink, the tally and the drive
-// list's change handler. Temporary empty bodies so the program links.
+// The scan run: the two-state scan button, the walk over the selected drives
+// and the one road into the result list (AddFoundFile and its tally).
 #include "app/MainForm.h"
+
+#include "components/AnimPlayer.h"
+#include "components/DiskList.h"
+#include "components/FileList.h"
+#include "components/SpeedButton.h"
+#include "components/TrayIcon.h"
+#include "components/VclControls.h"
+#include "core/attrmask.h"
+#include "core/drivecaption.h"
+#include "core/foldermask.h"
+#include "core/walksink.h"
+#include "platform/hostpath.h"
+#include "platform/walker.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const QString ScanClip = QStringLiteral("prx98.scn");
+const QString StopHint = QStringLiteral(" Click here to stop the scanning-process ");
+const QString SearchHint = QStringLiteral(" Click here to search the disk ");
+
+// Folders are read on a few threads; the results still arrive in walk order.
+int walkJobs()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+// The walk of one drive talks to the window through this; it never holds a
+// widget of its own.
+class FormSink : public WalkSink
+{
+public:
+    explicit FormSink(TfrmMain &form) : m_form(form) {}
+
+    bool stopRequested() const override { return m_form.StopRequested; }
+    void folderEntered(const QString &folder) override
+    {
+        m_form.status_label->setText(QStringLiteral("Scanning ") + folder + QStringLiteral("..."));
+        ++m_form.ScannedFolders;
+        m_form.s_lbl_scdirs->setText(QString::number(m_form.ScannedFolders));
+    }
+    void fileFound(const FoundEntry &entry) override { m_form.AddFoundFile(entry); }
+    void pump() override { QCoreApplication::processEvents(); }
+
+private:
+    TfrmMain &m_form;
+};
+
+void setScanCaptions(TfrmMain &form, const QString &caption)
+{
+    form.Find1->setText(caption);
+    if (form.Scan1)
+        form.Scan1->setText(caption);
+}
+
+// The files named by "-delete=" open every run's results. Each is looked at
+// again now: one that went since start-up is not listed, and the row keeps
+// the identity the file has at this scan, as a walked file's row does.
+void listForcedDeleteFiles(TfrmMain &form)
+{
+    for (const FoundEntry &named : form.ForcedDeleteList.entries()) {
+        FoundEntry now;
+        if (!statHostPath(named.hostPath, now))
+            continue;
+        now.path = named.path;
+        form.AddFoundFile(now);
+    }
+}
+
+// The end of every run, stopped or not.
+void endScanRun(TfrmMain &form)
+{
+    form.Scanning = false;
+    form.DiskListView1->setEnabled(true);
+    form.btnFind->assignGlyph(form.img_search);
+    form.btnFind->setToolTip(SearchHint);
+    setScanCaptions(form, QStringLiteral("&Scan"));
+    form.btnSelectAll->setEnabled(true);
+    form.mnu_SelectAll->setEnabled(true);
+    form.scan_anim->setActive(false);
+    if (form.Tally.foundCount() != 0) {
+        form.status_label->setText(QString());
+    } else {
+        form.status_label->setText(QStringLiteral("No files found"));
+        form.btnSelectAll->setEnabled(false);
+        form.mnu_SelectAll->setEnabled(false);
+    }
+}
+
+void countFoundFile(TfrmMain &form, qint64 size)
+{
+    form.Tally.add(size);
+    // The size label first, then the count, as the user has always seen it.
+    form.s_lbl_size->setText(form.Tally.sizeText());
+    form.s_lbl_found->setText(form.Tally.foundText());
+}
+
+} // namespace
 
 struct TfrmMain::ScanParts
 {
@@ -11,10 +114,106 @@ void TfrmMain::ScanPartsDeleter::operator()(ScanParts *p) const
     delete p;
 }
 
-void TfrmMain::setupScanParts() {}                                 // TODO(gus)
-void TfrmMain::btnFind2Click() {}                                  // TODO(gus)
-void TfrmMain::ScanFolder(const QString &, const PatternList &) {} // TODO(gus)
-void TfrmMain::AddFoundFile(const QString &) {}                    // TODO(gus)
-void TfrmMain::AddFoundFile(const FoundEntry &) {}                 // TODO(gus)
-void TfrmMain::ResetTally() {}                                     // TODO(gus)
-void TfrmMain::DiskListView1Change() {}                            // TODO(gus)
+void TfrmMain::setupScanParts()
+{
+    m_scan.reset(new ScanParts);
+    scan_anim->setFileName(ScanClip);
+    scan_anim->setStartFrame(1);
+    scan_anim->setStopFrame(20);
+    scan_anim->setRepeat(-1);
+    vcl::connectHandler(DiskListView1, &TDiskListView::changed, this,
+                        [this] { DiskListView1Change(); });
+}
+
+void TfrmMain::btnFind2Click()
+{
+    if (Scanning) {
+        StopRequested = true;
+        return;
+    }
+    // A scan would empty the list under a deletion that is working through it.
+    if (Deleting)
+        return;
+    Scanning = true;
+    // However the run ends, the window leaves its scanning state.
+    struct EndOfRun
+    {
+        TfrmMain &form;
+        ~EndOfRun() { endScanRun(form); }
+    } endOfRun{*this};
+
+    btnFind->assignGlyph(img_stop);
+    btnFind->setToolTip(StopHint);
+    setScanCaptions(*this, QStringLiteral("&Stop"));
+    btnDelete->setEnabled(false);
+    btnSelectAll->setEnabled(false);
+    mnu_Delete->setEnabled(false);
+    mnu_SelectAll->setEnabled(false);
+    mnu_Prop->setEnabled(false);
+    FileListView1->clear();
+    DiskListView1->setEnabled(false);
+    ScannedFolders = 0;
+    ResetTally();
+
+    listForcedDeleteFiles(*this);
+    FileListView1->sortPass();
+
+    StopRequested = false;
+    AttrMask = 0;
+    // A clip that cannot be opened costs the animation and nothing else: no
+    // box, so an unattended run never waits on it.
+    scan_anim->setActive(true);
+
+    const QString mask = normaliseFolderMask(edtDirectory->text());
+    if (mask != edtDirectory->text())
+        edtDirectory->setText(mask);
+    AttrMask = buildAttrMask(IgnoreReadOnlyFiles, IgnoreSystemFiles, IgnoreHiddenFiles);
+
+    const QString letters = DiskListView1->GetSelectedDrives();
+    for (const QChar letter : letters) {
+        // The mask is read again for every drive: it may be edited meanwhile.
+        ScanFolder(driveRoot(letter, edtDirectory->text()),
+                   AltFilterActive ? *AltList : NormalList);
+        FileListView1->sortPass();
+    }
+}
+
+void TfrmMain::ScanFolder(const QString &folder, const PatternList &patterns)
+{
+    WalkOptions options;
+    options.attrMask = AttrMask;
+    options.ignoreZeroLength = IgnoreZeroLengthFiles;
+    options.ignoreList = IgnoreList.paths();
+    options.jobs = walkJobs();
+    FormSink sink(*this);
+    Walker(patterns, options).walk(folder, sink);
+}
+
+void TfrmMain::AddFoundFile(const QString &path)
+{
+    qint64 size = 0;
+    if (FileListView1->AddFile(path, size))
+        countFoundFile(*this, size);
+}
+
+void TfrmMain::AddFoundFile(const FoundEntry &entry)
+{
+    qint64 size = 0;
+    if (FileListView1->AddFile(entry, size))
+        countFoundFile(*this, size);
+}
+
+void TfrmMain::ResetTally()
+{
+    Tally.reset();
+    s_lbl_found->setText(Tally.foundText());
+    s_lbl_size->setText(Tally.sizeText());
+}
+
+void TfrmMain::DiskListView1Change()
+{
+    const QString caption = driveCaptionText(DiskListView1->GetSelectedDrives());
+    main_caption->setText(caption);
+    if (Main_Tray)
+        Main_Tray->setToolTip(caption);
+}

@@ -1,0 +1,150 @@
+#include "app/expandpatterns.h"
+#include "platform/drivemap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A drive C: in a temporary folder, with a file beside it (outside the drive)
+// that no pattern may ever reach.
+class ExpandPatternsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        m_c = m_tmp.filePath(QStringLiteral("c"));
+        touch(m_tmp.filePath(QStringLiteral("outside.tmp")));
+        mkdir(QStringLiteral("Dir/Sub"));
+        mkdir(QStringLiteral("Dir/old.tmp")); // a folder whose name matches
+        touch(QStringLiteral("Dir/A.TMP"));
+        touch(QStringLiteral("Dir/b.tmp"));
+        touch(QStringLiteral("Dir/keep.txt"));
+        touch(QStringLiteral("top.tmp"));
+        m_map = DriveMap::fromSpecText(QStringLiteral("C=") + m_c);
+    }
+
+    void mkdir(const QString &rel) { ASSERT_TRUE(QDir(m_c).mkpath(rel)); }
+    void touch(const QString &rel)
+    {
+        QFile f(QDir(m_c).absoluteFilePath(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    QByteArray host(const QString &rel) const
+    {
+        return QFile::encodeName(QDir(m_c).absoluteFilePath(rel));
+    }
+
+    QStringList expand(const QString &text)
+    {
+        FoundPathList list;
+        ExpandPatterns(list, text, m_map);
+        m_last = list;
+        QStringList paths;
+        for (const FoundEntry &e : list.entries())
+            paths << e.path;
+        return paths;
+    }
+
+    QTemporaryDir m_tmp;
+    QString m_c;
+    DriveMap m_map;
+    FoundPathList m_last;
+};
+
+TEST_F(ExpandPatternsTest, FormsDirectoryPartPlusNameAsSpelt)
+{
+    struct Case
+    {
+        const char *text;
+        QStringList paths;
+    };
+    const Case cases[] = {
+        // The directory part is kept as typed (the command line lowers it),
+        // the name as the file system spells it.
+        {"c:\\dir\\*.tmp", {"c:\\dir\\A.TMP", "c:\\dir\\b.tmp", "c:\\dir\\old.tmp"}},
+        {"c:\\dir\\a.tmp", {"c:\\dir\\A.TMP"}},
+        // Sub-folders are entries too; "." and ".." never are.
+        {"c:\\dir\\*",
+         {"c:\\dir\\A.TMP", "c:\\dir\\b.tmp", "c:\\dir\\keep.txt", "c:\\dir\\old.tmp",
+          "c:\\dir\\Sub"}},
+        {"c:\\dir\\s*", {"c:\\dir\\Sub"}},
+        // Two patterns, one file: one entry.
+        {"c:\\dir\\a.tmp,c:\\dir\\*.tmp,c:\\dir\\A.TMP",
+         {"c:\\dir\\A.TMP", "c:\\dir\\b.tmp", "c:\\dir\\old.tmp"}},
+        // Blanks separate patterns, a quoted stretch included.
+        {"\"c:\\dir\\b.tmp c:\\top.tmp\"", {}},
+        {"c:\\dir\\b.tmp c:\\top.tmp", {"c:\\dir\\b.tmp", "c:\\top.tmp"}},
+        {"c:top.tmp", {"c:top.tmp"}},
+        // Nothing for missing names and folders, wildcards before the last
+        // component, unmapped letters, and empty last components (which
+        // must never list a folder's contents).
+        {"c:\\dir\\none.tmp", {}},
+        {"c:\\nofolder\\*.tmp", {}},
+        {"c:\\*\\a.tmp", {}},
+        {"q:\\*.*", {}},
+        {"c:\\dir\\", {}},
+        {"c:\\", {}},
+        {"c:", {}},
+        {",", {}},
+        {"", {}},
+        // ".." stops at the drive's root.
+        {"c:\\..\\outside.tmp", {}},
+        {"c:\\dir\\..\\..\\..\\outside.tmp", {}},
+        {"c:\\dir\\..\\top.tmp", {"c:\\dir\\..\\top.tmp"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(expand(QString::fromUtf8(c.text)), c.paths) << c.text;
+}
+
+TEST_F(ExpandPatternsTest, KeepsTheHostPathAndIdentity)
+{
+    ASSERT_EQ(expand(QStringLiteral("c:\\dir\\a.tmp")).size(), 1);
+    const FoundEntry &e = m_last.at(0);
+    EXPECT_EQ(e.hostPath, host(QStringLiteral("Dir/A.TMP")));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(e.hostPath.constData(), &st), 0);
+    EXPECT_EQ(e.ino, quint64(st.st_ino));
+    EXPECT_EQ(e.dev, quint64(st.st_dev));
+}
+
+TEST_F(ExpandPatternsTest, CollectsAcrossCallsWithoutDuplicates)
+{
+    FoundPathList list;
+    ExpandPatterns(list, QStringLiteral("c:\\dir\\b.tmp"), m_map);
+    ExpandPatterns(list, QStringLiteral("C:\\DIR\\B.TMP,c:\\top.tmp"), m_map);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.at(0).path, QStringLiteral("c:\\dir\\b.tmp")); // first spelling kept
+    EXPECT_TRUE(list.contains(QStringLiteral("C:\\Dir\\B.tmp")));
+    EXPECT_EQ(list.paths().count(), 2);
+}
+
+TEST_F(ExpandPatternsTest, PosixPatternsGiveDrivePaths)
+{
+    const QString pattern = QDir(m_c).absoluteFilePath(QStringLiteral("Dir/*.tmp"));
+    EXPECT_EQ(expand(pattern),
+              (QStringList{"C:\\Dir\\A.TMP", "C:\\Dir\\b.tmp", "C:\\Dir\\old.tmp"}));
+    EXPECT_EQ(m_last.at(0).hostPath, host(QStringLiteral("Dir/A.TMP")));
+}
+
+TEST_F(ExpandPatternsTest, BareNamesComeFromTheWorkingFolder)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QDir(m_c).absoluteFilePath(QStringLiteral("Dir"))));
+    const QStringList paths = expand(QStringLiteral("*.tmp"));
+    QDir::setCurrent(before);
+    EXPECT_EQ(paths, (QStringList{"A.TMP", "b.tmp", "old.tmp"}));
+    ASSERT_EQ(m_last.count(), 3);
+    EXPECT_EQ(m_last.at(1).hostPath, host(QStringLiteral("Dir/b.tmp")));
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// The command line applied at start-up and the start timer's automatic and
+// unattended runs, on a real window.
+#include "scan_fixture.h"
+
+namespace {
+
+class StartTimer : public FormFixture
+{
+};
+
+TEST_F(StartTimer, ArgumentsReachTheWindow)
+{
+    write(QStringLiteral("Sub/A.TMP"));
+    write(QStringLiteral("Sub/keep.txt"));
+    open({QStringLiteral("\\Mixed\\Case"), QStringLiteral("-IGNORE=C:\\SUB\\*.TMP"),
+          QStringLiteral("-junk"), QStringLiteral("-Delete=c:\\sub\\KEEP.TXT"),
+          QStringLiteral("-AutoDel")});
+    EXPECT_EQ(form->edtDirectory->text(), QStringLiteral("\\Mixed\\Case"));
+    EXPECT_TRUE(form->AutoDelete);
+    ASSERT_EQ(form->IgnoreList.count(), 1);
+    EXPECT_EQ(form->IgnoreList.at(0).path, QStringLiteral("c:\\sub\\A.TMP"));
+    ASSERT_EQ(form->ForcedDeleteList.count(), 1);
+    EXPECT_EQ(form->ForcedDeleteList.at(0).path, QStringLiteral("c:\\sub\\keep.txt"));
+}
+
+TEST_F(StartTimer, AutodelAsFirstArgumentIsTheFolderMask)
+{
+    write(QStringLiteral("x.tmp"));
+    open({QStringLiteral("-autodel")});
+    EXPECT_FALSE(form->AutoDelete);
+    form->Timer1Timer();
+    EXPECT_EQ(form->edtDirectory->text(), QStringLiteral("-autodel"));
+    EXPECT_EQ(form->FileListView1->count(), 0);
+    EXPECT_FALSE(form->closeSequenceDone());
+    EXPECT_TRUE(exists(QStringLiteral("x.tmp")));
+}
+
+TEST_F(StartTimer, WithoutArgumentsOnlyTheDrivesAreShown)
+{
+    write(QStringLiteral("x.tmp"));
+    open();
+    form->DiskListView1->clear();
+    form->Timer1Timer();
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(form->DiskListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(form->main_caption->text(), QStringLiteral("Purlox 98 - C: "));
+    EXPECT_EQ(form->FileListView1->count(), 0);
+    EXPECT_EQ(form->status_label->text(), QString());
+}
+
+TEST_F(StartTimer, AFolderMaskAloneScansAndWaits)
+{
+    write(QStringLiteral("x.tmp"));
+    open({QStringLiteral("\\")});
+    form->Timer1Timer();
+    EXPECT_EQ(form->FileListView1->count(), 1);
+    EXPECT_FALSE(form->closeSequenceDone());
+    EXPECT_TRUE(exists(QStringLiteral("x.tmp")));
+}
+
+TEST_F(StartTimer, UnattendedRunDeletesAndCloses)
+{
+    write(QStringLiteral("x.tmp"));
+    write(QStringLiteral("Sub/y.bak"));
+    write(QStringLiteral("Sub/ignored.tmp"));
+    write(QStringLiteral("keep.txt"));
+    open({QStringLiteral("\\"), QStringLiteral("-ignore=c:\\sub\\ignored.tmp"),
+          QStringLiteral("-autodel")});
+    form->UseRecycleBin = false;
+    form->Timer1Timer();
+    EXPECT_FALSE(exists(QStringLiteral("x.tmp")));
+    EXPECT_FALSE(exists(QStringLiteral("Sub/y.bak")));
+    EXPECT_TRUE(exists(QStringLiteral("Sub/ignored.tmp")));
+    EXPECT_TRUE(exists(QStringLiteral("keep.txt")));
+    EXPECT_TRUE(form->closeSequenceDone());
+}
+
+TEST_F(StartTimer, UnattendedRunThatFindsNothingStillCloses)
+{
+    write(QStringLiteral("keep.txt"));
+    open({QStringLiteral("\\"), QStringLiteral("-autodel")});
+    form->Timer1Timer();
+    EXPECT_TRUE(form->closeSequenceDone());
+    EXPECT_FALSE(form->btnDelete->isEnabled());
+    EXPECT_FALSE(form->btnSelectAll->isEnabled());
+    EXPECT_TRUE(exists(QStringLiteral("keep.txt")));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(StartTimer, StoppingTheUnattendedScanStillDeletesWhatWasFound)
+{
+    for (int i = 0; i < 60; ++i)
+        write(QStringLiteral("d%1/f.tmp").arg(i, 2, 10, QLatin1Char('0')));
+    open({QStringLiteral("\\"), QStringLiteral("-autodel")});
+    form->UseRecycleBin = false;
+    int listed = -1;
+    duringNextPump([&] { form->btnFind2Click(); });
+    QObject::connect(form.get(), &TfrmMain::closeSequenceFinished,
+                     [&] { listed = int(form->Tally.foundCount()); });
+    form->Timer1Timer();
+    EXPECT_TRUE(form->closeSequenceDone());
+    ASSERT_GE(listed, 0);
+    EXPECT_LT(listed, 60);
+    int left = 0;
+    for (int i = 0; i < 60; ++i)
+        left += exists(QStringLiteral("d%1/f.tmp").arg(i, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(left, 60 - listed);
+}
+
+TEST_F(StartTimer, ExitDuringTheUnattendedScanDeletesNothing)
+{
+    for (int i = 0; i < 60; ++i)
+        write(QStringLiteral("d%1/f.tmp").arg(i, 2, 10, QLatin1Char('0')));
+    open({QStringLiteral("\\"), QStringLiteral("-autodel")});
+    form->UseRecycleBin = false;
+    int closes = 0;
+    QObject::connect(form.get(), &TfrmMain::closeSequenceFinished, [&] { ++closes; });
+    duringNextPump([&] { form->btnExit2Click(); });
+    form->Timer1Timer();
+    EXPECT_TRUE(form->closeSequenceDone());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(form->FileListView1->selectedCount(), 0);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_TRUE(exists(QStringLiteral("d%1/f.tmp").arg(i, 2, 10, QLatin1Char('0')))) << i;
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// The scan button's two states, stopping, the enabled states after a run and
+// the tally, on a real window over a temporary drive.
+#include "scan_fixture.h"
+
+#include "components/AnimPlayer.h"
+#include "components/SpeedButton.h"
+
+#include <QAction>
+
+namespace {
+
+class ScanRun : public FormFixture
+{
+protected:
+    // Many folders with one match each, so a stop cuts the run short.
+    void buildWideTree(int folders)
+    {
+        for (int i = 0; i < folders; ++i)
+            write(QStringLiteral("d%1/f%1.tmp").arg(i, 3, 10, QLatin1Char('0')));
+    }
+};
+
+TEST_F(ScanRun, ListsMatchesAndLeavesTheScanningState)
+{
+    write(QStringLiteral("a.tmp"), "1");
+    write(QStringLiteral("Sub/B.BAK"), QByteArray(1025, 'b'));
+    write(QStringLiteral("Sub/keep.txt"));
+    open();
+    form->btnFind2Click();
+
+    EXPECT_EQ(captions(), (QStringList{"c:\\a.tmp", "c:\\sub\\b.bak"}));
+    EXPECT_FALSE(form->Scanning);
+    EXPECT_TRUE(form->DiskListView1->isEnabled());
+    EXPECT_EQ(form->Find1->text(), QStringLiteral("&Scan"));
+    EXPECT_EQ(form->Scan1->text(), QStringLiteral("&Scan"));
+    EXPECT_EQ(form->btnFind->toolTip(), QStringLiteral(" Click here to search the disk "));
+    EXPECT_EQ(form->btnFind->glyph().cacheKey(), form->img_search->glyph().cacheKey());
+    EXPECT_EQ(form->status_label->text(), QString());
+    EXPECT_EQ(form->s_lbl_found->text(), QStringLiteral("2 files"));
+    EXPECT_EQ(form->s_lbl_size->text(), QStringLiteral("3 KB"));
+    EXPECT_EQ(form->s_lbl_scdirs->text(), QStringLiteral("2"));
+    EXPECT_FALSE(form->scan_anim->active());
+}
+
+TEST_F(ScanRun, ShowsTheStopStateWhileRunning)
+{
+    write(QStringLiteral("a.tmp"));
+    open();
+    bool sawScanning = false;
+    duringNextPump([&] {
+        sawScanning = form->Scanning;
+        EXPECT_EQ(form->Find1->text(), QStringLiteral("&Stop"));
+        EXPECT_EQ(form->Scan1->text(), QStringLiteral("&Stop"));
+        EXPECT_EQ(form->btnFind->toolTip(),
+                  QStringLiteral(" Click here to stop the scanning-process "));
+        EXPECT_EQ(form->btnFind->glyph().cacheKey(), form->img_stop->glyph().cacheKey());
+        EXPECT_FALSE(form->DiskListView1->isEnabled());
+        EXPECT_FALSE(form->btnSelectAll->isEnabled());
+        EXPECT_FALSE(form->mnu_SelectAll->isEnabled());
+        EXPECT_TRUE(form->status_label->text().startsWith(QStringLiteral("Scanning C:\\")));
+    });
+    form->btnFind2Click();
+    EXPECT_TRUE(sawScanning);
+}
+
+TEST_F(ScanRun, EveryStopControlEndsTheRunEarly)
+{
+    buildWideTree(60);
+    struct Case
+    {
+        const char *name;
+        std::function<void(TfrmMain &)> stop;
+    };
+    const Case cases[] = {
+        {"scan button", [](TfrmMain &f) { f.btnFind2Click(); }},
+        {"File menu", [](TfrmMain &f) { f.Find1->trigger(); }},
+        {"File menu handler", [](TfrmMain &f) { f.Find1Click(); }},
+    };
+    for (const Case &c : cases) {
+        open();
+        duringNextPump([&] { c.stop(*form); });
+        form->btnFind2Click();
+        EXPECT_TRUE(form->StopRequested) << c.name;
+        EXPECT_FALSE(form->Scanning) << c.name;
+        EXPECT_LT(form->FileListView1->count(), 60) << c.name;
+        EXPECT_EQ(form->Find1->text(), QStringLiteral("&Scan")) << c.name;
+        // The next run starts afresh and finds everything.
+        form->btnFind2Click();
+        EXPECT_EQ(form->FileListView1->count(), 60) << c.name;
+        EXPECT_FALSE(form->StopRequested) << c.name;
+    }
+}
+
+TEST_F(ScanRun, ClosingDuringAScanUnwindsBeforeTheWindowGoes)
+{
+    buildWideTree(60);
+    open();
+    duringNextPump([&] { form->sys_closeClick(); });
+    form->btnFind2Click();
+    EXPECT_TRUE(form->closeSequenceDone());
+    EXPECT_FALSE(form->Scanning);
+    EXPECT_LT(form->FileListView1->count(), 60);
+    EXPECT_TRUE(QFile::exists(tmpPath(QStringLiteral("hive.reg"))));
+}
+
+TEST_F(ScanRun, EnabledStatesAfterARun)
+{
+    struct Case
+    {
+        const char *name;
+        bool withMatch;
+        bool selectAllEnabled;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"found", true, true, ""},
+        {"nothing", false, false, "No files found"},
+    };
+    for (const Case &c : cases) {
+        if (c.withMatch)
+            write(QStringLiteral("x.tmp"));
+        else
+            QFile::remove(onC(QStringLiteral("x.tmp")));
+        open();
+        form->btnDelete->setEnabled(true);
+        form->mnu_Prop->setEnabled(true);
+        form->btnFind2Click();
+        EXPECT_EQ(form->btnSelectAll->isEnabled(), c.selectAllEnabled) << c.name;
+        EXPECT_EQ(form->mnu_SelectAll->isEnabled(), c.selectAllEnabled) << c.name;
+        EXPECT_FALSE(form->btnDelete->isEnabled()) << c.name;
+        EXPECT_FALSE(form->mnu_Delete->isEnabled()) << c.name;
+        EXPECT_FALSE(form->mnu_Prop->isEnabled()) << c.name;
+        EXPECT_EQ(form->status_label->text(), QString::fromUtf8(c.status)) << c.name;
+    }
+}
+
+TEST_F(ScanRun, ARunAfterOneThatFoundFilesResetsTheTally)
+{
+    write(QStringLiteral("x.tmp"), "12");
+    open();
+    form->btnFind2Click();
+    EXPECT_EQ(form->s_lbl_found->text(), QStringLiteral("1 files"));
+    QFile::remove(onC(QStringLiteral("x.tmp")));
+    form->btnFind2Click();
+    EXPECT_EQ(form->s_lbl_found->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->s_lbl_size->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->FileListView1->count(), 0);
+}
+
+TEST_F(ScanRun, FolderMaskIsNormalisedAndAppliedToEveryDrive)
+{
+    write(QStringLiteral("x.tmp"));
+    write(QStringLiteral("Win/Temp/a.tmp"));
+    write(QStringLiteral("Win/b.tmp"));
+    QDir().mkpath(tmpPath(QStringLiteral("d/win/temp")));
+    QFile f(tmpPath(QStringLiteral("d/win/temp/d.tmp")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("d");
+    f.close();
+    setEnv("PURLOX_DRIVES",
+           QStringLiteral("C=%1;D=%2").arg(onC(QString()), tmpPath(QStringLiteral("d"))));
+    open();
+    form->edtDirectory->setText(QStringLiteral("E:\\win\\temp\\"));
+    form->btnFind2Click();
+    EXPECT_EQ(form->edtDirectory->text(), QStringLiteral("\\win\\temp"));
+    EXPECT_EQ(captions(), (QStringList{"c:\\win\\temp\\a.tmp", "d:\\win\\temp\\d.tmp"}));
+}
+
+TEST_F(ScanRun, ForcedDeleteFilesComeFirstAndCount)
+{
+    write(QStringLiteral("Keep/forced.txt"), "f");
+    write(QStringLiteral("Keep/other.txt"));
+    open({QStringLiteral("\\nothing"), QStringLiteral("-delete=c:\\keep\\forced.txt")});
+    form->btnFind2Click();
+    EXPECT_EQ(captions(), QStringList{"c:\\keep\\forced.txt"});
+    EXPECT_EQ(form->s_lbl_found->text(), QStringLiteral("1 files"));
+    EXPECT_EQ(form->status_label->text(), QString());
+    EXPECT_TRUE(form->btnSelectAll->isEnabled());
+    // A forced file that went since start-up is not listed.
+    QFile::remove(onC(QStringLiteral("Keep/forced.txt")));
+    form->btnFind2Click();
+    EXPECT_EQ(form->FileListView1->count(), 0);
+    EXPECT_EQ(form->status_label->text(), QStringLiteral("No files found"));
+}
+
+TEST_F(ScanRun, NoDriveSelectedSearchesNothing)
+{
+    write(QStringLiteral("x.tmp"));
+    open();
+    form->DiskListView1->clearSelection();
+    form->btnFind2Click();
+    EXPECT_EQ(form->FileListView1->count(), 0);
+    EXPECT_EQ(form->status_label->text(), QStringLiteral("No files found"));
+}
+
+TEST_F(ScanRun, AClipThatCannotBeOpenedCostsOnlyTheAnimation)
+{
+    write(QStringLiteral("x.tmp"));
+    open();
+    form->scan_anim->setFileName(QStringLiteral("no-such-clip.scn"));
+    form->btnFind2Click();
+    EXPECT_EQ(form->FileListView1->count(), 1);
+    EXPECT_FALSE(form->Scanning);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ScanRun, ScansWithTheActiveFilterSet)
+{
+    write(QStringLiteral("a.tmp"));
+    write(QStringLiteral("b.gid"));
+    open();
+    form->AltFilterActive = true; // "Extra files"
+    form->btnFind2Click();
+    EXPECT_EQ(captions(), QStringList{"c:\\b.gid"});
+}
+
+} // namespace
