@@ -117,7 +117,8 @@ void TfrmMain::FormCreate()
 void TfrmMain::readSettings()
 {
     m_valuesRead = 0;
-    RegIni = std::make_unique<TRegIniFile>(KeyPath);
+    RegIni = m_options.registry ? std::make_unique<TRegIniFile>(m_options.registry, KeyPath)
+                                : std::make_unique<TRegIniFile>(KeyPath);
     auto counted = [this](auto value) {
         ++m_valuesRead;
         return value;

@@ -16,6 +16,7 @@
 class QAction;
 class QMenu;
 class QTimer;
+class Registry;
 class TfrmAbout;
 class Tfilter_settings;
 class TfrmSplash;
@@ -32,6 +33,8 @@ struct StartupOptions
     QStringList arguments;
     // The operating-system version the start-up test looks at.
     std::function<OsVersionInfo()> osVersion = queryOsVersion;
+    // The registry the settings live in; null means the user's hive file.
+    std::shared_ptr<Registry> registry;
     // The splash window, hidden and destroyed at the end of the creation
     // step; null when there is none (tests).
     TfrmSplash *splash = nullptr;

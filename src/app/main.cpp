@@ -26,9 +26,22 @@ void onTerm(int)
     [[maybe_unused]] ssize_t n = ::write(termPipe[1], &byte, 1);
 }
 
-void watchTermination(TfrmMain &form)
+// Installed first thing, so a SIGTERM during start-up waits in the pipe
+// until the window can take it.
+void catchTermination()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, termPipe) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onTerm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void closeOnTermination(TfrmMain &form)
+{
+    if (termPipe[0] < 0)
         return;
     auto *notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &form);
     QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
@@ -36,11 +49,6 @@ void watchTermination(TfrmMain &form)
         [[maybe_unused]] ssize_t n = ::read(termPipe[0], &byte, 1);
         form.close();
     });
-    struct sigaction action = {};
-    action.sa_handler = onTerm;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 void centre(QWidget *w)
@@ -55,6 +63,7 @@ int main(int argc, char **argv)
 {
     // QApplication takes its own options (-platform, -style, ...) out of argv;
     // the folder mask and switches are read from the list as it was given.
+    catchTermination();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -85,7 +94,7 @@ int main(int argc, char **argv)
     Tfilter_settings filterSettings;
     frmMain.filter_settings = &filterSettings;
 
-    watchTermination(frmMain);
+    closeOnTermination(frmMain);
     centre(&frmMain);
     frmMain.show();
     const int result = app.exec();

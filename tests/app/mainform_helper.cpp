@@ -1,0 +1,99 @@
+#include "mainform_helper.h"
+
+#include "app/splash.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+QApplication *testApp()
+{
+    static int argc = 1;
+    static char name[] = "purlox98-test";
+    static char *argv[] = {name, nullptr};
+    if (!qApp) {
+        // Left alive to the end of the process, as the program's own is.
+        new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    return qobject_cast<QApplication *>(qApp);
+}
+
+MessageBoxRecorder::MessageBoxRecorder()
+{
+    m_previous = vcl::setMessageBoxHook([this](const vcl::MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return 0;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder()
+{
+    vcl::setMessageBoxHook(m_previous);
+}
+
+bool RecordingRegistry::setValue(const QString &key, const RegValue &value)
+{
+    if (!failOn.isEmpty() && value.name.compare(failOn, Qt::CaseInsensitive) == 0)
+        return false;
+    writes << value.name;
+    return RegistryTree::setValue(key, value);
+}
+
+void storeString(RegistryTree &registry, const QString &name, const QString &value)
+{
+    registry.createKey(SettingsKey, Registry::Persist::Now);
+    registry.RegistryTree::setValue(SettingsKey, RegValue::text(name, value));
+}
+
+void storeDword(RegistryTree &registry, const QString &name, quint32 value)
+{
+    registry.createKey(SettingsKey, Registry::Persist::Now);
+    registry.RegistryTree::setValue(SettingsKey, RegValue::dword(name, value));
+}
+
+QString storedText(const RegistryTree &registry, const QString &name)
+{
+    const std::optional<RegValue> v = registry.value(SettingsKey, name);
+    if (!v)
+        return QString();
+    return v->textData();
+}
+
+FakeDelayClock::FakeDelayClock(quint32 start) : now(start)
+{
+    m_previous = setDelayTickSource([this] {
+        ++reads;
+        return now++;
+    });
+}
+
+FakeDelayClock::~FakeDelayClock()
+{
+    setDelayTickSource(m_previous);
+}
+
+std::unique_ptr<TfrmMain> makeForm(std::shared_ptr<Registry> registry, StartupOptions options)
+{
+    testApp();
+    options.registry = std::move(registry);
+    return std::make_unique<TfrmMain>(std::move(options));
+}
+
+void pumpEvents(int rounds)
+{
+    for (int i = 0; i < rounds; ++i)
+        QApplication::processEvents();
+}
+
+QStringList writeOrder()
+{
+    QStringList names{QStringLiteral("FilesToFind"), QStringLiteral("ExtraFilesToFind")};
+    for (int n = 1; n <= 5; ++n)
+        names << QStringLiteral("Filter%1").arg(n) << QStringLiteral("UserFilesToFind%1").arg(n);
+    names << QStringLiteral("DirectoryMask") << QStringLiteral("IgnoreHiddenFiles")
+          << QStringLiteral("IgnoreReadOnlyFiles") << QStringLiteral("IgnoreSystemFiles")
+          << QStringLiteral("IgnoreZeroLengthFiles") << QStringLiteral("UseRecycleBin")
+          << QStringLiteral("PlaySounds");
+    return names;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/MainForm.h"
+#include "components/VclControls.h"
+#include "core/ticks.h"
+#include "platform/registrytree.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+class QApplication;
+
+// The one QApplication of a test program (made on first use).
+QApplication *testApp();
+
+// Records every message box instead of showing it, for the life of the
+// object; answers each with its first button.
+class MessageBoxRecorder
+{
+public:
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+    std::vector<vcl::MessageBoxRequest> boxes;
+
+private:
+    vcl::MessageBoxHook m_previous;
+};
+
+// A registry in memory that remembers the order of the values written, and
+// can refuse a write.
+class RecordingRegistry : public RegistryTree
+{
+public:
+    bool setValue(const QString &key, const RegValue &value) override;
+
+    QStringList writes;   // value names, in order
+    QString failOn;       // a value name whose write fails
+};
+
+// The program's section of the settings.
+inline const QString SettingsKey = QStringLiteral("Software\\Norvale\\Purlox 98");
+
+void storeString(RegistryTree &registry, const QString &name, const QString &value);
+void storeDword(RegistryTree &registry, const QString &name, quint32 value);
+// The stored text of a value, or a null string when there is none.
+QString storedText(const RegistryTree &registry, const QString &name);
+
+// A clock for Delay that moves 1 ms per reading, so the splash's wait costs
+// no real time; restores the real clock when it goes.
+class FakeDelayClock
+{
+public:
+    explicit FakeDelayClock(quint32 start = 0);
+    ~FakeDelayClock();
+    quint32 now = 0;
+    int reads = 0;
+
+private:
+    TickSource m_previous;
+};
+
+// A main window on the given registry, every message box recorded.
+std::unique_ptr<TfrmMain> makeForm(std::shared_ptr<Registry> registry, StartupOptions options = {});
+
+// Lets queued calls and posted events run.
+void pumpEvents(int rounds = 3);
+
+// The nineteen values in the order the close sequence writes them.
+QStringList writeOrder();
