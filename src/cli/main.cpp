@@ -1,4 +1,44 @@
-int main()
+#include "cli/clirun.h"
+
+#include <csignal>
+#include <cstdio>
+#include <QCoreApplication>
+#include <QStringList>
+#include <unistd.h>
+
+namespace {
+
+void onInterrupt(int)
 {
-    return 0;
+    requestCliStop();
+}
+
+QString readTerminalLine()
+{
+    char line[256];
+    return std::fgets(line, sizeof line, stdin) ? QString::fromLocal8Bit(line) : QString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Arguments are taken before Qt sees them, so none is taken for its own.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QCoreApplication app(argc, argv);
+
+    struct sigaction sa = {};
+    sa.sa_handler = onInterrupt;
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+
+    CliIo io;
+    io.stdinIsTerminal = ::isatty(STDIN_FILENO);
+    io.stderrIsTerminal = ::isatty(STDERR_FILENO);
+    io.readAnswer = readTerminalLine;
+    const int code = runCli(args, io);
+    std::fflush(stdout);
+    return code;
 }

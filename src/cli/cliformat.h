@@ -1,0 +1,40 @@
+#pragma once
+
+#include "cli/cliscan.h"
+#include "platform/deleteoutcome.h"
+
+#include <QByteArray>
+#include <QList>
+
+// What the tool prints, as bytes for stdout.
+namespace cliformat {
+
+struct Summary
+{
+    qsizetype found = 0;
+    qint64 bytes = 0;
+    qint64 folders = 0;
+    const char *action = "list"; // list, trash or purge
+    qsizetype deleted = 0;
+    qsizetype gone = 0;
+    qsizetype failed = 0;
+    qsizetype skipped = 0;
+    bool stopped = false;
+};
+
+// Aligned columns: path, size in bytes, type, modified, attributes ("RHSA").
+QByteArray columns(const QList<CliEntry> &entries);
+// One JSON object per line; with outcomes, each also says what became of it.
+QByteArray jsonLines(const QList<CliEntry> &entries, const QList<DeleteOutcome> *outcomes,
+                     const char *action = "list");
+QByteArray jsonSummary(const Summary &summary);
+// The host paths, each followed by a NUL.
+QByteArray nullList(const QList<CliEntry> &entries);
+// "12 files, 3456 bytes in 78 folders" and, after a deletion, what became of them.
+QByteArray summaryLine(const Summary &summary);
+
+// ISO 8601 local time with its offset, e.g. "2024-05-01T13:45:07+02:00".
+QString isoTime(qint64 mtimeSec);
+const char *statusWord(DeleteOutcome::Status status, const char *action);
+
+} // namespace cliformat

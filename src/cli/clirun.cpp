@@ -1,0 +1,244 @@
+#include "cli/clirun.h"
+
+#include "cli/cliformat.h"
+#include "cli/clioptions.h"
+#include "cli/cliscan.h"
+#include "cli/clisettings.h"
+#include "core/errors.h"
+#include "core/versionblock.h"
+#include "platform/drivemap.h"
+#include "platform/filedelete.h"
+#include "platform/versionfile.h"
+
+#include <atomic>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+
+std::atomic_bool g_stop{false};
+
+constexpr int kExitDone = 0;
+constexpr int kExitSomeLeft = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+void write(FILE *f, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+}
+
+void message(const CliIo &io, const QString &text)
+{
+    write(io.err, "purlox98-cli: " + text.toLocal8Bit() + '\n');
+}
+
+QString versionText()
+{
+    QString product = QStringLiteral("Purlox 98");
+    QString fileVersion = QStringLiteral(PURLOX_VERSION);
+    QString copyright;
+    if (const auto block = versionfile::readVersionBlock(versionfile::ownExecutablePath())) {
+        const VersionBlock info = VersionBlock::parse(*block);
+        const auto translations = info.translations();
+        if (!translations.isEmpty()) {
+            const QString table = QStringLiteral("\\StringFileInfo\\") +
+                                  versionTranslationName(translations.first()) + u'\\';
+            const QString name = info.queryString(table + QStringLiteral("ProductName"));
+            const QString version = info.queryString(table + QStringLiteral("FileVersion"));
+            if (!name.isEmpty())
+                product = name;
+            if (!version.isEmpty())
+                fileVersion = version;
+            copyright = info.queryString(table + QStringLiteral("LegalCopyright"));
+        }
+    }
+    QString text = QStringLiteral("purlox98-cli (%1) %2\n").arg(product, fileVersion);
+    if (!copyright.isEmpty())
+        text += copyright + u'\n';
+    return text;
+}
+
+// A progress line on a terminal, redrawn at most ten times a second.
+class ProgressLine
+{
+public:
+    ProgressLine(const CliIo &io, bool enabled) : m_io(io), m_enabled(enabled) { m_timer.start(); }
+    ~ProgressLine() { clear(); }
+
+    void show(const QString &text, bool force = false)
+    {
+        if (!m_enabled || (!force && m_shown && m_timer.elapsed() < 100))
+            return;
+        m_timer.restart();
+        m_shown = true;
+        QString line =
+            text.size() > 78 ? text.left(37) + QStringLiteral("...") + text.right(38) : text;
+        write(m_io.err, "\r\033[K" + line.toLocal8Bit());
+        std::fflush(m_io.err);
+    }
+    void clear()
+    {
+        if (m_enabled && m_shown)
+            write(m_io.err, "\r\033[K");
+        m_shown = false;
+    }
+
+private:
+    const CliIo &m_io;
+    bool m_enabled;
+    bool m_shown = false;
+    QElapsedTimer m_timer;
+};
+
+const char *actionName(CliOptions::Action a)
+{
+    switch (a) {
+    case CliOptions::Action::Trash:
+        return "trash";
+    case CliOptions::Action::Purge:
+        return "purge";
+    case CliOptions::Action::List:
+        break;
+    }
+    return "list";
+}
+
+bool confirmed(const CliIo &io, const CliScanResult &found, CliOptions::Action action)
+{
+    const QString what = action == CliOptions::Action::Trash
+                             ? QStringLiteral("Move %1 files (%2 bytes) to the trash? [y/N] ")
+                             : QStringLiteral("Delete %1 files (%2 bytes) for good? [y/N] ");
+    write(io.err, what.arg(found.entries.size()).arg(found.bytes).toLocal8Bit());
+    std::fflush(io.err);
+    const QString answer = io.readAnswer ? io.readAnswer().trimmed().toLower() : QString();
+    return answer == u'y' || answer == QLatin1String("yes");
+}
+
+DeleteBatchResult deleteFound(const CliIo &io, const CliOptions &o, const CliScanResult &found)
+{
+    QList<FileIdentity> targets;
+    targets.reserve(found.entries.size());
+    for (const CliEntry &e : found.entries)
+        targets << FileIdentity::ofFound(e.entry);
+    FileDeleter deleter(o.action == CliOptions::Action::Trash ? FileDeleter::MoveToTrash
+                                                              : FileDeleter::DeleteForGood);
+    ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
+    deleter.setCancelFlag(&g_stop);
+    deleter.setProgress([&](qsizetype done, qsizetype total, const FileIdentity &current) {
+        progress.show(QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(current.displayPath()));
+    });
+    const DeleteBatchResult result = deleter.run(targets);
+    progress.clear();
+    for (const QString &line : result.failureLines(targets))
+        message(io, QStringLiteral("could not delete ") + line);
+    return result;
+}
+
+void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &found,
+                  const DeleteBatchResult *deletion)
+{
+    cliformat::Summary s;
+    s.found = found.entries.size();
+    s.bytes = found.bytes;
+    s.folders = found.folders;
+    s.action = actionName(o.action);
+    s.stopped = found.stopped || (deletion && deletion->cancelled);
+    if (deletion) {
+        s.deleted = deletion->deleted;
+        s.gone = deletion->gone;
+        s.failed = deletion->failed;
+        s.skipped = deletion->skipped;
+    }
+    if (o.quiet)
+        return;
+    switch (o.format) {
+    case CliOptions::Format::Null:
+        write(io.out, cliformat::nullList(found.entries));
+        break;
+    case CliOptions::Format::Json:
+        write(io.out, cliformat::jsonLines(found.entries, deletion ? &deletion->outcomes : nullptr,
+                                           s.action));
+        write(io.out, cliformat::jsonSummary(s));
+        break;
+    case CliOptions::Format::Columns:
+        if (!found.entries.isEmpty())
+            write(io.out, cliformat::columns(found.entries));
+        write(io.out, cliformat::summaryLine(s));
+        break;
+    }
+}
+
+int scanAndAct(const CliIo &io, const CliOptions &o, const CliSettings &settings)
+{
+    const DriveMap map = DriveMap::current();
+    const CliScan scan(o, settings, map);
+    QString error;
+    const QStringList roots = scan.roots(&error);
+    if (!error.isEmpty()) {
+        message(io, error);
+        return kExitUsage;
+    }
+    CliScanResult found;
+    {
+        ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
+        found = scan.run(
+            roots, &g_stop,
+            [&](const QString &folder) { progress.show(QStringLiteral("Scanning ") + folder); },
+            QDateTime::currentSecsSinceEpoch());
+    }
+    if (o.action == CliOptions::Action::List || found.entries.isEmpty() || found.stopped) {
+        printResults(io, o, found, nullptr);
+        return found.stopped ? kExitInterrupted : kExitDone;
+    }
+    if (!o.yes && !confirmed(io, found, o.action)) {
+        write(io.err, "Nothing deleted.\n");
+        return kExitDone;
+    }
+    const DeleteBatchResult deletion = deleteFound(io, o, found);
+    printResults(io, o, found, &deletion);
+    if (deletion.cancelled)
+        return kExitInterrupted;
+    return deletion.failed > 0 ? kExitSomeLeft : kExitDone;
+}
+
+} // namespace
+
+void requestCliStop()
+{
+    g_stop = true;
+}
+
+int runCli(const QStringList &args, const CliIo &io)
+{
+    CliSettings settings;
+    try {
+        settings = CliSettings::load();
+    } catch (const PurloxError &e) {
+        message(io, QStringLiteral("cannot read the settings: ") + e.message());
+        return kExitUsage;
+    }
+    const CliParse parsed = parseCliArguments(args, settings, QThread::idealThreadCount());
+    if (!parsed.ok()) {
+        message(io, parsed.error);
+        return kExitUsage;
+    }
+    const CliOptions &o = parsed.options;
+    if (o.help) {
+        write(io.out, cliHelpText().toUtf8());
+        return kExitDone;
+    }
+    if (o.version) {
+        write(io.out, versionText().toUtf8());
+        return kExitDone;
+    }
+    if (o.action != CliOptions::Action::List && !o.yes && !io.stdinIsTerminal) {
+        message(io, QStringLiteral("%1 asks for a deletion and stdin is not a terminal: add --yes "
+                                   "to confirm it")
+                        .arg(o.action == CliOptions::Action::Trash ? QStringLiteral("--trash")
+                                                                   : QStringLiteral("--purge")));
+        return kExitUsage;
+    }
+    return scanAndAct(io, o, settings);
+}

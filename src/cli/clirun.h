@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <QString>
+#include <QStringList>
+
+// Where one run reads and writes; main() hands in the process's own streams,
+// tests their own.
+struct CliIo
+{
+    FILE *out = stdout;
+    FILE *err = stderr;
+    bool stdinIsTerminal = false;
+    bool stderrIsTerminal = false;
+    // Reads the answer to a yes/no question from the terminal.
+    std::function<QString()> readAnswer;
+};
+
+// One whole run of purlox98-cli; returns the exit code: 0 done, 1 some files
+// could not be deleted, 2 bad usage or settings, 130 interrupted.
+int runCli(const QStringList &args, const CliIo &io);
+
+// Set by SIGINT: the walk and the deletion stop at their next check.
+void requestCliStop();

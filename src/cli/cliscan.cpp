@@ -1,0 +1,150 @@
+#include "cli/cliscan.h"
+
+#include "core/attrmask.h"
+#include "core/foldermask.h"
+#include "core/patternset.h"
+#include "core/walksink.h"
+#include "platform/drivemap.h"
+#include "platform/hostpath.h"
+#include "platform/walker.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <sys/stat.h>
+
+namespace {
+
+bool isHostFolder(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Collects what the walk reports, dropping files outside the age and size
+// limits and files already listed (forced, or under an earlier root).
+class CollectSink : public WalkSink
+{
+public:
+    CollectSink(const CliOptions &options, const PatternList &patterns, CliScanResult &result,
+                QSet<QByteArray> &seen, const std::atomic_bool *stop,
+                const CliScan::FolderProgress &progress, qint64 nowSecs)
+        : m_options(options), m_patterns(patterns.toStringList()), m_set(m_patterns),
+          m_result(result), m_seen(seen), m_stop(stop), m_progress(progress), m_now(nowSecs)
+    {
+    }
+
+    bool stopRequested() const override { return m_stop && m_stop->load(); }
+    void folderEntered(const QString &folder) override
+    {
+        ++m_result.folders;
+        if (m_progress)
+            m_progress(folder);
+    }
+    void fileFound(const FoundEntry &entry) override
+    {
+        if (m_options.olderThanSecs && entry.mtimeSec > m_now - *m_options.olderThanSecs)
+            return;
+        if (m_options.largerThanBytes && entry.size <= *m_options.largerThanBytes)
+            return;
+        if (m_seen.contains(entry.hostPath))
+            return;
+        m_seen.insert(entry.hostPath);
+        const int match = m_set.firstMatch(entry.name());
+        m_result.entries.append({entry, match >= 0 ? m_patterns.at(match) : QString()});
+        m_result.bytes += entry.size;
+    }
+    void pump() override {}
+
+private:
+    const CliOptions &m_options;
+    QStringList m_patterns;
+    PatternSet m_set;
+    CliScanResult &m_result;
+    QSet<QByteArray> &m_seen;
+    const std::atomic_bool *m_stop;
+    const CliScan::FolderProgress &m_progress;
+    qint64 m_now;
+};
+
+} // namespace
+
+CliScan::CliScan(const CliOptions &options, const CliSettings &settings, const DriveMap &map)
+    : m_options(options), m_settings(settings), m_map(map)
+{
+}
+
+QStringList CliScan::roots(QString *error) const
+{
+    QStringList roots;
+    if (m_options.paths.isEmpty()) {
+        const QString mask = normaliseFolderMask(m_settings.directoryMask);
+        for (const Drive &d : m_map.drives()) {
+            if (d.type == DriveType::Fixed)
+                roots << driveRoot(d.letter, mask);
+        }
+        return roots;
+    }
+    static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:"));
+    for (const QString &path : m_options.paths) {
+        QString root;
+        if (drivePath.match(path).hasMatch()) {
+            const auto host = resolveWindowsPath(path, m_map);
+            if (host && host->exists && isHostFolder(host->path))
+                root = host->windowsPath;
+        } else {
+            const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+            const QByteArray host = QFile::encodeName(absolute);
+            if (isHostFolder(host))
+                root = windowsPathOfHost(host, m_map);
+        }
+        if (root.isEmpty()) {
+            *error = QStringLiteral("--path %1: no such folder on any drive").arg(path);
+            return {};
+        }
+        roots << root;
+    }
+    return roots;
+}
+
+CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *stop,
+                           const FolderProgress &progress, qint64 nowSecs) const
+{
+    CliScanResult result;
+    QSet<QByteArray> seen;
+    // Files named by --delete come first, whatever the ignore options say;
+    // folders among them are not files to delete.
+    PathPatterns forced(m_map);
+    for (const QString &text : m_options.forced)
+        forced.expand(text);
+    for (const NamedEntry &e : forced.entries()) {
+        if (e.entry.isDirectory() || seen.contains(e.entry.hostPath))
+            continue;
+        seen.insert(e.entry.hostPath);
+        result.entries.append(e);
+        result.bytes += e.entry.size;
+    }
+
+    WalkOptions walk;
+    walk.attrMask =
+        buildAttrMask(m_options.ignoreReadOnly, m_options.ignoreSystem, m_options.ignoreHidden);
+    walk.ignoreZeroLength = m_options.ignoreZeroLength;
+    walk.jobs = m_options.jobs;
+    PathPatterns ignored(m_map);
+    for (const QString &text : m_options.ignore)
+        ignored.expand(text);
+    for (const NamedEntry &e : ignored.entries())
+        walk.ignoreList.add(e.entry.path);
+
+    const PatternList patterns(m_options.patterns);
+    const Walker walker(patterns, walk);
+    CollectSink sink(m_options, patterns, result, seen, stop, progress, nowSecs);
+    for (const QString &root : roots) {
+        if (sink.stopRequested())
+            break;
+        walker.walk(root, sink, m_map);
+    }
+    result.stopped = sink.stopRequested();
+    return result;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "cli/clioptions.h"
+#include "cli/clisettings.h"
+#include "cli/pathpatterns.h"
+
+#include <atomic>
+#include <functional>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class DriveMap;
+
+// One file the tool lists, with the pattern that brought it in.
+using CliEntry = NamedEntry;
+
+struct CliScanResult
+{
+    QList<CliEntry> entries; // the --delete files first, then each root's walk
+    qint64 folders = 0;
+    qint64 bytes = 0;
+    bool stopped = false;
+};
+
+// The search of one run: the roots (the folders given, or the stored folder
+// mask on every fixed drive), the forced and ignored paths, the walk, and the
+// age and size limits applied to what the walk finds.
+class CliScan
+{
+public:
+    using FolderProgress = std::function<void(const QString &folder)>;
+
+    CliScan(const CliOptions &options, const CliSettings &settings, const DriveMap &map);
+
+    // The Windows-style walk roots; fills *error naming a --path that is no
+    // folder on any drive.
+    QStringList roots(QString *error) const;
+
+    CliScanResult run(const QStringList &roots, const std::atomic_bool *stop,
+                      const FolderProgress &progress, qint64 nowSecs) const;
+
+private:
+    const CliOptions &m_options;
+    const CliSettings &m_settings;
+    const DriveMap &m_map;
+};
