@@ -95,7 +95,23 @@ class Sandbox:
                 snap[top + "/" + rel] = entry
         return snap
 
+    def break_trash(self, fault):
+        """Makes the home trash unusable; returns False when that cannot be
+        done here. The expectation becomes: nothing moves at all."""
+        if fault == "file":
+            with open(os.path.join(self.data, "Trash"), "w") as f:
+                f.write("not a folder")
+        elif fault == "otherfs":
+            if os.geteuid() != 0 or subprocess.run(
+                    ["mount", "-t", "tmpfs", "-o", "size=1m", "none", self.data]).returncode:
+                return False
+            self.data_mounted = True
+        self.expected = {"delete": [], "may": [], "groups": []}
+        return True
+
     def cleanup(self):
+        if getattr(self, "data_mounted", False):
+            subprocess.run(["umount", "-l", self.data])
         gen.cleanup(self.root)
 
 
@@ -186,6 +202,9 @@ def run(args):
     try:
         if box.status != 0:
             return box.status
+        if args.trash_fault and not box.break_trash(args.trash_fault):
+            print("SKIP: cannot mount a file system for the trash here")
+            return SKIP
         box.write_hive(settings_for(args.attr_mask, args.keep_zero, args.method))
         before = box.snapshot()
         started = time.monotonic()
@@ -195,6 +214,8 @@ def run(args):
         took = time.monotonic() - started
         after = box.snapshot()
         problems = check(box, before, after, args.method)
+        if args.trash_fault and args.program == "cli" and done.returncode == 0:
+            problems.append("every file stayed, yet the run reported success")
         if done.returncode != 0 and not (args.program == "cli" and done.returncode == 1):
             problems.append("exit status %d" % done.returncode)
         print("%s %s %s: %d expected, %.2f s" % (args.program, args.method, args.case,
@@ -221,6 +242,8 @@ def main(argv):
     ap.add_argument("--case", choices=sorted(gen.CASES), required=True)
     ap.add_argument("--attr-mask", type=int, default=7)
     ap.add_argument("--keep-zero", action="store_true")
+    ap.add_argument("--trash-fault", choices=("file", "otherfs"),
+                    help="make the home trash unusable: nothing may move")
     ap.add_argument("--timeout", type=float, default=120)
     ap.add_argument("--keep", action="store_true", help="leave the sandbox for a look")
     return run(ap.parse_args(argv[1:]))
