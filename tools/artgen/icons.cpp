@@ -34,11 +34,14 @@ QImage driveBase(const std::function<void(QPainter &)> &draw)
     return img;
 }
 
-void box(QPainter &p, const QColor &face)
+// a drive box seen slightly from above: light top, gray front, dark edges
+void box(QPainter &p, int top)
 {
-    p.fillRect(QRect(1, 5, 14, 7), face);
-    frame(p, QRect(1, 5, 14, 7), Qt::white, kDark);
-    p.fillRect(QRect(2, 10, 12, 1), kShadow);
+    p.fillRect(QRect(1, top, 14, 3), QColor(232, 232, 232));
+    p.fillRect(QRect(1, top + 3, 14, 5), kFace);
+    frame(p, QRect(1, top, 14, 8), Qt::white, Qt::black);
+    p.fillRect(QRect(2, top + 3, 12, 1), kShadow);
+    p.fillRect(QRect(2, top + 6, 12, 1), kShadow);
 }
 
 } // namespace
@@ -96,14 +99,19 @@ QImage driveIcon(Drive which)
     switch (which) {
     case Drive::Fixed:
         return driveBase([](QPainter &p) {
-            box(p, kFace);
-            p.fillRect(QRect(11, 7, 2, 1), QColor(0, 200, 0));
+            box(p, 4);
+            p.fillRect(QRect(11, 8, 2, 1), QColor(0, 220, 0));
         });
     case Drive::Removable:
         return driveBase([](QPainter &p) {
-            box(p, kFace);
-            p.fillRect(QRect(3, 7, 9, 1), Qt::black);
-            p.fillRect(QRect(12, 7, 1, 1), QColor(0, 200, 0));
+            // a floppy disk: dark body, metal shutter, white label
+            p.fillRect(QRect(2, 1, 12, 14), QColor(16, 32, 80));
+            frame(p, QRect(2, 1, 12, 14), QColor(60, 90, 160), Qt::black);
+            p.fillRect(QRect(5, 1, 6, 5), kFace);
+            p.fillRect(QRect(8, 2, 2, 3), kDark);
+            p.fillRect(QRect(4, 8, 8, 6), Qt::white);
+            p.fillRect(QRect(5, 10, 6, 1), QColor(150, 160, 180));
+            p.fillRect(QRect(5, 12, 6, 1), QColor(150, 160, 180));
         });
     case Drive::Cdrom:
         return driveBase([](QPainter &p) {
@@ -120,9 +128,8 @@ QImage driveIcon(Drive which)
         });
     case Drive::Network:
         return driveBase([](QPainter &p) {
-            p.fillRect(QRect(1, 2, 14, 7), kFace);
-            frame(p, QRect(1, 2, 14, 7), Qt::white, kDark);
-            p.fillRect(QRect(11, 4, 2, 1), QColor(0, 200, 0));
+            box(p, 1);
+            p.fillRect(QRect(11, 5, 2, 1), QColor(0, 220, 0));
             // the cable to the network
             p.fillRect(QRect(7, 9, 2, 4), kDark);
             p.fillRect(QRect(1, 13, 14, 2), QColor(0, 90, 160));
