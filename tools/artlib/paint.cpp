@@ -93,19 +93,25 @@ QImage disabledGlyph(const QImage &glyph)
     const QImage src = glyph.convertToFormat(QImage::Format_ARGB32);
     QImage out(src.size(), QImage::Format_ARGB32);
     out.fill(0);
-    auto opaque = [&src](int x, int y) {
+    // 0: transparent or highlight, 1: mid tone, 2: dark
+    auto tone = [&src](int x, int y) {
         if (x < 0 || y < 0 || x >= src.width() || y >= src.height())
-            return false;
+            return 0;
         const QRgb c = src.pixel(x, y);
-        // dark and mid tones form the shape; near-white highlights drop out
-        return qAlpha(c) >= 128 && qGray(c) < 200;
+        if (qAlpha(c) < 128)
+            return 0;
+        const int g = qGray(c);
+        return g < 120 ? 2 : g < 210 ? 1 : 0;
     };
     for (int y = 0; y < src.height(); ++y)
         for (int x = 0; x < src.width(); ++x) {
-            if (opaque(x, y))
+            const int t = tone(x, y);
+            if (t == 2)
                 out.setPixel(x, y, 0xff808080);
-            else if (opaque(x - 1, y - 1))
+            else if (tone(x - 1, y - 1) == 2)
                 out.setPixel(x, y, 0xffffffff);
+            else if (t == 1)
+                out.setPixel(x, y, 0xffa0a0a4);
         }
     return out;
 }

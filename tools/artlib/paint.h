@@ -43,8 +43,9 @@ void grooveV(QPainter &p, int x, int y1, int y2);
 void shadowText(QPainter &p, const QRect &r, int flags, const QString &text, const QColor &fg,
                 const QColor &shadow, int offset = 1);
 
-// The disabled look of a glyph: the shape embossed in gray with a white
-// highlight one pixel down and right, as a 1990s toolbar shows it.
+// The disabled look of a glyph: its dark lines in gray with a white
+// highlight one pixel down and right, mid tones in light gray, as a 1990s
+// toolbar shows it.
 QImage disabledGlyph(const QImage &glyph);
 
 // Shared motifs, drawn into the given rectangle.
