@@ -1,0 +1,334 @@
+// purlox98-cli run as a user runs it, on temporary trees, with its own
+// home, trash, settings hive and drive map.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+struct CliResult
+{
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class CliRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.path();
+        QDir().mkpath(home() + "/.local/share");
+        QDir().mkpath(tree());
+    }
+
+    QString home() const { return m_root + "/home"; }
+    QString tree() const { return m_root + "/tree"; }
+    QString hive() const { return home() + "/HKCU.reg"; }
+    QString trashFiles() const { return home() + "/.local/share/Trash/files"; }
+
+    void file(const QString &rel, const QByteArray &data = "x") const
+    {
+        const QString p = tree() + '/' + rel;
+        QDir().mkpath(QFileInfo(p).path());
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    bool exists(const QString &rel) const { return QFileInfo::exists(tree() + '/' + rel); }
+
+    void storeSettings(const QByteArray &values) const
+    {
+        QFile f(hive());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\r\n" + values);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home());
+        env.insert("XDG_DATA_HOME", home() + "/.local/share");
+        env.insert("XDG_CONFIG_HOME", home() + "/.config");
+        env.insert("PURLOX_REGISTRY", hive());
+        env.insert("PURLOX_DRIVES", "C=" + tree());
+        env.insert("LC_ALL", "C.UTF-8");
+        return env;
+    }
+
+    CliResult run(const QStringList &args, const QByteArray &input = {}) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setWorkingDirectory(m_root);
+        p.start(QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli"), args);
+        EXPECT_TRUE(p.waitForStarted(10000));
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+
+    static QList<QJsonObject> jsonLines(const QByteArray &out)
+    {
+        QList<QJsonObject> objects;
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
+            objects << doc.object();
+        }
+        return objects;
+    }
+    static QSet<QByteArray> nulList(const QByteArray &out)
+    {
+        EXPECT_TRUE(out.isEmpty() || out.endsWith('\0'));
+        QList<QByteArray> items = out.split('\0');
+        items.removeLast();
+        return {items.begin(), items.end()};
+    }
+    QByteArray host(const QString &rel) const { return QFile::encodeName(tree() + '/' + rel); }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+} // namespace
+
+TEST_F(CliRun, jsonListsEveryMatchWithItsFieldsAndASummary)
+{
+    file("a.tmp", "12345");
+    file("sub/b.BAK", "1");
+    file("keep.txt");
+    const CliResult r = run({"--json", "--path", tree()});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    const QList<QJsonObject> lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 3);
+    const QJsonObject a = lines[0];
+    EXPECT_EQ(a["path"].toString(), "C:\\a.tmp");
+    EXPECT_EQ(a["host_path"].toString(), tree() + "/a.tmp");
+    EXPECT_EQ(a["size"].toInt(), 5);
+    EXPECT_EQ(a["pattern"].toString(), "*.tmp");
+    EXPECT_EQ(a["attributes"].toString(), "A");
+    EXPECT_FALSE(a["type"].toString().isEmpty());
+    const QDateTime modified = QDateTime::fromString(a["modified"].toString(), Qt::ISODate);
+    ASSERT_TRUE(modified.isValid()) << a["modified"].toString().toStdString();
+    EXPECT_EQ(modified.toSecsSinceEpoch(),
+              QFileInfo(tree() + "/a.tmp").lastModified().toSecsSinceEpoch());
+    EXPECT_EQ(lines[1]["path"].toString(), "C:\\sub\\b.BAK");
+    EXPECT_EQ(lines[1]["pattern"].toString(), "*.bak");
+    const QJsonObject summary = lines[2]["summary"].toObject();
+    EXPECT_EQ(summary["found"].toInt(), 2);
+    EXPECT_EQ(summary["bytes"].toInt(), 6);
+    EXPECT_EQ(summary["action"].toString(), "list");
+}
+
+TEST_F(CliRun, nullListCarriesAnyNameAndDryRunDeletesNothing)
+{
+    file("new\nline.tmp");
+    file("sp ace.tmp");
+    file("q\"uote.bak");
+    const CliResult r = run({"--null", tree()});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(nulList(r.out),
+              (QSet<QByteArray>{host("new\nline.tmp"), host("sp ace.tmp"), host("q\"uote.bak")}));
+    EXPECT_TRUE(exists("new\nline.tmp"));
+    EXPECT_TRUE(exists("sp ace.tmp"));
+    EXPECT_TRUE(exists("q\"uote.bak"));
+}
+
+TEST_F(CliRun, columnsShowPathSizeAndAttributes)
+{
+    file("a.tmp", "123");
+    ::chmod(host("a.tmp").constData(), 0444);
+    const CliResult r = run({"--read-only", tree()});
+    ASSERT_EQ(r.code, 0);
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_GE(lines.size(), 3) << r.out.constData();
+    EXPECT_TRUE(lines[0].startsWith("Path"));
+    EXPECT_TRUE(lines[1].startsWith("C:\\a.tmp"));
+    EXPECT_TRUE(lines[1].contains(" 3 "));
+    EXPECT_TRUE(lines[1].endsWith("R  A"));
+    EXPECT_TRUE(lines[2].startsWith("1 files, 3 bytes"));
+}
+
+TEST_F(CliRun, storedSettingsAreDefaultsAndAreNeverWritten)
+{
+    storeSettings("\"FilesToFind\"=\"*.xyz\"\r\n\"IgnoreZeroLengthFiles\"=\"0\"\r\n"
+                  "\"DirectoryMask\"=\"\\\\sub\"\r\n");
+    file("sub/empty.xyz", "");
+    file("other.xyz");
+    file("sub/a.tmp");
+    QFile hiveFile(hive());
+    ASSERT_TRUE(hiveFile.open(QIODevice::ReadOnly));
+    const QByteArray before = hiveFile.readAll();
+    hiveFile.close();
+
+    // No --path: the stored folder mask on the fixed drives.
+    CliResult r = run({"--null"});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(nulList(r.out), QSet<QByteArray>{host("sub/empty.xyz")});
+    r = run({"--null", "--no-empty"});
+    EXPECT_TRUE(nulList(r.out).isEmpty());
+
+    ASSERT_TRUE(hiveFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(hiveFile.readAll(), before);
+}
+
+TEST_F(CliRun, unreadableSettingsAreABadConfiguration)
+{
+    storeSettings("\"IgnoreHiddenFiles\"=dword:00000001\r\n");
+    const CliResult r = run({tree()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("IgnoreHiddenFiles")) << r.err.constData();
+}
+
+TEST_F(CliRun, ageAndSizeLimits)
+{
+    file("old.tmp", "x");
+    file("new.tmp", "x");
+    file("big.tmp", QByteArray(3000, 'x'));
+    const qint64 old = QDateTime::currentSecsSinceEpoch() - 40 * 86400;
+    utimbuf times{old, old};
+    ::utime(host("old.tmp").constData(), &times);
+    ::utime(host("big.tmp").constData(), &times);
+    CliResult r = run({"--null", "--older-than", "30d", tree()});
+    EXPECT_EQ(nulList(r.out), (QSet<QByteArray>{host("old.tmp"), host("big.tmp")}));
+    r = run({"--null", "--larger-than=2k", tree()});
+    EXPECT_EQ(nulList(r.out), QSet<QByteArray>{host("big.tmp")});
+    r = run({"--null", "--larger-than=3000", tree()});
+    EXPECT_TRUE(nulList(r.out).isEmpty());
+}
+
+TEST_F(CliRun, ignoreAndDeletePatterns)
+{
+    file("a.tmp");
+    file("b.tmp");
+    file("sub/c.tmp");
+    file("sub/notes.txt");
+    const CliResult r =
+        run({"--null", "--ignore", tree() + "/*.TMP", "--delete", tree() + "/sub/*.txt", tree()});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(nulList(r.out), (QSet<QByteArray>{host("sub/c.tmp"), host("sub/notes.txt")}));
+    EXPECT_TRUE(r.out.startsWith(host("sub/notes.txt"))) << "forced files come first";
+}
+
+TEST_F(CliRun, refusals)
+{
+    file("a.tmp");
+    const struct
+    {
+        QStringList args;
+        const char *named;
+    } cases[] = {
+        {{"--purge", tree()}, "--yes"},
+        {{"--trash", tree()}, "--yes"},
+        {{"--bogus"}, "--bogus"},
+        {{"--older-than", "yesterday", tree()}, "--older-than"},
+        {{"--larger-than", "huge", tree()}, "--larger-than"},
+        {{"--path", m_root + "/missing"}, "missing"},
+    };
+    for (const auto &c : cases) {
+        const CliResult r = run(c.args); // stdin is a pipe
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.named)) << r.err.constData();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_TRUE(exists("a.tmp"));
+}
+
+TEST_F(CliRun, purgeDeletesAndReportsWhatStays)
+{
+    file("a.tmp");
+    file("ro.tmp");
+    file("keep.txt");
+    ::chmod(host("ro.tmp").constData(), 0444);
+    const CliResult r = run({"--purge", "--yes", "--read-only", "--json", tree()});
+    EXPECT_EQ(r.code, 1) << r.err.constData();
+    EXPECT_FALSE(exists("a.tmp"));
+    EXPECT_TRUE(exists("ro.tmp"));
+    EXPECT_TRUE(exists("keep.txt"));
+    EXPECT_TRUE(r.err.contains(host("ro.tmp"))) << r.err.constData();
+    const QList<QJsonObject> lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0]["status"].toString(), "deleted");
+    EXPECT_EQ(lines[1]["status"].toString(), "failed");
+    EXPECT_FALSE(lines[1]["reason"].toString().isEmpty());
+    EXPECT_EQ(lines[2]["summary"].toObject()["failed"].toInt(), 1);
+}
+
+TEST_F(CliRun, trashedFilesCanBeRestored)
+{
+    file("a.tmp", "first");
+    file("sub/b.bak", "second");
+    const CliResult r = run({"--trash", "--yes", tree()});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_FALSE(exists("a.tmp"));
+    EXPECT_FALSE(exists("sub/b.bak"));
+    EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files).size(), 2);
+    if (QStandardPaths::findExecutable("trash-restore").isEmpty())
+        GTEST_SKIP() << "trash-cli is not installed";
+    QProcess restore;
+    restore.setProcessEnvironment(environment());
+    restore.setWorkingDirectory(tree());
+    restore.start("trash-restore", {tree() + "/a.tmp"});
+    restore.write("0\n");
+    restore.closeWriteChannel();
+    ASSERT_TRUE(restore.waitForFinished(30000));
+    QFile back(tree() + "/a.tmp");
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly)) << restore.readAllStandardOutput().constData();
+    EXPECT_EQ(back.readAll(), "first");
+}
+
+TEST_F(CliRun, trashNeverFallsBackToDeleting)
+{
+    file("a.tmp", "stays");
+    QDir().mkpath(home() + "/.local/share");
+    QFile blocker(home() + "/.local/share/Trash");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the trash folder should be
+    blocker.close();
+    const CliResult r = run({"--trash", "--yes", tree()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(exists("a.tmp"));
+    EXPECT_TRUE(r.err.contains(host("a.tmp"))) << r.err.constData();
+}
+
+TEST_F(CliRun, sameResultsOnOneThreadAndOnEight)
+{
+    for (int d = 0; d < 20; ++d) {
+        for (int f = 0; f < 15; ++f) {
+            const QString dir = QStringLiteral("d%1/e%2").arg(d).arg(d % 4);
+            file(QStringLiteral("%1/f%2.%3").arg(dir).arg(f).arg(f % 3 ? "tmp" : "txt"));
+        }
+    }
+    const CliResult one = run({"--json", "--jobs", "1", tree()});
+    const CliResult eight = run({"--json", "--jobs", "8", tree()});
+    ASSERT_EQ(one.code, 0);
+    ASSERT_EQ(eight.code, 0);
+    EXPECT_EQ(jsonLines(one.out).size(), 20 * 10 + 1);
+    EXPECT_EQ(one.out, eight.out);
+}
+
+TEST_F(CliRun, helpAndVersion)
+{
+    CliResult r = run({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains("--trash"));
+    EXPECT_TRUE(r.out.contains("--older-than"));
+    r = run({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains("2.2.2.13")) << r.out.constData();
+}
