@@ -1,0 +1,303 @@
+// The hive file under stress: concurrent programs, a held lock, killed
+// writers, a folder that cannot be written and a full file system.
+#include "core/errors.h"
+#include "platform/filelock.h"
+#include "platform/hivefile.h"
+#include "platform/reginifile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <thread>
+#include <cstdio>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString section = QStringLiteral("Purlox 98");
+const QString sectionKey = QStringLiteral("Software\\Norvale\\Purlox 98");
+const QString keyPath = QStringLiteral("\\Software\\Norvale\\");
+
+template <typename F> QString thrown(F f)
+{
+    try {
+        f();
+    } catch (const PurloxError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// Runs f in a child process; returns its exit status (f's result, or 100
+// when it threw).
+template <typename F> pid_t spawn(F f)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int rc = 100;
+        try {
+            rc = f();
+        } catch (const PurloxError &e) {
+            std::fprintf(stderr, "child: %s\n", qPrintable(e.message()));
+        }
+        std::fflush(stderr);
+        _exit(rc);
+    }
+    return pid;
+}
+
+int exitCode(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class HiveFileStress : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        useHive(dir.filePath("HKCU.reg"));
+    }
+    void TearDown() override { qunsetenv("PURLOX_REGISTRY"); }
+
+    void useHive(const QString &path)
+    {
+        hive = path;
+        qputenv("PURLOX_REGISTRY", hive.toLocal8Bit());
+    }
+
+    QStringList leftovers() const
+    {
+        QDir d(QFileInfo(hive).absolutePath());
+        return d.entryList({QFileInfo(hive).fileName() + ".??????"}, QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+    QString hive;
+};
+
+// Programs that opened the settings at the same time and write different
+// values at once all find their values in the file.
+TEST_F(HiveFileStress, ConcurrentWritersLoseNothing)
+{
+    constexpr int writers = 4;
+    constexpr int values = 25;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        children.push_back(spawn([&, w] {
+            TRegIniFile ini(keyPath);
+            ::close(go[1]);
+            char c;
+            (void)!::read(go[0], &c, 1); // all start when the pipe closes
+            for (int i = 0; i < values; ++i)
+                ini.WriteString(section, QStringLiteral("W%1_%2").arg(w).arg(i), QString::number(i));
+            return 0;
+        }));
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t pid : children)
+        EXPECT_EQ(exitCode(pid), 0);
+
+    HiveFile file(hive);
+    EXPECT_EQ(file.valueNames(sectionKey).size(), writers * values);
+    for (int w = 0; w < writers; ++w) {
+        for (int i = 0; i < values; ++i) {
+            const auto v = file.value(sectionKey, QStringLiteral("W%1_%2").arg(w).arg(i));
+            ASSERT_TRUE(v) << w << " " << i;
+            EXPECT_EQ(v->textData(), QString::number(i));
+        }
+    }
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+// Threads with their own settings objects are serialised as processes are.
+TEST_F(HiveFileStress, ConcurrentThreadsLoseNothing)
+{
+    auto run = [&](const QString &prefix) {
+        TRegIniFile ini(keyPath);
+        for (int i = 0; i < 20; ++i)
+            ini.WriteString(section, prefix + QString::number(i), prefix);
+    };
+    std::thread a(run, QStringLiteral("a")), b(run, QStringLiteral("b"));
+    a.join();
+    b.join();
+    EXPECT_EQ(HiveFile(hive).valueNames(sectionKey).size(), 40);
+}
+
+TEST_F(HiveFileStress, WriterWaitsForTheLock)
+{
+    // Another program holds the lock until told to let go.
+    int held[2], release[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t locker = spawn([&] {
+        FileLock lock(hive + ".lock");
+        char c = lock.isLocked() ? 'y' : 'n';
+        (void)!::write(held[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        return 0;
+    });
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+
+    const pid_t writer = spawn([] {
+        TRegIniFile ini(keyPath);
+        ini.WriteString(section, "Filter1", "after the lock");
+        return 0;
+    });
+    usleep(300 * 1000);
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer did not wait";
+    EXPECT_FALSE(QFile::exists(hive));
+    (void)!::write(release[1], &c, 1);
+    EXPECT_EQ(exitCode(locker), 0);
+    EXPECT_EQ(exitCode(writer), 0);
+    EXPECT_EQ(HiveFile(hive).value(sectionKey, "Filter1")->textData(),
+              QStringLiteral("after the lock"));
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
+}
+
+// A writer killed at any moment leaves a file that reads as the state before
+// or after one of its writes: values V0..Vn, each with its own number.
+TEST_F(HiveFileStress, KilledWriterLeavesOldOrNewFile)
+{
+    QRandomGenerator rng(98);
+    int previous = 0;
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = spawn([&] {
+            TRegIniFile ini(keyPath);
+            for (int i = previous;; ++i)
+                ini.WriteString(section, QStringLiteral("V%1").arg(i), QString::number(i));
+            return 0;
+        });
+        usleep(rng.bounded(2000, 40000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        std::unique_ptr<HiveFile> file;
+        const QString error = thrown([&] { file = std::make_unique<HiveFile>(hive); });
+        ASSERT_EQ(error, QString()) << "round " << round;
+        const QStringList names = file->valueNames(sectionKey);
+        ASSERT_GE(names.size(), previous) << "round " << round;
+        for (int i = 0; i < names.size(); ++i) {
+            ASSERT_EQ(names[i], QStringLiteral("V%1").arg(i)) << "round " << round;
+            ASSERT_EQ(file->value(sectionKey, names[i])->textData(), QString::number(i));
+        }
+        previous = int(names.size());
+    }
+    EXPECT_GT(previous, 0); // the writers got on with it
+    // A killed writer may leave its temporary file; the hive never depends on it.
+    for (const QString &name : leftovers())
+        QFile::remove(QFileInfo(hive).absoluteDir().filePath(name));
+}
+
+// Writes into a folder that cannot be written fail with the settings'
+// messages and leave the old file as it was.
+TEST_F(HiveFileStress, ReadOnlyFolder)
+{
+    {
+        TRegIniFile ini(keyPath);
+        ini.WriteString(section, "Filter1", "old");
+    }
+    const QByteArray before = readBytes(hive);
+    const QString folder = QFileInfo(hive).absolutePath();
+    auto attempt = [&] {
+        TRegIniFile ini(keyPath);
+        const QString set = thrown([&] { ini.WriteString(section, "Filter1", "new"); });
+        const QString create = thrown([&] { ini.WriteString("Other", "x", "1"); });
+        if (set != QStringLiteral("Failed to set data for 'Filter1'") ||
+            create != QStringLiteral("Failed to create key Other")) {
+            std::fprintf(stderr, "got '%s' and '%s'\n", qPrintable(set), qPrintable(create));
+            return 1;
+        }
+        return 0;
+    };
+    if (geteuid() == 0) {
+        // Root writes anywhere: drop to nobody in a child, over a folder it can
+        // read but not write.
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(hive, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadOther));
+        ::chmod(QFile::encodeName(hive + ".lock").constData(), 0600);
+        const pid_t child = spawn([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                return 50;
+            return attempt();
+        });
+        EXPECT_EQ(exitCode(child), 0);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        EXPECT_EQ(attempt(), 0);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+    EXPECT_EQ(readBytes(hive), before);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+// A full file system: the write fails, the old file stays, no temporary file
+// is left behind. Needs a small tmpfs, so it runs only where mounting works.
+TEST_F(HiveFileStress, FullFileSystem)
+{
+    const QString mountPoint = dir.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    if (geteuid() != 0 ||
+        mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount
+    {
+        QString path;
+        ~Unmount() { umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+
+    useHive(mountPoint + "/HKCU.reg");
+    {
+        TRegIniFile ini(keyPath);
+        ini.WriteString(section, "Filter1", "old");
+    }
+    const QByteArray before = readBytes(hive);
+    {
+        QFile filler(mountPoint + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    TRegIniFile ini(keyPath);
+    EXPECT_EQ(thrown([&] { ini.WriteString(section, "Filter1", QString(20000, u'n')); }),
+              QStringLiteral("Failed to set data for 'Filter1'"));
+    EXPECT_EQ(readBytes(hive), before);
+    EXPECT_EQ(leftovers(), QStringList());
+    // Room again: the same object writes.
+    QFile::remove(mountPoint + "/filler");
+    EXPECT_EQ(thrown([&] { ini.WriteString(section, "Filter1", "new"); }), QString());
+    EXPECT_EQ(HiveFile(hive).value(sectionKey, "Filter1")->textData(), QStringLiteral("new"));
+}
+
+} // namespace
