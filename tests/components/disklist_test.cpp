@@ -1,0 +1,90 @@
+#include "components/DiskList.h"
+#include "platform/drivemap.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "disklist_test";
+    static char *argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+class DiskListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app();
+        for (const char *d : {"floppy", "c", "My (old) disk", "cd"})
+            QDir().mkpath(dir.filePath(QString::fromUtf8(d)));
+        const QString b = dir.path();
+        // Letters given out of order: the list goes A to Z.
+        const QString spec = QStringLiteral("E=%1/cd:cdrom;C=%1/c;A=%1/floppy:removable;"
+                                            "D=%1/My (old) disk;F=%1/gone")
+                                 .arg(b);
+        qputenv("PURLOX_DRIVES", spec.toUtf8());
+        DriveMap::invalidate();
+    }
+    void TearDown() override
+    {
+        qunsetenv("PURLOX_DRIVES");
+        DriveMap::invalidate();
+    }
+    static QStringList rows(const TDiskListView &list)
+    {
+        QStringList out;
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            out << list.topLevelItem(i)->text(0);
+        return out;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(DiskListTest, FillsDrivesInLetterOrderAndSelectsFixedOnes)
+{
+    TDiskListView list;
+    int changes = 0;
+    QObject::connect(&list, &TDiskListView::changed, [&] { ++changes; });
+    list.FillDrives();
+    EXPECT_EQ(rows(list), (QStringList{"floppy (A:)", "c (C:)", "My (old) disk (D:)", "cd (E:)"}));
+    EXPECT_EQ(list.GetSelectedDrives(), u"CD"_qs);
+    EXPECT_EQ(driveCaptionText(list.GetSelectedDrives()), u"Purlox 98 - C: D: "_qs);
+    EXPECT_GE(changes, 4 + 2); // every row added and every selection
+    EXPECT_EQ(list.imageCount(), 4);
+    EXPECT_EQ(list.topLevelItem(0)->icon(0).pixmap(16, 16).size(), QSize(16, 16));
+    EXPECT_EQ(list.headerItem()->text(0), u"Select drives"_qs);
+}
+
+TEST_F(DiskListTest, SelectionAndRefill)
+{
+    TDiskListView list;
+    list.FillDrives();
+    list.clearSelection();
+    EXPECT_EQ(list.GetSelectedDrives(), QString());
+    EXPECT_EQ(driveCaptionText(list.GetSelectedDrives()), u"Purlox 98 - "_qs);
+    list.topLevelItem(3)->setSelected(true);
+    list.topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(list.GetSelectedDrives(), u"AE"_qs);
+
+    list.FillDrives(); // the earlier selection is lost, no stale rows or images
+    EXPECT_EQ(list.topLevelItemCount(), 4);
+    EXPECT_EQ(list.imageCount(), 4);
+    EXPECT_EQ(list.GetSelectedDrives(), u"CD"_qs);
+
+    list.setSelectLocalDrives(false);
+    list.FillDrives();
+    EXPECT_EQ(list.GetSelectedDrives(), QString());
+    EXPECT_FALSE(list.property("SelectLocalDrives").toBool());
+}
+
+} // namespace

@@ -1,0 +1,408 @@
+#include "components/FileList.h"
+#include "components/FileListModel.h"
+#include "platform/drivemap.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QMouseEvent>
+#include <QKeyEvent>
+
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Counts emissions of a signal.
+struct Counter
+{
+    int n = 0;
+    int count() const { return n; }
+};
+
+void click(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPointF global = w->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), global, button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), global, button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "filelist_test";
+    static char *argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+// A temporary folder as drive C:, with files of given sizes and times.
+class FileListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app();
+        setenv("TZ", "UTC", 1);
+        tzset();
+        root = QFile::encodeName(dir.path());
+        qputenv("PURLOX_DRIVES", "C=" + root);
+        DriveMap::invalidate();
+    }
+    void TearDown() override
+    {
+        qunsetenv("PURLOX_DRIVES");
+        DriveMap::invalidate();
+        unsetenv("TZ");
+        tzset();
+    }
+    QString file(const QByteArray &name, qint64 size = 1, qint64 mtime = 920815536,
+                 unsigned mode = 0644)
+    {
+        const QByteArray p = root + '/' + name;
+        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0) << p.constData();
+        if (size > 0) {
+            EXPECT_EQ(::ftruncate(fd, size), 0);
+        }
+        ::close(fd);
+        ::chmod(p.constData(), mode);
+        setTime(p, mtime);
+        return u"C:\\"_qs + QString::fromUtf8(name).replace(u'/', u'\\');
+    }
+    static void setTime(const QByteArray &p, qint64 mtime)
+    {
+        const timespec times[2] = {{time_t(mtime), 0}, {time_t(mtime), 0}};
+        ::utimensat(AT_FDCWD, p.constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    QStringList captions(const TFileListView &list) const
+    {
+        QStringList out;
+        for (int i = 0; i < list.count(); ++i)
+            out << list.caption(i);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QByteArray root;
+};
+
+TEST_F(FileListTest, AddFileDescribesTheFile)
+{
+    TFileListView list;
+    qint64 size = -1;
+    ASSERT_TRUE(list.AddFile(file("WINDOWS.TMP", 1234), size));
+    EXPECT_EQ(size, 1234);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.caption(0), u"c:\\windows.tmp"_qs);
+    EXPECT_EQ(list.subItem(0, 1), u"1234"_qs);
+    EXPECT_FALSE(list.subItem(0, 2).isEmpty());
+    EXPECT_EQ(list.subItem(0, 3), u"1999/03/07 14:05"_qs);
+    EXPECT_EQ(list.subItem(0, 4), u"   A"_qs);
+    EXPECT_EQ(list.subItem(0, 5), QString(""));
+    EXPECT_EQ(list.subItem(0, 6), QString(""));
+    EXPECT_TRUE(list.subItem(0, 7).isNull());
+    EXPECT_EQ(list.GetVersionString(u"FileVersion"_qs), QString(""));
+}
+
+TEST_F(FileListTest, RowTexts)
+{
+    ::mkfifo((root + "/.pipe.tmp").constData(), 0644);
+    const struct
+    {
+        QString path;
+        const char *caption;
+        const char *size;
+        const char *modified;
+        const char *attributes;
+    } cases[] = {
+        {file("Empty.tmp", 0), "c:\\empty.tmp", "0", "1999/03/07 14:05", "   A"},
+        {file("RO.TMP", 9, 920764800, 0444), "c:\\ro.tmp", "9", "1999/03/07", "R  A"},
+        {file("Sec.tmp", 9, 920764801), "c:\\sec.tmp", "9", "1999/03/07", "   A"},
+        {file("Two.tmp", 9, 920764802), "c:\\two.tmp", "9", "1999/03/07 00:00", "   A"},
+        {file(QByteArray("\xc3\x84" "B.TMP"), 9), "c:\\\xc3\x84" "b.tmp", "9", "1999/03/07 14:05",
+         "   A"},
+        {file("Big.tmp", qint64(4) << 30), "c:\\big.tmp", "4294967296", "1999/03/07 14:05", "   A"},
+        {u"C:\\.pipe.tmp"_qs, "c:\\.pipe.tmp", "0", nullptr, " HS "},
+    };
+    TFileListView list;
+    for (const auto &c : cases) {
+        qint64 size = 0;
+        ASSERT_TRUE(list.AddFile(c.path, size)) << c.path.toStdString();
+        const int row = list.count() - 1;
+        EXPECT_EQ(list.caption(row).toStdString(), c.caption);
+        EXPECT_EQ(list.subItem(row, 1).toStdString(), c.size);
+        if (c.modified) {
+            EXPECT_EQ(list.subItem(row, 3).toStdString(), c.modified);
+        }
+        EXPECT_EQ(list.subItem(row, 4).toStdString(), c.attributes);
+    }
+}
+
+TEST_F(FileListTest, AddFileRefusesMissingPathsAndFolders)
+{
+    QDir().mkdir(dir.filePath(u"sub.tmp"_qs));
+    TFileListView list;
+    qint64 size = 77;
+    EXPECT_FALSE(list.AddFile(u"C:\\missing.tmp"_qs, size));
+    EXPECT_FALSE(list.AddFile(u"C:\\sub.tmp"_qs, size));
+    EXPECT_FALSE(list.AddFile(u"Q:\\x.tmp"_qs, size));
+    FoundEntry folder;
+    folder.hostPath = root + "/sub.tmp";
+    folder.attributes = FileAttr::Directory;
+    EXPECT_FALSE(list.AddFile(folder, size));
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(size, 77);
+}
+
+TEST_F(FileListTest, RowsKeepTheExactHostPathAndIdentity)
+{
+    file("Mixed.Case.TMP");
+    file("mixed.case.tmp"); // another file, same letters
+    TFileListView list;
+    qint64 size = 0;
+    ASSERT_TRUE(list.AddFile(u"C:\\Mixed.Case.TMP"_qs, size));
+    ASSERT_TRUE(list.AddFile(u"c:\\MIXED.CASE.TMP"_qs, size)); // no such spelling: first in dir order
+    ASSERT_TRUE(list.AddFile(u"C:\\mixed.case.tmp"_qs, size));
+    EXPECT_EQ(list.caption(0), list.caption(2)); // one caption, two files
+    const FoundEntry a = list.rowEntry(0), c = list.rowEntry(2);
+    EXPECT_EQ(a.hostPath, root + "/Mixed.Case.TMP");
+    EXPECT_EQ(c.hostPath, root + "/mixed.case.tmp");
+    EXPECT_NE(a.ino, c.ino);
+    struct stat st;
+    ASSERT_EQ(::lstat(a.hostPath.constData(), &st), 0);
+    EXPECT_EQ(a.ino, quint64(st.st_ino));
+    EXPECT_EQ(a.dev, quint64(st.st_dev));
+    EXPECT_EQ(a.path, u"C:\\Mixed.Case.TMP"_qs);
+}
+
+TEST_F(FileListTest, HeaderClicksChooseColumnAndDirection)
+{
+    TFileListView list;
+    EXPECT_EQ(list.sortColumn(), 1);
+    EXPECT_TRUE(list.sortAscending());
+    const struct
+    {
+        int click;
+        int column;
+        bool ascending;
+    } steps[] = {{1, 1, false}, {1, 1, true}, {0, 0, true}, {0, 0, false}, {3, 3, true},
+                 {4, 4, true}, {4, 4, false}};
+    for (const auto &s : steps) {
+        list.SortByColumn(s.click);
+        EXPECT_EQ(list.sortColumn(), s.column);
+        EXPECT_EQ(list.sortAscending(), s.ascending);
+    }
+    // A real header click goes the same way.
+    list.show();
+    emit list.header()->sectionClicked(2);
+    EXPECT_EQ(list.sortColumn(), 2);
+}
+
+TEST_F(FileListTest, SortPassesByEachColumn)
+{
+    TFileListView list;
+    qint64 size = 0;
+    // name, size, mtime, mode
+    list.AddFile(file("b.tmp", 10, 920815536), size);
+    list.AddFile(file("A.bak", 9, 920815590), size);   // same minute as b.tmp? no: 14:06
+    list.AddFile(file("c.TMP", 100, 920815500, 0444), size); // 14:05, same minute as b
+    list.AddFile(file("_x.dmp", 9, 920700000), size);
+    EXPECT_EQ(captions(list), (QStringList{"c:\\b.tmp", "c:\\a.bak", "c:\\c.tmp", "c:\\_x.dmp"}))
+        << "adding never sorts";
+
+    list.sortPass(); // size ascending, stable
+    EXPECT_EQ(captions(list), (QStringList{"c:\\a.bak", "c:\\_x.dmp", "c:\\b.tmp", "c:\\c.tmp"}));
+    list.SortByColumn(1); // size descending
+    EXPECT_EQ(captions(list), (QStringList{"c:\\c.tmp", "c:\\b.tmp", "c:\\a.bak", "c:\\_x.dmp"}));
+    list.SortByColumn(0); // name: a-z fold to A-Z, so letters sort before '_'
+    EXPECT_EQ(captions(list), (QStringList{"c:\\a.bak", "c:\\b.tmp", "c:\\c.tmp", "c:\\_x.dmp"}));
+    list.SortByColumn(3); // modified, by the shown minute; equal minutes keep their order
+    EXPECT_EQ(captions(list), (QStringList{"c:\\_x.dmp", "c:\\b.tmp", "c:\\c.tmp", "c:\\a.bak"}));
+    list.SortByColumn(4); // attributes "   A" before "R  A"
+    EXPECT_EQ(list.caption(3), u"c:\\c.tmp"_qs);
+    list.SortByColumn(2); // type names as text
+    for (int i = 1; i < list.count(); ++i)
+        EXPECT_LE(list.CompareRows(i - 1, i), 0);
+}
+
+TEST_F(FileListTest, CompareRowsBySignOnly)
+{
+    TFileListView list;
+    qint64 size = 0;
+    FoundEntry huge;
+    huge.path = u"C:\\huge.tmp"_qs;
+    huge.hostPath = root + "/huge.tmp";
+    huge.size = std::numeric_limits<qint64>::max();
+    FoundEntry tiny = huge;
+    tiny.path = u"C:\\tiny.tmp"_qs;
+    tiny.hostPath = root + "/tiny.tmp";
+    tiny.size = 0;
+    list.AddFile(huge, size);
+    list.AddFile(tiny, size);
+    EXPECT_GT(list.CompareRows(0, 1), 0); // a narrowed difference would turn the sign
+    EXPECT_LT(list.CompareRows(1, 0), 0);
+    EXPECT_EQ(list.CompareRows(0, 0), 0);
+    list.SortByColumn(1);
+    EXPECT_EQ(list.caption(0), u"c:\\huge.tmp"_qs);
+    list.SortByColumn(5); // no text in the version columns: every pair equal
+    EXPECT_EQ(list.CompareRows(0, 1), 0);
+    EXPECT_EQ(list.caption(0), u"c:\\huge.tmp"_qs);
+}
+
+TEST_F(FileListTest, SelectionDeletionAndClear)
+{
+    TFileListView list;
+    qint64 size = 0;
+    for (const char *n : {"a.tmp", "b.tmp", "c.tmp", "d.tmp"})
+        list.AddFile(file(n), size);
+    EXPECT_EQ(list.selectedCount(), 0);
+    EXPECT_EQ(list.firstSelected(), -1);
+    list.beginUpdate();
+    list.selectAll();
+    list.endUpdate();
+    EXPECT_EQ(list.selectedCount(), 4);
+    list.setRowSelected(0, false);
+    EXPECT_EQ(list.firstSelected(), 1);
+    EXPECT_FALSE(list.isRowSelected(0));
+    // A sort keeps the selection on the same files.
+    list.SortByColumn(0);
+    list.SortByColumn(0); // names descending: d c b a
+    EXPECT_EQ(list.caption(3), u"c:\\a.tmp"_qs);
+    EXPECT_FALSE(list.isRowSelected(3));
+    EXPECT_EQ(list.selectedRows(), (QList<int>{0, 1, 2}));
+    list.deleteRow(1); // c.tmp
+    EXPECT_EQ(captions(list), (QStringList{"c:\\d.tmp", "c:\\b.tmp", "c:\\a.tmp"}));
+    list.deleteRows({2, 0, 2});
+    EXPECT_EQ(captions(list), QStringList{"c:\\b.tmp"});
+    list.clear();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.selectedCount(), 0);
+    EXPECT_EQ(list.sortColumn(), 0); // sort settings outlive a clear
+}
+
+TEST_F(FileListTest, ScatteredRowsLeaveInOnePass)
+{
+    TFileListView list;
+    qint64 size = 0;
+    FoundEntry e;
+    e.hostPath = root + "/x";
+    for (int i = 0; i < 1000; ++i) {
+        e.path = u"C:\\f"_qs + QString::number(i);
+        list.AddFile(e, size);
+    }
+    QList<int> odd;
+    for (int i = 1; i < 1000; i += 2)
+        odd << i;
+    list.deleteRows(odd);
+    ASSERT_EQ(list.count(), 500);
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(list.caption(i), u"c:\\f"_qs + QString::number(2 * i));
+}
+
+TEST_F(FileListTest, RowsArriveInBatches)
+{
+    TFileListView list;
+    Counter inserted;
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserted.n; });
+    qint64 size = 0;
+    FoundEntry e;
+    e.hostPath = root + "/x";
+    list.beginUpdate();
+    for (int i = 0; i < 300; ++i) {
+        e.path = u"C:\\f"_qs + QString::number(i);
+        list.AddFile(e, size);
+    }
+    EXPECT_EQ(list.count(), 300); // counted at once, shown with the batch
+    list.endUpdate();
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(list.model()->rowCount(), 300);
+    // Without an update bracket the next event loop turn brings them in.
+    e.path = u"C:\\late"_qs;
+    list.AddFile(e, size);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.model()->rowCount(), 301);
+    EXPECT_EQ(inserted.count(), 2);
+}
+
+TEST_F(FileListTest, ColumnsOfTheMainWindowAndTheDefaults)
+{
+    TFileListView list;
+    const int widths[] = {300, 60, 60, 60, 35};
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_FALSE(list.header()->isSectionHidden(c));
+        EXPECT_EQ(list.header()->sectionSize(c), widths[c]);
+    }
+    EXPECT_TRUE(list.header()->isSectionHidden(5));
+    EXPECT_TRUE(list.header()->isSectionHidden(6));
+    const QStringList captions{"Name", "Size", "Type", "Modified", "Attr", "File Ver", "Prod Ver"};
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(list.model()->headerData(c, Qt::Horizontal), captions[c]);
+    const auto right = [&](int c) {
+        return list.model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+               Qt::AlignRight;
+    };
+    EXPECT_FALSE(right(0));
+    EXPECT_TRUE(right(1));
+    EXPECT_FALSE(right(3));
+    EXPECT_TRUE(right(4));
+    EXPECT_TRUE(right(6));
+    list.useDefaultColumns();
+    for (int c = 0; c < 7; ++c)
+        EXPECT_FALSE(list.header()->isSectionHidden(c));
+}
+
+TEST_F(FileListTest, MouseClicksHotTrackingAndPopupMenu)
+{
+    TFileListView list;
+    list.resize(500, 300);
+    qint64 size = 0;
+    list.AddFile(file("a.tmp"), size);
+    list.AddFile(file("b.tmp"), size);
+    list.show();
+    QCoreApplication::processEvents();
+    Counter clicks;
+    QObject::connect(&list, &TFileListView::listClicked, [&] { ++clicks.n; });
+
+    const QRect row0 = list.visualRect(list.model()->index(0, 0));
+    click(list.viewport(), row0.center());
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_TRUE(list.isRowSelected(0));
+    click(list.viewport(), QPoint(50, 250)); // empty space
+    EXPECT_EQ(clicks.count(), 2);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&list, &down); // keyboard selection raises none
+    EXPECT_EQ(clicks.count(), 2);
+
+    QMouseEvent move(QEvent::MouseMove, QPointF(row0.center()), QPointF(list.viewport()->mapToGlobal(row0.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    EXPECT_EQ(list.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(list.model()->index(0, 0).data(Qt::FontRole).value<QFont>().underline());
+    EXPECT_FALSE(list.model()->index(1, 0).data(Qt::FontRole).value<QFont>().underline());
+
+    QMenu menu;
+    menu.addAction(u"&Delete"_qs);
+    list.setPopupMenu(&menu);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, row0.center(),
+                              list.viewport()->mapToGlobal(row0.center()));
+    QApplication::sendEvent(list.viewport(), &context);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+}
+
+} // namespace
