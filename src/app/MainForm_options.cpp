@@ -22,19 +22,30 @@ void fitTextToBox(QWidget *w)
     auto *label = qobject_cast<QLabel *>(w);
     if (label && (label->wordWrap() || !label->pixmap().isNull() || label->text().isEmpty()))
         return;
-    if (!label && !qobject_cast<QAbstractButton *>(w))
+    auto *link = qobject_cast<LinkPanel *>(w);
+    if (!label && !link && !qobject_cast<QAbstractButton *>(w))
         return;
     if (qobject_cast<SpeedButton *>(w))
         return;
-    const QSize hint = w->sizeHint();
+    QSize hint = w->sizeHint();
     QRect g = w->geometry();
     if (hint.width() > g.width()) {
-        if (label && (label->alignment() & Qt::AlignRight))
+        // DejaVu is wider than the font the window was laid out in; a
+        // narrower cut of it keeps the text in its place when that suffices.
+        QFont narrow = w->font();
+        narrow.setStretch(QFont::SemiCondensed);
+        w->setFont(narrow);
+        if (w->sizeHint().width() <= g.width())
+            return;
+        hint = w->sizeHint();
+    }
+    if (hint.width() > g.width()) {
+        if (link || (label && (label->alignment() & Qt::AlignRight)))
             g.setLeft(g.right() - hint.width() + 1);
         else
             g.setWidth(hint.width());
     }
-    if (hint.height() > g.height())
+    if (hint.height() > g.height() && !link)
         g.setHeight(hint.height());
     w->setGeometry(g);
 }

@@ -1,6 +1,7 @@
 // The program's start: splash, application, windows, event loop.
 #include "app/MainForm.h"
 #include "app/splash.h"
+#include "dialogs/about.h"
 #include "dialogs/filtersettings.h"
 
 #include <QApplication>
@@ -89,8 +90,9 @@ int main(int argc, char **argv)
     QObject::connect(&frmMain, &TfrmMain::closeSequenceFinished, &app, &QApplication::quit,
                      Qt::QueuedConnection);
 
-    // ABOUT BOX: create the hidden TfrmAbout here (before the filter settings
-    // dialog) once dialogs/about.h is in; it also sets up the hand cursor.
+    // The other windows are made now, hidden, and kept to the end.
+    TfrmAbout frmAbout;
+    frmMain.frmAbout = &frmAbout;
     Tfilter_settings filterSettings;
     frmMain.filter_settings = &filterSettings;
 
