@@ -1,0 +1,217 @@
+// The unattended run as a user starts it: purlox98 <mask> [switches] -autodel.
+#include "sandbox_helper.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A tree with one of every kind of entry the default patterns meet.
+void buildMixedTree(const Sandbox &box)
+{
+    box.write(QStringLiteral("x.tmp"));
+    box.write(QStringLiteral("~abc.txt"));
+    box.write(QStringLiteral("Report.BAK"), "report");
+    box.write(QStringLiteral("keep.txt"));
+    box.write(QStringLiteral(".hidden.tmp"));
+    box.write(QStringLiteral("ro.tmp"));
+    box.chmod(QStringLiteral("ro.tmp"), 0444);
+    box.write(QStringLiteral("empty.tmp"), QByteArray());
+    box.mkfifo(QStringLiteral("fifo.tmp"));
+    box.write(QStringLiteral("target.txt"), "target content");
+    box.symlink(box.onC(QStringLiteral("target.txt")), QStringLiteral("link.tmp"));
+    // A link to a folder outside the drive: listed (and deleted) as itself,
+    // never entered.
+    QDir().mkpath(box.root() + QStringLiteral("/outside"));
+    QFile f(box.root() + QStringLiteral("/outside/inside.tmp"));
+    f.open(QIODevice::WriteOnly);
+    f.write("outside");
+    f.close();
+    box.symlink(box.root() + QStringLiteral("/outside"), QStringLiteral("dirlink.tmp"));
+    box.mkdir(QStringLiteral("old.bak"));
+    box.write(QStringLiteral("old.bak/inner.tmp"));
+    box.mkdir(QStringLiteral(".hid"));
+    box.write(QStringLiteral(".hid/deep.$$$"));
+    box.write(QStringLiteral("Sub/CASE.tmp"), "upper");
+    box.write(QStringLiteral("Sub/case.tmp"), "lower");
+}
+
+// What the default settings leave of that tree: hidden, read-only, empty and
+// system (FIFO) files are ignored; folders and link targets are never touched.
+const QStringList MixedSurvivors = {
+    ".hid/",    ".hidden.tmp", "empty.tmp", "fifo.tmp",   "keep.txt",
+    "old.bak/", "ro.tmp",      "Sub/",      "target.txt",
+};
+const QStringList MixedRemoved = {
+    ".hid/deep.$$$",
+    "dirlink.tmp",
+    "link.tmp",
+    "old.bak/inner.tmp",
+    "Report.BAK",
+    "x.tmp",
+    "~abc.txt",
+    // Case-distinct names are two files, each reached through its own path.
+    "Sub/CASE.tmp",
+    "Sub/case.tmp",
+};
+
+class Unattended : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_box.isValid()); }
+
+    void expectCleanExit(const Sandbox::Run &run)
+    {
+        ASSERT_TRUE(run.finished) << "the program did not end: " << run.output.constData();
+        EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+    }
+
+    // Whatever left the drive went to the trash, and nothing else is there.
+    void expectGoneEqualsTrashed(const QStringList &before)
+    {
+        QStringList gone;
+        for (const QString &rel : before) {
+            if (!rel.endsWith(u'/') && !m_box.exists(rel))
+                gone << m_box.onC(rel);
+        }
+        gone.sort();
+        EXPECT_EQ(m_box.trashList(), gone);
+    }
+
+    Sandbox m_box;
+};
+
+TEST_F(Unattended, DefaultPatternsGoToTheTrash)
+{
+    buildMixedTree(m_box);
+    const QStringList before = m_box.tree();
+    expectCleanExit(m_box.run({QStringLiteral("\\"), QStringLiteral("-autodel")}));
+
+    for (const QString &rel : MixedRemoved)
+        EXPECT_FALSE(m_box.exists(rel)) << rel.toStdString();
+    for (const QString &rel : MixedSurvivors)
+        EXPECT_TRUE(m_box.exists(rel)) << rel.toStdString();
+    EXPECT_EQ(m_box.read(QStringLiteral("target.txt")), "target content");
+    EXPECT_TRUE(QFile::exists(m_box.root() + QStringLiteral("/outside/inside.tmp")));
+    expectGoneEqualsTrashed(before);
+    EXPECT_EQ(m_box.hiveValue(QStringLiteral("DirectoryMask")), QStringLiteral("\\"));
+}
+
+TEST_F(Unattended, PlainDeleteLeavesTheTrashEmpty)
+{
+    buildMixedTree(m_box);
+    m_box.writeHive({QStringLiteral("\"UseRecycleBin\"=\"0\"")});
+    expectCleanExit(m_box.run({QStringLiteral("\\"), QStringLiteral("-autodel")}));
+
+    for (const QString &rel : MixedRemoved)
+        EXPECT_FALSE(m_box.exists(rel)) << rel.toStdString();
+    for (const QString &rel : MixedSurvivors)
+        EXPECT_TRUE(m_box.exists(rel)) << rel.toStdString();
+    EXPECT_EQ(m_box.read(QStringLiteral("target.txt")), "target content");
+    EXPECT_TRUE(QFile::exists(m_box.root() + QStringLiteral("/outside/inside.tmp")));
+    EXPECT_TRUE(m_box.trashList().isEmpty());
+    EXPECT_EQ(m_box.hiveValue(QStringLiteral("UseRecycleBin")), QStringLiteral("0"));
+}
+
+TEST_F(Unattended, IgnoredKindsAreTakenWhenTheOptionsAreOff)
+{
+    buildMixedTree(m_box);
+    m_box.writeHive({QStringLiteral("\"IgnoreHiddenFiles\"=\"0\""),
+                     QStringLiteral("\"IgnoreReadOnlyFiles\"=\"0\""),
+                     QStringLiteral("\"IgnoreZeroLengthFiles\"=\"0\"")});
+    const QStringList before = m_box.tree();
+    expectCleanExit(m_box.run({QStringLiteral("\\"), QStringLiteral("-autodel")}));
+
+    for (const char *rel : {".hidden.tmp", "ro.tmp", "empty.tmp", "x.tmp"})
+        EXPECT_FALSE(m_box.exists(QString::fromUtf8(rel))) << rel;
+    EXPECT_TRUE(m_box.exists(QStringLiteral("fifo.tmp"))); // system files still ignored
+    EXPECT_TRUE(m_box.exists(QStringLiteral("old.bak/")));
+    expectGoneEqualsTrashed(before);
+}
+
+TEST_F(Unattended, SwitchesInCapitals)
+{
+    buildMixedTree(m_box);
+    m_box.write(QStringLiteral("Forced.TXT"), "forced");
+    const QStringList before = m_box.tree();
+    expectCleanExit(m_box.run({QStringLiteral("\\"), QStringLiteral("-IGNORE=C:\\SUB\\*.TMP"),
+                               QStringLiteral("-Delete=C:\\FORCED.TXT,C:\\OLD.BAK"),
+                               QStringLiteral("-AUTODEL")}));
+
+    // The forced file is listed and deleted; the forced folder never is.
+    EXPECT_FALSE(m_box.exists(QStringLiteral("Forced.TXT")));
+    EXPECT_TRUE(m_box.exists(QStringLiteral("keep.txt")));
+    EXPECT_TRUE(m_box.exists(QStringLiteral("old.bak/")));
+    EXPECT_FALSE(m_box.exists(QStringLiteral("old.bak/inner.tmp")));
+    // The ignore list reached both case-distinct files.
+    EXPECT_EQ(m_box.read(QStringLiteral("Sub/CASE.tmp")), "upper");
+    EXPECT_EQ(m_box.read(QStringLiteral("Sub/case.tmp")), "lower");
+    EXPECT_FALSE(m_box.exists(QStringLiteral("x.tmp")));
+    expectGoneEqualsTrashed(before);
+}
+
+TEST_F(Unattended, AutodelFirstIsTheFolderMask)
+{
+    m_box.write(QStringLiteral("x.tmp"));
+    m_box.write(QStringLiteral("-autodel/inside.tmp"));
+    // The second "-autodel" is the switch that lets the run end by itself.
+    expectCleanExit(m_box.run({QStringLiteral("-autodel"), QStringLiteral("-autodel")}));
+
+    EXPECT_TRUE(m_box.exists(QStringLiteral("x.tmp")));
+    EXPECT_FALSE(m_box.exists(QStringLiteral("-autodel/inside.tmp")));
+    EXPECT_EQ(m_box.hiveValue(QStringLiteral("DirectoryMask")), QStringLiteral("-autodel"));
+}
+
+TEST_F(Unattended, FolderMaskLimitsTheSearch)
+{
+    m_box.write(QStringLiteral("x.tmp"));
+    m_box.write(QStringLiteral("Windows/Temp/a.tmp"));
+    m_box.write(QStringLiteral("Windows/b.tmp"));
+    expectCleanExit(m_box.run({QStringLiteral("D:\\windows\\temp\\"), QStringLiteral("-autodel")}));
+
+    EXPECT_TRUE(m_box.exists(QStringLiteral("x.tmp")));
+    EXPECT_TRUE(m_box.exists(QStringLiteral("Windows/b.tmp")));
+    EXPECT_FALSE(m_box.exists(QStringLiteral("Windows/Temp/a.tmp")));
+    EXPECT_EQ(m_box.hiveValue(QStringLiteral("DirectoryMask")), QStringLiteral("\\windows\\temp"));
+}
+
+TEST_F(Unattended, ScanThatFindsNothingEndsWithoutDeleting)
+{
+    m_box.write(QStringLiteral("keep.txt"));
+    m_box.write(QStringLiteral("Sub/notes.doc"));
+    const QStringList before = m_box.tree();
+    expectCleanExit(m_box.run({QStringLiteral("\\"), QStringLiteral("-autodel")}));
+    EXPECT_EQ(m_box.tree(), before);
+    EXPECT_TRUE(m_box.trashList().isEmpty());
+}
+
+TEST_F(Unattended, UnusableTrashLeavesEveryFile)
+{
+    m_box.write(QStringLiteral("x.tmp"));
+    m_box.write(QStringLiteral("Sub/y.bak"));
+    // A plain file where the trash folder belongs: nothing can be moved there.
+    QFile blocker(m_box.trashDir());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList before = m_box.tree();
+    expectCleanExit(m_box.run({QStringLiteral("\\"), QStringLiteral("-autodel")}));
+    EXPECT_EQ(m_box.tree(), before);
+}
+
+TEST_F(Unattended, TrashedFilesCanBeListedAndRestored)
+{
+    m_box.write(QStringLiteral("Sub/Notes.TMP"), "notes");
+    m_box.write(QStringLiteral("a.bak"), "a");
+    expectCleanExit(m_box.run({QStringLiteral("\\"), QStringLiteral("-autodel")}));
+
+    const QString notes = m_box.onC(QStringLiteral("Sub/Notes.TMP"));
+    QStringList both{m_box.onC(QStringLiteral("a.bak")), notes};
+    both.sort();
+    EXPECT_EQ(m_box.trashList(), both);
+    ASSERT_TRUE(m_box.trashRestore(notes));
+    EXPECT_EQ(m_box.read(QStringLiteral("Sub/Notes.TMP")), "notes");
+    EXPECT_EQ(m_box.trashList(), QStringList{m_box.onC(QStringLiteral("a.bak"))});
+}
+
+} // namespace
