@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QSet>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +44,53 @@ TEST(Art, EveryPictureLoadsAtItsSize)
     EXPECT_EQ(art::allPictures().size(), int(std::size(kSizes)));
     for (const QString &name : art::allPictures())
         EXPECT_FALSE(QImage(name).isNull()) << name.toStdString();
+}
+
+// relative luminance and contrast ratio as accessibility guidelines define them
+double luminance(QRgb c)
+{
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(Art, WindowTextsReadOnTheSkin)
+{
+    // where the window draws its transparent labels, and in which colour
+    const struct
+    {
+        const char *what;
+        QRect area;
+        QRgb text;
+        double atLeast;
+    } labels[] = {
+        {"gray caption", QRect(16, 10, 160, 14), qRgb(128, 128, 128), 3.3},
+        {"black menu labels", QRect(184, 16, 110, 13), qRgb(0, 0, 0), 7.0},
+        {"yellow counter captions", QRect(512, 43, 77, 45), qRgb(255, 255, 0), 7.0},
+        {"white counter figures", QRect(599, 43, 62, 46), qRgb(255, 255, 255), 7.0},
+        {"black folder mask caption", QRect(531, 256, 170, 13), qRgb(0, 0, 0), 7.0},
+        {"black folder mask help", QRect(540, 304, 151, 52), qRgb(0, 0, 0), 7.0},
+        {"white Options link", QRect(539, 360, 44, 13), qRgb(255, 255, 255), 4.5},
+        {"black active filter caption", QRect(539, 384, 62, 13), qRgb(0, 0, 0), 7.0},
+        {"yellow active filter name", QRect(606, 384, 70, 13), qRgb(255, 255, 0), 7.0},
+        {"white status line", QRect(16, 575, 505, 13), qRgb(255, 255, 255), 7.0},
+    };
+    const QImage skin = QImage(QString::fromLatin1(art::kSkin)).convertToFormat(QImage::Format_RGB32);
+    for (const auto &l : labels) {
+        double worst = 1e9;
+        for (int y = l.area.top(); y <= l.area.bottom(); ++y)
+            for (int x = l.area.left(); x <= l.area.right(); ++x)
+                worst = std::min(worst, contrast(l.text, skin.pixel(x, y)));
+        EXPECT_GE(worst, l.atLeast) << l.what;
+    }
 }
 
 TEST(Art, PicturesUseAtMost256Colours)

@@ -16,7 +16,7 @@ QImage captionButton(int w, int h, bool hot, bool close)
     QImage img = canvas(w, h);
     QPainter p(&img);
     // opaque: the background repeats the title band behind it
-    verticalGradient(p, QRect(0, 0, w, 37), QColor(246, 248, 250), QColor(212, 220, 228));
+    verticalGradient(p, QRect(0, 0, w, kBandHeight), kBandTop, kBandBottom);
     // the button face continues the title band's gradient when idle
     const QRect face(2, 4, w - 4, 23);
     if (hot) {

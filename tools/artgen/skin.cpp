@@ -12,21 +12,20 @@ using namespace art;
 
 constexpr int W = 732;
 constexpr int H = 595;
-constexpr int kBandBottom = 36;   // title and menu band: 0..36
+constexpr int kBandEdge = 36;     // title and menu band: 0..36
 constexpr int kToolTop = 38;      // toolbar: 38..93
 constexpr int kToolBottom = 93;
 constexpr int kStatusTop = 572;   // status strip: 572..594
 
 void titleBand(QPainter &p)
 {
-    verticalGradient(p, QRect(0, 0, W, kBandBottom + 1), QColor(246, 248, 250),
-                     QColor(212, 220, 228));
+    verticalGradient(p, QRect(0, 0, W, kBandHeight), kBandTop, kBandBottom);
     // grip lines to the right of the menus, up to the minimise button
     for (int y = 12; y <= 22; y += 4)
         grooveH(p, 316, 660, y);
     // a teal rule under the band
-    p.fillRect(QRect(0, kBandBottom - 1, W, 1), kTealLight);
-    p.fillRect(QRect(0, kBandBottom, W, 2), kTeal);
+    p.fillRect(QRect(0, kBandEdge - 1, W, 1), kTealLight);
+    p.fillRect(QRect(0, kBandEdge, W, 2), kTeal);
 }
 
 void toolbar(QPainter &p)

@@ -20,6 +20,10 @@ inline const QColor kFace{192, 192, 192};
 inline const QColor kFaceLight{224, 226, 230};
 inline const QColor kShadow{128, 128, 128};
 inline const QColor kDark{64, 64, 64};
+// the title band's gradient, light enough for the gray caption and black menus
+inline const QColor kBandTop{252, 252, 252};
+inline const QColor kBandBottom{230, 234, 238};
+inline constexpr int kBandHeight = 37;
 
 QImage canvas(int w, int h, const QColor &fill = Qt::transparent);
 
