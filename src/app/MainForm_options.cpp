@@ -45,7 +45,9 @@ void fitTextToBox(QWidget *w)
         else
             g.setWidth(hint.width());
     }
-    if (hint.height() > g.height() && !link)
+    // Boxes and radios ask for a few spare pixels of height that their text
+    // does not need; only labels grow downwards.
+    if (label && hint.height() > g.height())
         g.setHeight(hint.height());
     w->setGeometry(g);
 }

@@ -1,0 +1,219 @@
+// The filter sets: the seven radios, the active-filter label, and the
+// exchange with the filter settings dialog.
+#include "mainform_helper.h"
+
+#include "components/SpeedButton.h"
+#include "dialogs/filtersettings.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FiltersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        storeString(*registry, "Filter2", "Pictures");
+        storeString(*registry, "UserFilesToFind2", "*.jpg,*.gif");
+        storeString(*registry, "Filter4", "Backups");
+        storeString(*registry, "UserFilesToFind4", "*.old");
+        storeString(*registry, "ExtraFilesToFind", "*.xyz");
+        form = makeForm(registry);
+        ASSERT_TRUE(form->StartupComplete);
+    }
+
+    // Shows the dialog through the window's handler; while it is up, edit
+    // changes the dialog and close ends it (OK, Cancel or the close box).
+    void exchange(const std::function<void(Tfilter_settings &)> &edit,
+                  const std::function<void(Tfilter_settings &)> &close)
+    {
+        if (!form->filter_settings)
+            form->filter_settings = new Tfilter_settings(form.get());
+        Tfilter_settings *dialog = form->filter_settings;
+        bool ran = false;
+        QTimer::singleShot(0, dialog, [&] {
+            ran = true;
+            edit(*dialog);
+            close(*dialog);
+        });
+        form->Filtersettings1Click();
+        ASSERT_TRUE(ran);
+        ASSERT_FALSE(dialog->isVisible());
+    }
+
+    std::shared_ptr<RecordingRegistry> registry = std::make_shared<RecordingRegistry>();
+    MessageBoxRecorder recorder;
+    std::unique_ptr<TfrmMain> form;
+};
+
+const auto ok = [](Tfilter_settings &d) { d.SpeedButton1Click(); };
+const auto cancel = [](Tfilter_settings &d) { d.SpeedButton2Click(); };
+const auto closeBox = [](Tfilter_settings &d) { d.close(); };
+
+TEST_F(FiltersTest, StartUpIsAlwaysNormalSearch)
+{
+    EXPECT_TRUE(form->btnMostFiles->isChecked());
+    EXPECT_FALSE(form->AltFilterActive);
+    EXPECT_EQ(form->AltList, &form->ExtraList);
+    // the label keeps its design text until a radio is clicked
+    EXPECT_EQ(form->lbl_active_filter->caption(), "Normal Search");
+    EXPECT_EQ(form->ExtraList.commaText(), "*.xyz");
+    EXPECT_EQ(form->chk_user2->text(), "Pictures");
+    EXPECT_EQ(form->chk_user2->toolTip(), "*.gif,*.jpg");
+    EXPECT_TRUE(form->chk_user2->isEnabled());
+    EXPECT_FALSE(form->chk_user1->isEnabled());
+    EXPECT_EQ(form->chk_user1->text(), "<not set>");
+    EXPECT_EQ(form->chk_user1->toolTip(), "");
+}
+
+TEST_F(FiltersTest, EachRadioSelectsItsSet)
+{
+    struct Case
+    {
+        QRadioButton *radio;
+        bool alt;
+        const PatternList *list;
+        QString label;
+    };
+    const Case cases[] = {
+        {form->chk_user2, true, &form->UserList[1], "Pictures"},
+        {form->btnExtraFiles, true, &form->ExtraList, "Extra files"},
+        {form->chk_user4, true, &form->UserList[3], "Backups"},
+        {form->btnMostFiles, false, nullptr, "Normal search"},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.radio->objectName().toStdString();
+        c.radio->click();
+        EXPECT_TRUE(c.radio->isChecked()) << name;
+        EXPECT_EQ(form->AltFilterActive, c.alt) << name;
+        if (c.list) {
+            EXPECT_EQ(form->AltList, c.list) << name;
+        }
+        EXPECT_EQ(form->lbl_active_filter->caption(), c.label) << name;
+        // one group: every other filter radio is clear
+        int checked = 0;
+        for (QRadioButton *r : {form->btnMostFiles, form->btnExtraFiles, form->chk_user1,
+                                form->chk_user2, form->chk_user3, form->chk_user4, form->chk_user5})
+            checked += r->isChecked();
+        EXPECT_EQ(checked, 1) << name;
+    }
+    // the delete method is a group of its own
+    EXPECT_TRUE(form->btnUseRecycleBin->isChecked());
+}
+
+TEST_F(FiltersTest, ExtraFilesResetsItsListAndLeavesUserListsAlone)
+{
+    form->chk_user2->click();
+    form->btnExtraFiles->click();
+    EXPECT_EQ(form->ExtraList.commaText(), "*.fts,*.gid");
+    EXPECT_EQ(form->UserList[1].commaText(), "*.gif,*.jpg");
+    form->close();
+    EXPECT_EQ(storedText(*registry, "ExtraFilesToFind"), "*.fts,*.gid");
+    EXPECT_EQ(storedText(*registry, "UserFilesToFind2"), "*.gif,*.jpg");
+}
+
+TEST_F(FiltersTest, RadiosChangeNothingDuringAScan)
+{
+    form->Scanning = true;
+    for (QRadioButton *r : {form->btnExtraFiles, form->chk_user2, form->chk_user4}) {
+        r->click();
+        EXPECT_TRUE(r->isChecked()); // the mark moves
+        EXPECT_FALSE(form->AltFilterActive);
+        EXPECT_EQ(form->lbl_active_filter->caption(), "Normal Search");
+        EXPECT_EQ(form->ExtraList.commaText(), "*.xyz");
+    }
+    form->Scanning = false;
+}
+
+TEST_F(FiltersTest, OkTakesNamesAndNormalisedPatterns)
+{
+    exchange(
+        [](Tfilter_settings &d) {
+            EXPECT_EQ(d.nameEdit(2)->text(), "Pictures");
+            EXPECT_EQ(d.patternEdit(2)->text(), "*.gif,*.jpg");
+            EXPECT_EQ(d.nameEdit(1)->text(), "<not set>");
+            d.nameEdit(1)->setText("Temp stuff");
+            d.patternEdit(1)->setText("*.TMP *.tmp, *.bak");
+            d.patternEdit(3)->setText("\"my file.txt\"");
+            d.nameEdit(5)->setText("");
+        },
+        ok);
+    EXPECT_EQ(form->FilterName[0], "Temp stuff");
+    EXPECT_EQ(form->UserList[0].commaText(), "*.bak,*.TMP");
+    EXPECT_EQ(form->chk_user1->text(), "Temp stuff");
+    EXPECT_EQ(form->chk_user1->toolTip(), "*.bak,*.TMP");
+    EXPECT_TRUE(form->chk_user1->isEnabled());
+    EXPECT_EQ(form->chk_user3->toolTip(), "\"my file.txt\"");
+    EXPECT_EQ(form->chk_user5->text(), "");
+    EXPECT_FALSE(form->chk_user5->isEnabled());
+    // renaming does not touch the active-filter label
+    EXPECT_EQ(form->lbl_active_filter->caption(), "Normal Search");
+    form->close();
+    EXPECT_EQ(storedText(*registry, "Filter1"), "Temp stuff");
+    EXPECT_EQ(storedText(*registry, "UserFilesToFind1"), "*.bak,*.TMP");
+    EXPECT_EQ(storedText(*registry, "Filter5"), "");
+}
+
+TEST_F(FiltersTest, CancelAndTheCloseBoxChangeNothing)
+{
+    exchange([](Tfilter_settings &d) { d.nameEdit(2)->setText("First"); }, ok);
+    for (const auto &end : {std::function<void(Tfilter_settings &)>(cancel),
+                            std::function<void(Tfilter_settings &)>(closeBox)}) {
+        exchange(
+            [](Tfilter_settings &d) {
+                d.nameEdit(2)->setText("Changed");
+                d.patternEdit(2)->setText("*.zzz");
+            },
+            end);
+        EXPECT_EQ(form->FilterName[1], "First");
+        EXPECT_EQ(form->UserList[1].commaText(), "*.gif,*.jpg");
+        EXPECT_EQ(form->chk_user2->text(), "First");
+    }
+}
+
+// Emptying the active user filter leaves it active: its radio is cleared and
+// disabled without running its handler, and the label keeps its name.
+TEST_F(FiltersTest, EmptyingTheActiveUserFilterKeepsItActive)
+{
+    form->chk_user4->click();
+    ASSERT_EQ(form->AltList, &form->UserList[3]);
+    exchange([](Tfilter_settings &d) { d.patternEdit(4)->setText(""); }, ok);
+    EXPECT_FALSE(form->chk_user4->isChecked());
+    EXPECT_FALSE(form->chk_user4->isEnabled());
+    EXPECT_EQ(form->chk_user4->toolTip(), "");
+    EXPECT_TRUE(form->AltFilterActive);
+    EXPECT_EQ(form->AltList, &form->UserList[3]);
+    EXPECT_EQ(form->AltList->count(), 0);
+    EXPECT_EQ(form->lbl_active_filter->caption(), "Backups");
+    for (QRadioButton *r : {form->btnMostFiles, form->btnExtraFiles, form->chk_user2})
+        EXPECT_FALSE(r->isChecked());
+    // the group still works afterwards
+    form->chk_user2->click();
+    EXPECT_TRUE(form->chk_user2->isChecked());
+    EXPECT_EQ(form->AltList, &form->UserList[1]);
+    form->chk_user4->setEnabled(true);
+    form->chk_user4->click();
+    EXPECT_FALSE(form->chk_user2->isChecked());
+}
+
+TEST_F(FiltersTest, SettingsLinkAndMenuOpenTheDialog)
+{
+    form->filter_settings = new Tfilter_settings(form.get());
+    int shown = 0;
+    for (auto open : {std::function<void()>([&] { form->Filtersettings1->trigger(); }),
+                      std::function<void()>([&] { emit form->Panel2->clicked(); })}) {
+        QTimer::singleShot(0, form->filter_settings, [&] {
+            shown += form->filter_settings->isVisible();
+            form->filter_settings->SpeedButton2Click();
+        });
+        open();
+    }
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(form->Filtersettings1->text(), "&Filter settings..");
+}
+
+} // namespace
