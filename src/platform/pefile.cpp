@@ -75,7 +75,10 @@ public:
         const quint32 size = get32(data, 4);
         if (size == 0 || size > kMaxResourceSize)
             return std::nullopt;
-        return readRva(rva, size);
+        QByteArray bytes = readRva(rva, size);
+        if (bytes.isEmpty())
+            return std::nullopt;
+        return bytes;
     }
 
 private:

@@ -1,0 +1,213 @@
+#include "components/TrayIcon.h"
+#include "platform/faketrayshell.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPixmap>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "trayicon_test";
+    static char *argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+QIcon someIcon(Qt::GlobalColor c)
+{
+    QPixmap p(16, 16);
+    p.fill(c);
+    return QIcon(p);
+}
+
+class TrayIconTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app();
+        auto shell = std::make_unique<FakeTrayShell>();
+        fake = shell.get();
+        tray = std::make_unique<TTrayIcon>(std::move(shell));
+        tray->cursorPosition = [] { return QPoint(40, 50); };
+    }
+    void settle() { QCoreApplication::processEvents(); }
+
+    FakeTrayShell *fake = nullptr;
+    std::unique_ptr<TTrayIcon> tray;
+};
+
+TEST_F(TrayIconTest, NothingIsSentBeforeActivation)
+{
+    tray->setToolTip(QStringLiteral("tip"));
+    tray->setIcon(someIcon(Qt::red));
+    settle();
+    EXPECT_TRUE(fake->calls.empty());
+    EXPECT_EQ(tray->ToolTip(), QStringLiteral("tip"));
+    // a later activation sends what was stored
+    tray->setActive(true);
+    ASSERT_EQ(fake->ops(), QStringList{QStringLiteral("add")});
+    EXPECT_EQ(fake->calls[0].record.tip, QStringLiteral("tip"));
+    EXPECT_EQ(fake->calls[0].record.icon.cacheKey(), tray->Icon().cacheKey());
+    EXPECT_EQ(fake->calls[0].record.flags, 7u);
+    EXPECT_EQ(fake->calls[0].record.callbackMessage, 0x401u);
+    EXPECT_EQ(fake->calls[0].record.id, 0u);
+}
+
+TEST_F(TrayIconTest, AddModifyRemoveInOrder)
+{
+    tray->setToolTip(QStringLiteral("x"));
+    tray->setActive(true);
+    tray->setActive(true); // same value: nothing
+    tray->setToolTip(QStringLiteral("y"));
+    tray->setIcon(someIcon(Qt::blue));
+    tray->setIcon(tray->Icon()); // its own icon: nothing
+    tray->setActive(false);
+    tray->setActive(false);
+    tray->setToolTip(QStringLiteral("z")); // inactive: stored only
+    settle();
+    EXPECT_EQ(fake->ops(), (QStringList{"add", "modify", "modify", "remove"}));
+    EXPECT_EQ(fake->calls[1].record.tip, QStringLiteral("y"));
+    EXPECT_EQ(tray->ToolTip(), QStringLiteral("z"));
+}
+
+TEST_F(TrayIconTest, AnEmptyTipPostsExactlyOneRefresh)
+{
+    tray->setActive(true);
+    EXPECT_EQ(fake->ops(), QStringList{QStringLiteral("add")});
+    tray->setIcon(someIcon(Qt::green)); // the image arrives after the add
+    settle();
+    settle();
+    EXPECT_EQ(fake->ops(), (QStringList{"add", "modify", "modify"}));
+    EXPECT_EQ(fake->calls.back().record.icon.cacheKey(), tray->Icon().cacheKey());
+
+    auto shell = std::make_unique<FakeTrayShell>();
+    FakeTrayShell *other = shell.get();
+    TTrayIcon withTip(std::move(shell));
+    withTip.setToolTip(QStringLiteral("Purlox 98 - C: "));
+    withTip.setActive(true);
+    settle();
+    EXPECT_EQ(other->ops(), QStringList{QStringLiteral("add")});
+}
+
+TEST_F(TrayIconTest, TipKeepsAtMost62Characters)
+{
+    QString tip = QStringLiteral("Purlox 98 - ");
+    for (char c = 'C'; c <= 'T'; ++c) // 18 drives
+        tip += QLatin1Char(c) + QStringLiteral(": ");
+    tray->setActive(true);
+    tray->setToolTip(tip);
+    EXPECT_EQ(tray->ToolTip().size(), 62);
+    EXPECT_EQ(tray->ToolTip(), tip.left(62));
+    EXPECT_TRUE(tray->ToolTip().endsWith(QStringLiteral("S:"))); // 17th drive without its blank
+    EXPECT_EQ(fake->calls.back().record.tip, tip.left(62));
+    tray->setToolTip(QString(62, u'a'));
+    EXPECT_EQ(tray->ToolTip().size(), 62);
+}
+
+TEST_F(TrayIconTest, LeftButtonEvents)
+{
+    int clicks = 0, doubles = 0;
+    tray->OnClick = [&](TTrayIcon *sender) {
+        EXPECT_EQ(sender, tray.get());
+        ++clicks;
+    };
+    tray->OnDblClick = [&](TTrayIcon *) { ++doubles; };
+    fake->click(TrayMouseEvent::LeftButtonUp);
+    fake->click(TrayMouseEvent::LeftButtonDoubleClick);
+    fake->click(TrayMouseEvent::LeftButtonUp);
+    fake->click(TrayMouseEvent::Other);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(doubles, 1);
+}
+
+TEST_F(TrayIconTest, RightReleaseShowsTheMenuThenFiresTheEvent)
+{
+    QStringList order;
+    QMenu menu;
+    QAction *item = menu.addAction(QStringLiteral("&Scan"));
+    QObject::connect(item, &QAction::triggered, [&] { order << QStringLiteral("item"); });
+    tray->setPopupMenu(&menu);
+    tray->OnRightClick = [&](TTrayIcon *, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+        order << QStringLiteral("event");
+        EXPECT_EQ(b, Qt::RightButton);
+        EXPECT_EQ(m, Qt::NoModifier);
+        EXPECT_EQ(QPoint(x, y), QPoint(40, 50));
+    };
+    // choose the item once the menu is up
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&] {
+        QTimer::singleShot(0, &menu, [&] {
+            order << (menu.isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
+            item->trigger();
+            menu.close();
+        });
+    });
+    fake->click(TrayMouseEvent::RightButtonUp);
+    EXPECT_EQ(order, (QStringList{"shown", "item", "event"}));
+}
+
+TEST_F(TrayIconTest, RightReleaseWithoutMenuOrEventDoesNothing)
+{
+    tray->setActive(true);
+    fake->click(TrayMouseEvent::RightButtonUp);
+    int events = 0;
+    tray->OnRightClick = [&](TTrayIcon *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        ++events;
+    };
+    fake->click(TrayMouseEvent::RightButtonUp);
+    EXPECT_EQ(events, 1);
+}
+
+// A fake whose record outlives it, for what happens at destruction.
+class LoggingShell : public FakeTrayShell
+{
+public:
+    explicit LoggingShell(QStringList &log) : m_log(log) {}
+    void add(const TrayIconRecord &) override { m_log << QStringLiteral("add"); }
+    void remove(const TrayIconRecord &) override { m_log << QStringLiteral("remove"); }
+
+private:
+    QStringList &m_log;
+};
+
+TEST_F(TrayIconTest, DestroyingAnActiveIconRemovesIt)
+{
+    QStringList log;
+    {
+        TTrayIcon icon(std::make_unique<LoggingShell>(log));
+        icon.setActive(true);
+    }
+    EXPECT_EQ(log, (QStringList{"add", "remove"}));
+    log.clear();
+    {
+        TTrayIcon icon(std::make_unique<LoggingShell>(log));
+        icon.setActive(true);
+        icon.setActive(false);
+    }
+    EXPECT_EQ(log, (QStringList{"add", "remove"}));
+}
+
+TEST_F(TrayIconTest, ShellFactoryAndAvailability)
+{
+    FakeTrayShell *made = nullptr;
+    auto previous = TTrayIcon::setShellFactory([&] {
+        auto s = std::make_unique<FakeTrayShell>();
+        s->available = false;
+        made = s.get();
+        return s;
+    });
+    {
+        TTrayIcon icon;
+        EXPECT_EQ(icon.shell(), made);
+        EXPECT_FALSE(icon.isAvailable());
+    }
+    TTrayIcon::setShellFactory(previous);
+}
+
+} // namespace
