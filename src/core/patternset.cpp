@@ -57,9 +57,106 @@ bool plainAscii(const char *p, std::size_t pl, const char *n, std::size_t nl)
     return pi == pl;
 }
 
-bool matchAscii(const std::string &p, const char *n, std::size_t nl)
+// Length of a well-formed UTF-8 sequence by its lead byte.
+inline std::size_t sequenceLength(unsigned char c)
 {
-    if (plainAscii(p.data(), p.size(), n, nl))
+    return c < 0x80 ? 1 : (c < 0xE0 ? 2 : (c < 0xF0 ? 3 : 4));
+}
+
+// Well-formed UTF-8 in the sense of QString::fromUtf8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF); anything else takes the QString road so
+// that replacement characters are counted exactly as the reference does.
+bool isWellFormedUtf8(const unsigned char *s, std::size_t n)
+{
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + len > n || s[i + 1] < lo || s[i + 1] > hi)
+            return false;
+        for (std::size_t k = 2; k < len; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+// Does one name character (a UTF-8 sequence) equal a lower-cased ASCII
+// pattern character with case folded? Only two non-ASCII characters fold to
+// ASCII: LATIN SMALL LETTER LONG S to 's' and KELVIN SIGN to 'k'.
+inline bool sameFolded(char pc, const unsigned char *n, std::size_t len)
+{
+    if (len == 1)
+        return pc == lowerAscii(char(n[0]));
+    if (pc == 's')
+        return len == 2 && n[0] == 0xC5 && n[1] == 0xBF;
+    if (pc == 'k')
+        return len == 3 && n[0] == 0xE2 && n[1] == 0x84 && n[2] == 0xAA;
+    return false;
+}
+
+// plainAscii for a well-formed UTF-8 name: "?" and "*" step by characters.
+bool plainUtf8(const char *p, std::size_t pl, const unsigned char *n, std::size_t nl)
+{
+    std::size_t pi = 0, ni = 0, starN = 0;
+    std::size_t starP = std::size_t(-1);
+    while (ni < nl) {
+        const std::size_t len = sequenceLength(n[ni]);
+        if (pi < pl) {
+            const char pc = p[pi];
+            if (pc == '*') {
+                starP = ++pi;
+                starN = ni;
+                continue;
+            }
+            if (pc == '?' || sameFolded(pc, n + ni, len)) {
+                ++pi;
+                ni += len;
+                continue;
+            }
+        }
+        if (starP == std::size_t(-1))
+            return false;
+        pi = starP;
+        starN += sequenceLength(n[starN]);
+        ni = starN;
+    }
+    while (pi < pl && p[pi] == '*')
+        ++pi;
+    return pi == pl;
+}
+
+bool plain(const char *p, std::size_t pl, const char *n, std::size_t nl, bool ascii)
+{
+    return ascii ? plainAscii(p, pl, n, nl)
+                 : plainUtf8(p, pl, reinterpret_cast<const unsigned char *>(n), nl);
+}
+
+bool matchAscii(const std::string &p, const char *n, std::size_t nl, bool ascii)
+{
+    if (plain(p.data(), p.size(), n, nl, ascii))
         return true;
     // A final ".*" or "." also takes names without any dot.
     std::size_t cut = 0;
@@ -69,7 +166,7 @@ bool matchAscii(const std::string &p, const char *n, std::size_t nl)
         cut = 1;
     if (cut == 0 || std::memchr(n, '.', nl))
         return false;
-    return plainAscii(p.data(), p.size() - cut, n, nl);
+    return plain(p.data(), p.size() - cut, n, nl, ascii);
 }
 
 bool matchesEverything(const QString &p)
@@ -109,19 +206,38 @@ PatternSet::PatternSet(const QStringList &patterns)
     }
 }
 
-bool PatternSet::matchesAsciiName(const char *name, std::size_t length) const
+// The last character of a name, folded, as a bucket number; -1 when no
+// ASCII pattern character can equal it.
+int lastBucket(const char *name, std::size_t length, bool ascii)
+{
+    if (ascii || static_cast<unsigned char>(name[length - 1]) < 0x80)
+        return static_cast<unsigned char>(lowerAscii(name[length - 1]));
+    const auto *n = reinterpret_cast<const unsigned char *>(name);
+    std::size_t i = length - 1;
+    while (i > 0 && (n[i] & 0xC0) == 0x80)
+        --i;
+    if (sameFolded('s', n + i, length - i))
+        return 's';
+    if (sameFolded('k', n + i, length - i))
+        return 'k';
+    return -1;
+}
+
+bool PatternSet::matchesBytes(const char *name, std::size_t length, bool ascii) const
 {
     if (length == 0)
         return matchesQString(QStringView());
-    for (const Ascii &a : m_byLast[static_cast<unsigned char>(lowerAscii(name[length - 1]))])
-        if (matchAscii(a.pattern, name, length))
-            return true;
+    const int bucket = lastBucket(name, length, ascii);
+    if (bucket >= 0)
+        for (const Ascii &a : m_byLast[std::size_t(bucket)])
+            if (matchAscii(a.pattern, name, length, ascii))
+                return true;
     for (const Ascii &a : m_any)
-        if (matchAscii(a.pattern, name, length))
+        if (matchAscii(a.pattern, name, length, ascii))
             return true;
     if (!m_nonAscii.empty()) {
         // Case folding can take a non-ASCII pattern character to an ASCII one.
-        const QString qname = QString::fromLatin1(name, qsizetype(length));
+        const QString qname = QString::fromUtf8(name, qsizetype(length));
         for (int i : m_nonAscii)
             if (wildcardMatch(m_patterns[i], qname))
                 return true;
@@ -144,7 +260,9 @@ bool PatternSet::matchesUtf8(const char *name, std::size_t length) const
     if (m_patterns.isEmpty())
         return false;
     if (isAscii(name, length))
-        return matchesAsciiName(name, length);
+        return matchesBytes(name, length, true);
+    if (isWellFormedUtf8(reinterpret_cast<const unsigned char *>(name), length))
+        return matchesBytes(name, length, false);
     return matchesQString(QString::fromUtf8(name, qsizetype(length)));
 }
 
@@ -156,8 +274,12 @@ bool PatternSet::matches(QStringView name) const
         return false;
     if (isAscii(name)) {
         const QByteArray bytes = name.toLatin1();
-        return matchesAsciiName(bytes.constData(), std::size_t(bytes.size()));
+        return matchesBytes(bytes.constData(), std::size_t(bytes.size()), true);
     }
+    // Well-formed UTF-16 (no lone surrogates) converts to UTF-8 and back unchanged.
+    const QByteArray utf8 = name.toUtf8();
+    if (QString::fromUtf8(utf8) == name)
+        return matchesUtf8(utf8.constData(), std::size_t(utf8.size()));
     return matchesQString(name);
 }
 

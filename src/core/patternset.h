@@ -11,9 +11,10 @@
 
 // A compiled set of wildcard patterns, asked once per directory entry
 // whether any of them matches. Gives exactly the answers of wildcardMatch()
-// for every pattern and name; plain-ASCII names are matched on their bytes
-// without building a QString, and patterns are bucketed by their last
-// literal character so most names are rejected after one lookup.
+// for every pattern and name; names are matched on their UTF-8 bytes without
+// building a QString (ASCII patterns; others go through wildcardMatch), and
+// patterns are bucketed by their last literal character so most names are
+// rejected after one lookup.
 class PatternSet
 {
 public:
@@ -37,7 +38,7 @@ private:
         std::string pattern; // lower-cased ASCII
         int index = 0;       // position in m_patterns
     };
-    bool matchesAsciiName(const char *name, std::size_t length) const;
+    bool matchesBytes(const char *name, std::size_t length, bool ascii) const;
     bool matchesQString(QStringView name) const;
 
     QStringList m_patterns;

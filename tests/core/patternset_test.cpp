@@ -125,7 +125,8 @@ TEST(PatternSet, AgreesWithTheMatcherOnRandomInput)
 {
     std::mt19937 rng(1998);
     const QStringList patternChars{"a", "A", "b", ".", "*", "?", "~", "\xc3\xa9", "$"};
-    const QStringList nameChars{"a", "A", "b", "B", ".", "~", "\xc3\x89", "\xc3\xa9", "$", "*"};
+    const QStringList nameChars{"a", "A", "b", "B", "k", "s", ".", "~", "\xc3\x89", "\xc3\xa9",
+                                "$", "*", "\xc5\xbf", "\xe2\x84\xaa", "\xf0\x9f\x98\x80"};
     auto make = [&](const QStringList &alphabet, int maxLength) {
         QString s;
         const int n = int(rng() % unsigned(maxLength + 1));
@@ -148,6 +149,33 @@ TEST(PatternSet, AgreesWithTheMatcherOnRandomInput)
                                               << utf8.toStdString();
             ASSERT_EQ(set.matchesUtf8(utf8.constData(), std::size_t(utf8.size())), any)
                 << patterns.join(',').toStdString() << " ~ " << utf8.toStdString();
+        }
+    }
+}
+
+// Raw host names, well-formed or not: the byte road must count characters
+// (and replacement characters) exactly as the QString road does.
+TEST(PatternSet, AgreesOnRawBytes)
+{
+    std::mt19937 rng(2026);
+    const char *pieces[] = {"a", "K", "S", ".", "~", "\xc5\xbf", "\xe2\x84\xaa", "\xc3\xa9",
+                            "\xff", "\xc0\x80", "\xed\xa0\x80", "\xe2\x84", "\xf4\x90\x80\x80",
+                            "\xf0\x9f\x98\x80", "\x80"};
+    const QStringList patternSets[] = {
+        {"?", "??", "???"}, {"*.s", "k*"}, {"*s", "?k?"}, {"*.*"}, {"~*.*", "*.?~?"},
+        {"a?", "*a?"}, {"*.", "?.*"}, {"\xc3\xa9*", "*\xe2\x84\xaa"}};
+    for (const QStringList &patterns : patternSets) {
+        const PatternSet set(patterns);
+        for (int round = 0; round < 2000; ++round) {
+            std::string name;
+            for (int i = 0, n = int(rng() % 6); i < n; ++i)
+                name += pieces[rng() % std::size(pieces)];
+            const QString q = QString::fromUtf8(name.data(), qsizetype(name.size()));
+            bool any = false;
+            for (const QString &p : patterns)
+                any = any || wildcardMatch(p, q);
+            ASSERT_EQ(set.matchesUtf8(name.data(), name.size()), any)
+                << patterns.join(',').toStdString() << " ~ " << testing::PrintToString(name);
         }
     }
 }
