@@ -212,6 +212,16 @@ void requestCliStop()
 
 int runCli(const QStringList &args, const CliIo &io)
 {
+    // Help and version need no settings: they work even with a broken hive.
+    const CliParse first = parseCliArguments(args, CliSettings(), 1);
+    if (first.ok() && first.options.help) {
+        write(io.out, cliHelpText().toUtf8());
+        return kExitDone;
+    }
+    if (first.ok() && first.options.version) {
+        write(io.out, versionText().toUtf8());
+        return kExitDone;
+    }
     CliSettings settings;
     try {
         settings = CliSettings::load();
@@ -225,14 +235,6 @@ int runCli(const QStringList &args, const CliIo &io)
         return kExitUsage;
     }
     const CliOptions &o = parsed.options;
-    if (o.help) {
-        write(io.out, cliHelpText().toUtf8());
-        return kExitDone;
-    }
-    if (o.version) {
-        write(io.out, versionText().toUtf8());
-        return kExitDone;
-    }
     if (o.action != CliOptions::Action::List && !o.yes && !io.stdinIsTerminal) {
         message(io, QStringLiteral("%1 asks for a deletion and stdin is not a terminal: add --yes "
                                    "to confirm it")

@@ -194,6 +194,7 @@ TEST_F(CliRun, unreadableSettingsAreABadConfiguration)
     const CliResult r = run({tree()});
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains("IgnoreHiddenFiles")) << r.err.constData();
+    EXPECT_EQ(run({"--help"}).code, 0) << "help needs no settings";
 }
 
 TEST_F(CliRun, ageAndSizeLimits)
