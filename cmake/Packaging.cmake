@@ -28,7 +28,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Norvale)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "disk clean-up utility: finds and removes temporary and backup files")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Purlox 98 searches the drives you tick for unwanted files (temporary and\n backup files by default, or filters of your own), lists every match with\n its size, type, date and attributes, and moves the files you select to the\n desktop trash or deletes them for good. purlox98-cli does the same from\n the command line.")
+    "Purlox 98 searches the drives you tick for unwanted files (temporary and\nbackup files by default, or filters of your own), lists every match with\nits size, type, date and attributes, and moves the files you select to the\ndesktop trash or deletes them for good. purlox98-cli does the same from\nthe command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Purlox 98 developers <purlox98@norvale.example>")
