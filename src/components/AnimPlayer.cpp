@@ -12,12 +12,16 @@ namespace {
 constexpr int kDefaultIntervalMs = 100;
 constexpr int kMinIntervalMs = 10;
 
-QImage toImage(const AviImage &frame)
+// the frame with its background colour (when keyed) made see-through
+QImage toImage(const AviImage &frame, bool keyed, uint32_t key)
 {
-    QImage img(frame.width, frame.height, QImage::Format_RGB32);
-    for (int y = 0; y < frame.height; ++y)
-        std::copy_n(frame.pixels.data() + size_t(y) * size_t(frame.width), frame.width,
-                    reinterpret_cast<uint32_t *>(img.scanLine(y)));
+    QImage img(frame.width, frame.height, QImage::Format_ARGB32);
+    for (int y = 0; y < frame.height; ++y) {
+        const uint32_t *in = frame.pixels.data() + size_t(y) * size_t(frame.width);
+        auto *out = reinterpret_cast<uint32_t *>(img.scanLine(y));
+        for (int x = 0; x < frame.width; ++x)
+            out[x] = keyed && in[x] == key ? 0u : in[x];
+    }
     return img;
 }
 
@@ -53,6 +57,18 @@ void AnimPlayer::setColor(const QColor &c)
 {
     m_color = c;
     update();
+}
+
+void AnimPlayer::setTransparent(bool on)
+{
+    if (on == m_transparent)
+        return;
+    m_transparent = on;
+    // the cached frames were made for the other setting
+    if (m_open) {
+        m_cache.assign(m_cache.size(), QImage());
+        showFrame(m_frame > 0 ? m_frame : lastFrame());
+    }
 }
 
 QSize AnimPlayer::frameSize() const
@@ -107,6 +123,10 @@ bool AnimPlayer::open()
     const QByteArray data = file.read(kMaxFileSize + 1);
     if (!m_reader.open(data))
         return reportFailure(tr("Cannot play the animation clip \"%1\": %2").arg(path, m_reader.error()));
+    AviImage first;
+    if (!m_reader.decodeFrame(0, first))
+        return reportFailure(tr("Cannot play the animation clip \"%1\": %2").arg(path, m_reader.error()));
+    m_key = first.pixel(0, 0);
     m_open = true;
     m_error.clear();
     m_openedPath = path;
@@ -153,7 +173,7 @@ bool AnimPlayer::showFrame(int frame)
             return reportFailure(tr("Cannot play the animation clip \"%1\": %2")
                                      .arg(m_openedPath, m_reader.error()));
         }
-        cached = toImage(decoded);
+        cached = toImage(decoded, m_transparent, m_key);
     }
     m_image = cached;
     if (m_frame != frame) {

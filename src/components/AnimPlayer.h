@@ -10,7 +10,8 @@
 
 // The animation control: plays frames StartFrame..StopFrame (1-based) of an
 // AVI clip, centred on a background of Color, Repeat times (-1 or 0: until
-// stopped). The clip is opened the first time the control is activated; a
+// stopped). While Transparent is set (the default) the clip's own background,
+// the colour of the first frame's top-left pixel, shows Color instead. The clip is opened the first time the control is activated; a
 // clip that cannot be opened is reported through clipError and the result of
 // setActive, and the control stays inactive. Playback is driven by a timer at
 // the clip's frame rate, so it goes on while a long job pumps events.
@@ -23,6 +24,7 @@ class AnimPlayer : public QWidget
     Q_PROPERTY(int StopFrame READ stopFrame WRITE setStopFrame)
     Q_PROPERTY(int Repeat READ repeat WRITE setRepeat)
     Q_PROPERTY(QColor Color READ color WRITE setColor)
+    Q_PROPERTY(bool Transparent READ transparent WRITE setTransparent)
     Q_PROPERTY(bool Active READ active WRITE setActive)
 
 public:
@@ -44,6 +46,8 @@ public:
     void setRepeat(int count) { m_repeat = count; }
     QColor color() const { return m_color; }
     void setColor(const QColor &c);
+    bool transparent() const { return m_transparent; }
+    void setTransparent(bool on);
 
     bool active() const { return m_timer.isActive(); }
     // true when the control plays (or was told to stop); false when it
@@ -95,6 +99,9 @@ private:
     int m_stopFrame = 0;
     int m_repeat = -1;
     QColor m_color;
+    bool m_transparent = true;
+    // the clip's background colour, keyed out while transparent
+    uint32_t m_key = 0;
 
     AviReader m_reader;
     bool m_open = false;

@@ -169,27 +169,40 @@ TEST_F(AnimPlayerTest, RepeatsUntilStoppedThenShowsTheStopFrame)
 
 TEST_F(AnimPlayerTest, DrawsTheFrameCentredOnItsColour)
 {
-    AnimPlayer anim;
-    anim.setFileName(kScanClip);
-    anim.setColor(QColor(255, 0, 255));
-    anim.resize(60, 61);
-    ASSERT_TRUE(anim.seek(20));
-    EXPECT_EQ(anim.frameSize(), QSize(46, 45));
-
     AviReader reader;
     QFile f(kScanClip);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     ASSERT_TRUE(reader.open(f.readAll()));
-    AviImage frame;
+    AviImage first, frame;
+    ASSERT_TRUE(reader.decodeFrame(0, first));
     ASSERT_TRUE(reader.decodeFrame(19, frame));
+    const uint32_t background = first.pixel(0, 0);
+    const QRgb magenta = qRgb(255, 0, 255);
 
-    const QImage shot = anim.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shot.pixel(0, 0), qRgb(255, 0, 255));
-    EXPECT_EQ(shot.pixel(59, 60), qRgb(255, 0, 255));
-    const int left = (60 - 46) / 2, top = (61 - 45) / 2;
-    for (int y = 0; y < 45; y += 11)
-        for (int x = 0; x < 46; x += 9)
-            EXPECT_EQ(shot.pixel(left + x, top + y), frame.pixel(x, y)) << x << "," << y;
+    for (bool transparent : {true, false}) {
+        AnimPlayer anim;
+        anim.setFileName(kScanClip);
+        anim.setColor(QColor(magenta));
+        anim.setTransparent(transparent);
+        anim.resize(60, 61);
+        ASSERT_TRUE(anim.seek(20));
+        EXPECT_EQ(anim.frameSize(), QSize(46, 45));
+
+        const QImage shot = anim.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shot.pixel(0, 0), magenta);
+        EXPECT_EQ(shot.pixel(59, 60), magenta);
+        const int left = (60 - 46) / 2, top = (61 - 45) / 2;
+        int keyed = 0;
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 46; ++x) {
+                // the clip's background shows the control's colour when transparent
+                const bool key = transparent && frame.pixel(x, y) == background;
+                keyed += key;
+                ASSERT_EQ(shot.pixel(left + x, top + y), key ? magenta : frame.pixel(x, y))
+                    << transparent << " " << x << "," << y;
+            }
+        EXPECT_EQ(keyed > 0, transparent);
+    }
 }
 
 TEST_F(AnimPlayerTest, TimerAnimatesWhileEventsAreProcessed)
