@@ -75,6 +75,30 @@ def wildcard_match(pattern, name):
     return False
 
 
+@functools.lru_cache(maxsize=None)
+def list_regex(patterns):
+    """One regex for a whole pattern list, the same rules as wildcard_match."""
+    def body(p):
+        return "".join(".*" if ch == "*" else "." if ch == "?" else re.escape(ch) for ch in p)
+    alternatives = []
+    for p in patterns:
+        if not p:
+            continue
+        alternatives.append(".*" if p == "*.*" else body(p))
+        if p.endswith(".*"):
+            alternatives.append("(?=[^.]*\\Z)" + body(p[:-2]))
+        elif p.endswith("."):
+            alternatives.append("(?=[^.]*\\Z)" + body(p[:-1]))
+    if not alternatives:
+        return None
+    return re.compile("|".join("(?:%s)" % a for a in alternatives), re.IGNORECASE | re.DOTALL)
+
+
+def matches_any(patterns, name):
+    rx = list_regex(tuple(patterns))
+    return bool(rx and rx.fullmatch(name))
+
+
 def split_patterns(text):
     return [p for p in re.split(r"[,\s]+", text) if p]
 
@@ -89,10 +113,14 @@ class Tree:
         self.mounts = []
         self.immutable = []
         self.optional = []
+        self.aliases = {}
 
-    def maybe(self, rel):
-        """Marks an entry whose removal is allowed but not required."""
+    def maybe(self, rel, alias_of=None):
+        """Marks an entry whose removal is allowed but not required; an alias
+        is the same file seen under another path (through a bind mount)."""
         self.optional.append(rel)
+        if alias_of:
+            self.aliases[rel] = alias_of
 
     def p(self, rel):
         return os.path.join(os.fsencode(self.root), os.fsencode(rel))
@@ -296,6 +324,7 @@ def case_mounts(t):
     t.file("outside/samefs/same.tmp", b"same")
     if t.mount("c/mounts/bind_same", ["--bind", t.p("outside/samefs")]):
         t.maybe("c/mounts/bind_same/same.tmp")
+        t.maybe("outside/samefs/same.tmp", alias_of="c/mounts/bind_same/same.tmp")
 
 
 def case_stuck(t):
@@ -377,7 +406,7 @@ def attributes(name, st):
 def listed(name, st, opts):
     if stat.S_ISDIR(st.st_mode):
         return False
-    if not any(wildcard_match(p, name) for p in opts.patterns):
+    if not matches_any(opts.patterns, name):
         return False
     if attributes(name, st) & opts.attr_mask:
         return False
@@ -390,6 +419,10 @@ def deletable(dir_fd, name, st, opts):
     if not IS_ROOT and not os.access(".", os.W_OK, dir_fd=dir_fd):
         return False
     if opts.method == "plain" and stat.S_ISREG(st.st_mode) and not st.st_mode & 0o222:
+        return False
+    # The trash keeps "<name>.trashinfo" beside each file it holds, so a name
+    # within ten bytes of the limit cannot go there (it stays, reported).
+    if opts.method == "trash" and len(name) + len(".trashinfo") > 255:
         return False
     return not is_immutable(dir_fd, name) if stat.S_ISREG(st.st_mode) else True
 
@@ -448,7 +481,8 @@ def cleanup(root):
         subprocess.run(["umount", "-l", os.path.join(root, rel)], capture_output=True)
     for rel in made["immutable"]:
         subprocess.run(["chattr", "-i", os.path.join(root, rel)], capture_output=True)
-    subprocess.run(["chmod", "-R", "u+rwx", root], capture_output=True)
+    subprocess.run(["find", root, "-type", "d", "!", "-perm", "-u+rwx", "-exec",
+                    "chmod", "u+rwx", "{}", "+"], capture_output=True)
     subprocess.run(["rm", "-rf", root], capture_output=True)
 
 
@@ -479,7 +513,9 @@ def main(argv):
     for rel in tree.optional:
         if rel in result["delete"]:
             result["delete"].remove(rel)
+        if rel not in result["may"]:
             result["may"].append(rel)
+    result["aliases"] = tree.aliases
     result.update({"case": opts.case, "mounts": tree.mounts, "immutable": tree.immutable,
                    "root": root})
     with open(os.path.join(root, "expected.json"), "w", encoding="utf-8") as f:

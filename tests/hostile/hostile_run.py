@@ -41,7 +41,9 @@ PROGRAMS = {
 def program_ready(path, marker):
     try:
         with open(path, "rb") as f:
-            return marker in f.read()
+            data = f.read()
+        # Qt keeps string literals as UTF-16.
+        return marker in data or marker.decode().encode("utf-16-le") in data
     except OSError:
         return False
 
@@ -182,7 +184,10 @@ def check(box, before, after, method):
     if method == "trash":
         trashed, trash_problems = trashed_entries(box)
         problems += trash_problems
+        aliases = exp.get("aliases", {})
         for p in sorted(gone & allowed):
+            if aliases.get(p) in trashed:
+                continue
             if p not in trashed:
                 problems.append("removed but not in the trash: %r" % p)
             elif trashed[p] != before[p]:
