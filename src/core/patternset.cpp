@@ -181,6 +181,42 @@ bool matchesEverything(const QString &p)
 
 } // namespace
 
+// A cheap first test for ASCII names: the fixed head (before the first '*')
+// and fixed tail (after the last '*'). A pattern ending in ".*" or "." also
+// matches without that ending, so its fixed parts are taken without it.
+void PatternSet::setBounds(Ascii &a)
+{
+    const std::string &p = a.pattern;
+    std::size_t end = p.size();
+    if (p.size() >= 2 && p[p.size() - 2] == '.' && p.back() == '*')
+        end -= 2;
+    else if (p.back() == '.')
+        end -= 1;
+    const std::size_t firstStar = p.find('*');
+    if (firstStar == std::string::npos || firstStar >= end) {
+        a.head = end; // no star within: the head is the whole (shortest) form
+        a.tail = 0;
+        return;
+    }
+    a.head = firstStar;
+    a.tail = end == p.size() ? p.size() - 1 - p.rfind('*') : 0;
+}
+
+bool PatternSet::withinBounds(const Ascii &a, const char *name, std::size_t length)
+{
+    if (a.head + a.tail > length)
+        return false;
+    for (std::size_t i = 0; i < a.head; ++i)
+        if (a.pattern[i] != '?' && a.pattern[i] != lowerAscii(name[i]))
+            return false;
+    const char *p = a.pattern.data() + a.pattern.size() - a.tail;
+    const char *n = name + length - a.tail;
+    for (std::size_t i = 0; i < a.tail; ++i)
+        if (p[i] != '?' && p[i] != lowerAscii(n[i]))
+            return false;
+    return true;
+}
+
 PatternSet::PatternSet(const QStringList &patterns)
     : m_patterns(patterns), m_byLast(128)
 {
@@ -197,6 +233,7 @@ PatternSet::PatternSet(const QStringList &patterns)
         Ascii a;
         a.index = i;
         a.pattern = p.toLatin1().toLower().toStdString();
+        setBounds(a);
         const char last = a.pattern.back();
         // A literal last character must be the name's last character too.
         if (last == '*' || last == '?' || last == '.')
@@ -230,10 +267,11 @@ bool PatternSet::matchesBytes(const char *name, std::size_t length, bool ascii) 
     const int bucket = lastBucket(name, length, ascii);
     if (bucket >= 0)
         for (const Ascii &a : m_byLast[std::size_t(bucket)])
-            if (matchAscii(a.pattern, name, length, ascii))
+            if ((!ascii || withinBounds(a, name, length)) &&
+                matchAscii(a.pattern, name, length, ascii))
                 return true;
     for (const Ascii &a : m_any)
-        if (matchAscii(a.pattern, name, length, ascii))
+        if ((!ascii || withinBounds(a, name, length)) && matchAscii(a.pattern, name, length, ascii))
             return true;
     if (!m_nonAscii.empty()) {
         // Case folding can take a non-ASCII pattern character to an ASCII one.

@@ -37,8 +37,14 @@ private:
     {
         std::string pattern; // lower-cased ASCII
         int index = 0;       // position in m_patterns
+        // Every match of an ASCII name starts with the first `head` pattern
+        // characters and ends with the last `tail` ones ('?' any character).
+        std::size_t head = 0;
+        std::size_t tail = 0;
     };
     bool matchesBytes(const char *name, std::size_t length, bool ascii) const;
+    static void setBounds(Ascii &a);
+    static bool withinBounds(const Ascii &a, const char *name, std::size_t length);
     bool matchesQString(QStringView name) const;
 
     QStringList m_patterns;

@@ -174,12 +174,9 @@ bool SerialWalk::openNext(Frame &top)
     int fd = -1;
     const int parentFd = top.fd >= 0 ? top.fd : reopen(m_stack.size() - 1);
     if (parentFd >= 0) {
+        // Relative to the parent's fd and never through a link: whatever is
+        // opened lies inside the tree, even if the folder was replaced meanwhile.
         fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        // Something else may have been put there since the folder was read.
-        if (fd >= 0 && !sameIdentity(fd, sub.dev, sub.ino)) {
-            ::close(fd);
-            fd = -1;
-        }
     }
     return enterFolder(fd, sub.dev, sub.ino, index);
 }
