@@ -3,8 +3,10 @@
 //   prx98.scn     the scan animation, 46 x 45, 20 frames, RLE8 with deltas
 //   prx98del.scn  the delete animation, 304 x 60, 24 frames, uncompressed 8-bit
 // With --seeds it also writes a few tiny clips that cover each frame format,
-// the starting corpus of the AVI reader's fuzz target.
+// the starting corpus of the AVI reader's fuzz target. Every clip is read back
+// with the program's reader before it is written; a mismatch fails the build.
 #include "aviwriter.h"
+#include "core/avireader.h"
 #include "paint.h"
 #include "palette.h"
 
@@ -97,6 +99,43 @@ QImage deleteFrame(int i, int frames)
     return img;
 }
 
+// Reads the written clip back with the program's own reader and compares
+// every frame with what was drawn, so a clip the player would show wrongly
+// never leaves the build.
+bool verify(const ClipSpec &clip, const QByteArray &bytes, const QString &name)
+{
+    AviReader reader;
+    if (!reader.open(bytes) || reader.frameCount() != int(clip.frames.size()) ||
+        reader.width() != clip.width || reader.height() != clip.height) {
+        std::fprintf(stderr, "%s does not read back: %s\n", qPrintable(name),
+                     qPrintable(reader.error()));
+        return false;
+    }
+    AviImage img;
+    for (int i = 0; i < reader.frameCount(); ++i) {
+        if (!reader.decodeFrame(i, img)) {
+            std::fprintf(stderr, "%s: frame %d does not decode\n", qPrintable(name), i + 1);
+            return false;
+        }
+        for (size_t k = 0; k < img.pixels.size(); ++k)
+            if (img.pixels[k] != (clip.palette[clip.frames[size_t(i)][k]] | 0xff000000u)) {
+                std::fprintf(stderr, "%s: frame %d differs at pixel %zu\n", qPrintable(name), i + 1, k);
+                return false;
+            }
+    }
+    return true;
+}
+
+void writeClip(const ClipSpec &clip, const QString &path)
+{
+    const QByteArray bytes = writeAvi(clip);
+    if (!verify(clip, bytes, path)) {
+        failed = true;
+        return;
+    }
+    save(bytes, path);
+}
+
 ClipSpec clipOf(int w, int h, bool rle, int frames, QImage (*draw)(int, int))
 {
     ClipSpec clip;
@@ -126,14 +165,14 @@ void writeSeeds(const QDir &dir)
     b[3] = 2;
     b[30] = 3;
     rle.frames = {a, b, b};
-    save(writeAvi(rle), dir.filePath(QStringLiteral("rle8-7x5.avi")));
+    writeClip(rle, dir.filePath(QStringLiteral("rle8-7x5.avi")));
 
     ClipSpec raw = rle;
     raw.rle8 = false;
     raw.width = 5;
     raw.height = 3;
     raw.frames = {std::vector<uint8_t>(a.begin(), a.begin() + 15)};
-    save(writeAvi(raw), dir.filePath(QStringLiteral("rgb8-5x3.avi")));
+    writeClip(raw, dir.filePath(QStringLiteral("rgb8-5x3.avi")));
 }
 
 } // namespace
@@ -148,9 +187,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir out(args[1]);
-    save(writeAvi(clipOf(46, 45, true, 20, scanFrame)), out.filePath(QStringLiteral("prx98.scn")));
-    save(writeAvi(clipOf(304, 60, false, 24, deleteFrame)),
-         out.filePath(QStringLiteral("prx98del.scn")));
+    writeClip(clipOf(46, 45, true, 20, scanFrame), out.filePath(QStringLiteral("prx98.scn")));
+    writeClip(clipOf(304, 60, false, 24, deleteFrame), out.filePath(QStringLiteral("prx98del.scn")));
     const int at = args.indexOf(QStringLiteral("--seeds"));
     if (at > 0 && at + 1 < args.size())
         writeSeeds(QDir(args[at + 1]));
