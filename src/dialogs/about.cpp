@@ -4,9 +4,12 @@
 #include "components/SysInfoComp.h"
 #include "components/WinFont.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTabBar>
 
 namespace {
 
@@ -43,6 +46,24 @@ void setBar(QProgressBar *bar, quint64 maximum, quint64 position)
     bar->setValue(int(std::min(position, maximum)));
 }
 
+// DejaVu Sans is wider than the face the tabs were measured in; less space
+// beside each caption keeps all three tabs within the box.
+class TightTabStyle : public QProxyStyle
+{
+public:
+    explicit TightTabStyle(QObject *owner) : QProxyStyle(QApplication::style()->name())
+    {
+        setParent(owner);
+    }
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 } // namespace
 
 TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
@@ -73,6 +94,10 @@ void TfrmAbout::setupLook()
     // window is hidden in the tray must not end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     winfont::applyDesignLook(this);
+    // the three pages' tabs side by side, as the box was designed
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->tabBar()->setExpanding(false);
+    PageControl1->tabBar()->setStyle(new TightTabStyle(PageControl1->tabBar()));
 
     const QPixmap icon(QString::fromLatin1(art::kIcon));
     if (!icon.isNull())

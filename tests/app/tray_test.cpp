@@ -1,0 +1,238 @@
+// The main window's tray icon and menu, hiding to the tray, and the About box
+// as the window opens it.
+#include "mainform_helper.h"
+
+#include "components/TrayIcon.h"
+#include "components/VersInfo.h"
+#include "dialogs/about.h"
+#include "platform/faketrayshell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TrayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testApp();
+        m_previous = TTrayIcon::setShellFactory([this] {
+            auto shell = std::make_unique<FakeTrayShell>();
+            shell->available = trayAvailable;
+            fake = shell.get();
+            return shell;
+        });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TTrayIcon::setShellFactory(m_previous);
+    }
+    void make()
+    {
+        form = makeForm(std::make_shared<RecordingRegistry>());
+        ASSERT_TRUE(form->StartupComplete);
+        form->show();
+        pumpEvents();
+    }
+
+    bool trayAvailable = true;
+    MessageBoxRecorder recorder;
+    FakeTrayShell *fake = nullptr;
+    std::unique_ptr<TfrmMain> form;
+    TTrayIcon::ShellFactory m_previous;
+};
+
+TEST_F(TrayTest, IconIsAddedWithTheWindowAndRefreshedOnce)
+{
+    make();
+    ASSERT_NE(fake, nullptr);
+    EXPECT_TRUE(form->Main_Tray->Active());
+    EXPECT_EQ(form->Main_Tray->PopupMenu(), form->tray_pop);
+    ASSERT_FALSE(fake->calls.empty());
+    EXPECT_EQ(fake->calls.front().op, QStringLiteral("add"));
+    EXPECT_EQ(fake->ops().count(QStringLiteral("add")), 1);
+    EXPECT_FALSE(fake->calls.back().record.icon.isNull()); // the image arrived
+    form.reset();
+    // the shell went with the window; nothing to look at any more
+    fake = nullptr;
+}
+
+TEST_F(TrayTest, MenuItemsInOrderWithTheirStates)
+{
+    make();
+    const QList<QAction *> items = form->tray_pop->actions();
+    ASSERT_EQ(items.size(), 6);
+    const char *captions[] = {"Show Purlox..", "", "&Scan", "", "&About..", "E&xit"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(items[i]->text(), QString::fromLatin1(captions[i])) << i;
+        EXPECT_EQ(items[i]->isSeparator(), i == 1 || i == 3) << i;
+    }
+    EXPECT_FALSE(form->ShowPurlox1->isEnabled());
+    EXPECT_TRUE(form->Scan1->isEnabled());
+    EXPECT_TRUE(form->About1->isEnabled());
+    EXPECT_TRUE(form->Exit1->isEnabled());
+}
+
+TEST_F(TrayTest, MinimiseHidesAndShowBringsBack)
+{
+    make();
+    form->sys_minimizeClick();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->ShowPurlox1->isEnabled());
+    form->ShowPurlox1->trigger();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->ShowPurlox1->isEnabled());
+}
+
+TEST_F(TrayTest, WithoutANotificationAreaMinimiseKeepsTheWindowReachable)
+{
+    trayAvailable = false;
+    make();
+    form->sys_minimizeClick();
+    EXPECT_TRUE(form->isVisible()); // minimised, not hidden
+    EXPECT_TRUE(form->isMinimized());
+    form->ShowPurlox1Click();
+    EXPECT_FALSE(form->isMinimized());
+}
+
+TEST_F(TrayTest, ScanFromTheTrayShowsTheWindowAndScans)
+{
+    make();
+    form->sys_minimizeClick();
+    ASSERT_FALSE(form->isVisible());
+    form->Scan1->trigger();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->ShowPurlox1->isEnabled()); // left as it was
+    EXPECT_FALSE(form->Scanning);
+    EXPECT_EQ(form->status_label->text(), QStringLiteral("No files found"));
+    EXPECT_EQ(form->Scan1->text(), QStringLiteral("&Scan"));
+}
+
+TEST_F(TrayTest, ExitFromTheTrayRunsTheCloseSequence)
+{
+    make();
+    form->Exit1->trigger();
+    EXPECT_TRUE(form->StopRequested);
+    EXPECT_TRUE(form->closeSequenceDone());
+}
+
+TEST_F(TrayTest, RightClickOnTheIconOpensTheMenu)
+{
+    make();
+    bool shown = false;
+    QObject::connect(form->tray_pop, &QMenu::aboutToShow, form.get(), [&] {
+        QTimer::singleShot(0, form.get(), [&] {
+            shown = form->tray_pop->isVisible();
+            form->tray_pop->close();
+        });
+    });
+    form->Main_Tray->cursorPosition = [] { return QPoint(10, 10); };
+    fake->click(TrayMouseEvent::RightButtonUp);
+    EXPECT_TRUE(shown);
+    // a left click or double click does nothing
+    fake->click(TrayMouseEvent::LeftButtonUp);
+    fake->click(TrayMouseEvent::LeftButtonDoubleClick);
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(TrayTest, AboutShowsTheVersionStringsAtEachOpening)
+{
+    make();
+    TfrmAbout about;
+    form->frmAbout = &about;
+    about.Label2->setText(QStringLiteral("stale"));
+    about.setWindowTitle(QStringLiteral("stale"));
+    QStringList seen;
+    QTimer::singleShot(0, &about, [&] {
+        seen << about.windowTitle() << about.Label2->text() << about.Label3->text()
+             << about.Label4->text() << about.Label6->text();
+        seen << (about.isModal() ? QStringLiteral("modal") : QStringLiteral("modeless"));
+        about.SpeedButton1Click();
+    });
+    form->About1->trigger();
+    ASSERT_EQ(seen.size(), 6);
+    EXPECT_EQ(seen[0], QStringLiteral("About Purlox 98.."));
+    // this test program carries the program's version block
+    EXPECT_EQ(seen[1], QStringLiteral("Purlox 98"));
+    EXPECT_EQ(seen[2], QStringLiteral("2.2.2 - (July 27th 1998)"));
+    EXPECT_TRUE(seen[3].contains(QStringLiteral("Norvale")));
+    EXPECT_TRUE(seen[4].contains(u'@'));
+    EXPECT_EQ(seen[5], QStringLiteral("modal"));
+    EXPECT_FALSE(about.Label6->isVisibleTo(&about));
+    EXPECT_FALSE(about.isVisible());
+    const QString figures = about.lbl_total->text();
+
+    // a second opening re-reads the strings; the figures stay
+    about.Label2->setText(QStringLiteral("stale"));
+    QString again;
+    QTimer::singleShot(0, &about, [&] {
+        again = about.Label2->text();
+        about.close();
+    });
+    form->About1Click();
+    EXPECT_EQ(again, QStringLiteral("Purlox 98"));
+    EXPECT_EQ(about.lbl_total->text(), figures);
+    form->frmAbout = nullptr;
+}
+
+TEST_F(TrayTest, AboutWhileOpenIsRaisedNotNested)
+{
+    make();
+    TfrmAbout about;
+    form->frmAbout = &about;
+    int finished = 0;
+    bool stillOpen = false;
+    QObject::connect(&about, &QDialog::finished, &about, [&] { ++finished; });
+    QTimer::singleShot(0, &about, [&] {
+        about.Label2->setText(QStringLiteral("kept"));
+        form->About1Click(); // the tray's "&About.." while the box is up
+        stillOpen = about.isVisible();
+        about.close();
+    });
+    form->About1Click();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(about.Label2->text(), QStringLiteral("kept")); // not refilled
+    form->frmAbout = nullptr;
+}
+
+TEST_F(TrayTest, ClosingAboutWhileHiddenKeepsTheProgramRunning)
+{
+    make();
+    TfrmAbout about;
+    form->frmAbout = &about;
+    // the strictest setting: a window close may end the program
+    QApplication::setQuitOnLastWindowClosed(true);
+    int lastClosed = 0;
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &about, [&] { ++lastClosed; });
+    form->sys_minimizeClick();
+    QTimer::singleShot(0, &about, [&] { about.close(); });
+    form->About1Click();
+    pumpEvents();
+    QApplication::setQuitOnLastWindowClosed(false);
+    EXPECT_EQ(lastClosed, 0);
+    EXPECT_FALSE(form->closeSequenceDone());
+    form->frmAbout = nullptr;
+}
+
+TEST_F(TrayTest, TheWindowMakesItsOwnAboutBoxWhenNoneWasGiven)
+{
+    make();
+    ASSERT_EQ(form->frmAbout, nullptr);
+    QTimer::singleShot(0, form.get(), [&] {
+        ASSERT_NE(form->frmAbout, nullptr);
+        form->frmAbout->close();
+    });
+    form->About1Click();
+    ASSERT_NE(form->frmAbout, nullptr);
+    EXPECT_EQ(form->frmAbout->Label2->text(), QStringLiteral("Purlox 98"));
+}
+
+} // namespace
