@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 #include "app/splash.h"
 #include "dialogs/about.h"
+#include "components/WinFont.h"
 #include "dialogs/filtersettings.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Purlox 98"));
     QApplication::setApplicationDisplayName(QStringLiteral("Purlox 98"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QApplication::setPalette(winfont::classicPalette());
     // A window hidden to the tray must not end the program; it ends when the
     // main window's close sequence has run.
     QApplication::setQuitOnLastWindowClosed(false);

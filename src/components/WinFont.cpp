@@ -42,6 +42,24 @@ QColor namedColor(const QString &name)
     return colors.value(name);
 }
 
+QPalette classicPalette()
+{
+    const QColor face(192, 192, 192), shadow(128, 128, 128), white(255, 255, 255);
+    const QColor black(0, 0, 0), navy(0, 0, 128), light(223, 223, 223);
+    QPalette p(black, face, white, shadow, QColor(160, 160, 160), black, white, white, face);
+    p.setColor(QPalette::Midlight, light);
+    p.setColor(QPalette::Shadow, black);
+    p.setColor(QPalette::Highlight, navy);
+    p.setColor(QPalette::HighlightedText, white);
+    p.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+    p.setColor(QPalette::ToolTipText, black);
+    p.setColor(QPalette::Link, QColor(0, 0, 255));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, shadow);
+    p.setColor(QPalette::Disabled, QPalette::Base, face);
+    return p;
+}
+
 namespace {
 
 void applyTo(QWidget *w)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 class QWidget;
@@ -21,6 +22,10 @@ QFont designFont(int points = 8, bool bold = false, bool underline = false);
 // Colours of the design by their old names ("clYellow", "clGray", ...);
 // an unknown name gives an invalid colour.
 QColor namedColor(const QString &name);
+
+// The system colours of the old desktop the windows were drawn for: button
+// face gray, white edit fields, navy selection.
+QPalette classicPalette();
 
 // Gives root and every widget below it the look its design asks for. The
 // design marks a widget with dynamic properties:

@@ -1,6 +1,7 @@
 #include "mainform_helper.h"
 
 #include "app/splash.h"
+#include "components/WinFont.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -14,6 +15,7 @@ QApplication *testApp()
         // Left alive to the end of the process, as the program's own is.
         new QApplication(argc, argv);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+        QApplication::setPalette(winfont::classicPalette());
         QApplication::setQuitOnLastWindowClosed(false);
     }
     return qobject_cast<QApplication *>(qApp);

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# scripts/screenshots.sh [build-dir]
+# Runs the built program on a virtual X display (with trayer as the
+# notification area) in a throw-away home, and takes the screenshots in
+# docs/screenshots/: the main window, the window with its options panel open,
+# and the filter settings dialog.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+program=$build/purlox98
+out=docs/screenshots
+for tool in Xvfb xdotool import trayer; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh)" >&2; exit 1; }
+done
+[ -x "$program" ] || { echo "no program at $program; build first" >&2; exit 1; }
+mkdir -p "$out"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free display number.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
+    --tint 0xc0c0c0 >/dev/null 2>&1 &
+pids+=($!)
+
+# A home of its own, and one drive with a few files to find.
+mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/run" "$work/c/Temp"
+chmod 700 "$work/run"
+echo x >"$work/c/Temp/report.tmp"
+echo x >"$work/c/notes.bak"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_RUNTIME_DIR=$work/run PURLOX_REGISTRY=$work/HKCU.reg PURLOX_DRIVES="C=$work/c"
+export LC_ALL=C.UTF-8
+cat >"$PURLOX_REGISTRY" <<'HIVE'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Norvale\Purlox 98]
+"Filter1"="Pictures"
+"UserFilesToFind1"="*.gif,*.jpg"
+"Filter2"="Old logs"
+"UserFilesToFind2"="*.log,*.old"
+HIVE
+
+(cd "$work" && exec "$OLDPWD/$program") >/dev/null 2>&1 &
+pids+=($!)
+
+# The main window is the one 732 pixels wide (the splash is 470).
+window=""
+for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --name '^Purlox 98$' 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        if [ "$WIDTH" = 732 ]; then window=$id; break 2; fi
+    done
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "the main window did not appear" >&2; exit 1; }
+sleep 1.5
+
+shoot() { # shoot <window id> <file>
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
+    echo "wrote $2"
+}
+click() { # click <window id> <x> <y> (window coordinates)
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+    sleep 0.7
+}
+
+# Park the mouse over the skin so both corner pictures show their normal state.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 300)) $((Y + 300))
+sleep 0.3
+shoot "$window" "$out/main.png"
+
+click "$window" 556 366   # "Options"
+shoot "$window" "$out/options.png"
+
+click "$window" 684 168   # "Settings" on the options panel
+dialog=""
+for _ in $(seq 50); do
+    dialog=$(xdotool search --onlyvisible --name '^Filter Settings\.\.$' 2>/dev/null | head -n1) && [ -n "$dialog" ] && break
+    sleep 0.1
+done
+[ -n "$dialog" ] || { echo "the filter settings dialog did not appear" >&2; exit 1; }
+sleep 0.5
+shoot "$dialog" "$out/filter-settings.png"
+
+click "$dialog" 331 226   # Cancel
+click "$window" 399 66    # the exit button: the close sequence runs
