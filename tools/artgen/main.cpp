@@ -70,6 +70,9 @@ void writeAll(const QDir &dir)
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         writeMasked(dir, QStringLiteral("icons/hicolor/%1x%1/apps/purlox98.png").arg(size),
                     pictures::programIcon(size), size >= 32 ? 8 : 0);
+    for (int size : {16, 22, 24, 32, 48})
+        writeMasked(dir, QStringLiteral("icon-%1.png").arg(size), pictures::programIcon(size),
+                    size >= 32 ? 8 : 0);
     writeMasked(dir, QStringLiteral("hand.png"), pictures::handCursor());
 
     const std::pair<const char *, Drive> drives[] = {{"fixed", Drive::Fixed},

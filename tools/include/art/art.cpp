@@ -25,6 +25,8 @@ QStringList allPictures()
                          kAbout,
                          kIcon,
                          kHand};
+    for (int size : kIconSizes)
+        names << QString::fromLatin1(kIconSizePattern).arg(size);
     for (const char *type : {"fixed", "removable", "cdrom", "network", "ram"})
         names << QString::fromLatin1(kDriveIconPattern).arg(QLatin1String(type));
     return names;
