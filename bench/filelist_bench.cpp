@@ -85,6 +85,8 @@ void BM_Append100k(benchmark::State &state)
             if (++n % batch == 0)
                 QCoreApplication::processEvents();
         }
+        list.beginUpdate(); // hand over what is still pending, then lay out and paint
+        list.endUpdate();
         QCoreApplication::processEvents();
     }
     state.counters["rows"] = list.count();

@@ -44,8 +44,10 @@ template <typename S> qsizetype heapOf(const S &s)
 
 FileListModel::FileListModel(QObject *parent) : QAbstractTableModel(parent)
 {
+    // Every insertion makes the view lay out all its rows again, so rows that
+    // come in quickly are handed over a few times a second, not per event turn.
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(0);
+    m_flushTimer.setInterval(FlushIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &FileListModel::flush);
 }
 
@@ -149,9 +151,15 @@ void FileListModel::flush()
         return;
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(m_pending.size()) - 1);
+    const std::size_t needed = m_rows.size() + m_pending.size();
+    if (needed > m_rows.capacity())
+        m_rows.reserve(needed + needed / 4); // a quarter spare, not the usual double
     m_rows.insert(m_rows.end(), std::make_move_iterator(m_pending.begin()),
                   std::make_move_iterator(m_pending.end()));
-    m_pending.clear();
+    if (m_pending.capacity() > 4096)
+        std::vector<Row>().swap(m_pending);
+    else
+        m_pending.clear();
     endInsertRows();
 }
 
@@ -301,6 +309,31 @@ int FileListModel::compareRows(qsizetype row1, qsizetype row2, int column) const
     }
 }
 
+namespace {
+
+void appendFolded(std::string &key, QByteArrayView bytes)
+{
+    for (char c : bytes)
+        key += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
+
+} // namespace
+
+std::string FileListModel::foldedNameKey(const Row &row, const std::vector<std::string> &folderKeys) const
+{
+    const std::string &folder = folderKeys[row.folder];
+    std::string key;
+    key.reserve(folder.size() + std::size_t(row.hostName.size()) + 4);
+    key = folder;
+    if (!row.windowsName.isNull())
+        appendFolded(key, row.windowsName.toUtf8());
+    else if (QUtf8StringView(row.hostName).isValidUtf8())
+        appendFolded(key, row.hostName);
+    else // the caption shows replacement characters for bytes that are no UTF-8
+        appendFolded(key, QString::fromUtf8(row.hostName).toUtf8());
+    return key;
+}
+
 void FileListModel::sortBy(int column, bool ascending)
 {
     flush();
@@ -308,11 +341,15 @@ void FileListModel::sortBy(int column, bool ascending)
     if (n < 2 || column < 0 || column > AttrColumn)
         return; // the version columns are empty everywhere: nothing moves
     std::vector<qint64> key(n);
-    std::vector<QString> names;
+    std::vector<std::string> names;
     if (column == NameColumn) {
+        // The caption comparison on UTF-8 bytes with a-z folded, made once per row.
+        std::vector<std::string> folderKeys(m_folders.size());
+        for (std::size_t f = 0; f < m_folders.size(); ++f)
+            appendFolded(folderKeys[f], m_folders[f].windowsPrefix.toUtf8());
         names.resize(n);
         for (std::size_t i = 0; i < n; ++i)
-            names[i] = windowsPathOf(m_rows[i]);
+            names[i] = foldedNameKey(m_rows[i], folderKeys);
     } else if (column == SizeColumn) {
         for (std::size_t i = 0; i < n; ++i)
             key[i] = m_rows[i].size;
@@ -345,9 +382,8 @@ void FileListModel::sortBy(int column, bool ascending)
     std::vector<int> perm(n);
     std::iota(perm.begin(), perm.end(), 0);
     auto cmp = [&](int x, int y) {
-        const int c = column == NameColumn
-                          ? RowText::compareListText(names[std::size_t(x)], names[std::size_t(y)])
-                          : sign(key[std::size_t(x)], key[std::size_t(y)]);
+        const int c = column == NameColumn ? names[std::size_t(x)].compare(names[std::size_t(y)])
+                                           : sign(key[std::size_t(x)], key[std::size_t(y)]);
         return ascending ? c < 0 : c > 0;
     };
     std::stable_sort(perm.begin(), perm.end(), cmp);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <string>
 #include <vector>
 
 // The rows of the result list: a compact vector, appended in batches and
@@ -20,6 +21,8 @@ class FileListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    static constexpr int FlushIntervalMs = 100;
+
     enum Column { NameColumn, SizeColumn, TypeColumn, ModifiedColumn, AttrColumn,
                   FileVerColumn, ProdVerColumn, ColumnCount };
 
@@ -80,6 +83,7 @@ private:
 
     const Row &rowAt(qsizetype row) const;
     QString windowsPathOf(const Row &row) const;
+    std::string foldedNameKey(const Row &row, const std::vector<std::string> &folderKeys) const;
     quint32 folderFor(QStringView windowsPrefix, QByteArrayView hostPrefix);
     void scheduleFlush();
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
@@ -331,11 +332,19 @@ TEST_F(FileListTest, RowsArriveInBatches)
     list.endUpdate();
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(list.model()->rowCount(), 300);
-    // Without an update bracket the next event loop turn brings them in.
-    e.path = u"C:\\late"_qs;
-    list.AddFile(e, size);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(list.model()->rowCount(), 301);
+    // Without an update bracket, rows that come in quickly are handed over
+    // together a moment later, while the window processes its events.
+    for (int i = 0; i < 50; ++i) {
+        e.path = u"C:\\late"_qs + QString::number(i);
+        list.AddFile(e, size);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LT(list.model()->rowCount(), 350);
+    QElapsedTimer wait;
+    wait.start();
+    while (list.model()->rowCount() < 350 && wait.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(list.model()->rowCount(), 350);
     EXPECT_EQ(inserted.count(), 2);
 }
 
@@ -371,8 +380,10 @@ TEST_F(FileListTest, MouseClicksHotTrackingAndPopupMenu)
     TFileListView list;
     list.resize(500, 300);
     qint64 size = 0;
+    list.beginUpdate();
     list.AddFile(file("a.tmp"), size);
     list.AddFile(file("b.tmp"), size);
+    list.endUpdate();
     list.show();
     QCoreApplication::processEvents();
     Counter clicks;
