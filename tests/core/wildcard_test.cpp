@@ -1,6 +1,8 @@
 #include "core/wildcard.h"
 
+#include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,65 @@ TEST(WildcardMatch, NoExponentialBacktracking)
     const QString name = QString(5000, u'a');
     EXPECT_FALSE(wildcardMatch(u"*a*a*a*a*a*a*a*a*b", name));
     EXPECT_TRUE(wildcardMatch(u"*a*a*a*a*a*a*a*a*", name));
+}
+
+// The matcher against the plain recursive reading of its rules, on random
+// texts over a small alphabet (ASCII, accented letters, a character outside
+// the BMP).
+QList<char32_t> codePoints(const QString &s)
+{
+    QList<char32_t> out;
+    for (char32_t c : s.toUcs4())
+        out.append(c);
+    return out;
+}
+
+bool reference(const QList<char32_t> &p, qsizetype pi, const QList<char32_t> &n, qsizetype ni)
+{
+    if (pi == p.size())
+        return ni == n.size();
+    if (p[pi] == U'*')
+        return reference(p, pi + 1, n, ni) || (ni < n.size() && reference(p, pi, n, ni + 1));
+    if (ni == n.size())
+        return false;
+    const bool same = p[pi] == U'?' || QChar::toCaseFolded(p[pi]) == QChar::toCaseFolded(n[ni]);
+    return same && reference(p, pi + 1, n, ni + 1);
+}
+
+bool referenceMatch(const QString &pattern, const QString &name)
+{
+    if (pattern.isEmpty())
+        return false;
+    const auto n = codePoints(name);
+    if (reference(codePoints(pattern), 0, n, 0))
+        return true;
+    const bool noDot = !name.contains(u'.');
+    if (pattern.endsWith(u".*"))
+        return noDot && reference(codePoints(pattern.chopped(2)), 0, n, 0);
+    if (pattern.endsWith(u'.'))
+        return noDot && reference(codePoints(pattern.chopped(1)), 0, n, 0);
+    return false;
+}
+
+TEST(WildcardMatch, AgreesWithTheReference)
+{
+    const QStringList alphabet{"a", "A", "b", ".", "\u00e9", "\u00c9", "\U0001F600", "\U00010400",
+                               "\U00010428"}; // the last two: one letter in upper and lower case
+    QRandomGenerator rng(42);
+    auto text = [&](bool pattern) {
+        QString s;
+        const int n = int(rng.bounded(7));
+        for (int i = 0; i < n; ++i) {
+            const int k = int(rng.bounded(pattern ? alphabet.size() + 2 : alphabet.size()));
+            s += k < alphabet.size() ? alphabet[k] : (k == alphabet.size() ? "*" : "?");
+        }
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString p = text(true), n = text(false);
+        ASSERT_EQ(wildcardMatch(p, n), referenceMatch(p, n))
+            << "pattern \"" << p.toStdString() << "\" name \"" << n.toStdString() << "\"";
+    }
 }
 
 } // namespace

@@ -28,8 +28,8 @@ QString regexOf(QStringView pattern)
             re += QStringLiteral(".*");
         else if (c == u'?')
             re += u'.';
-        else
-            re += QRegularExpression::escape(QString(c));
+        else // every other character literally, by its code
+            re += QStringLiteral("\\x{%1}").arg(c.unicode(), 0, 16);
     }
     return re;
 }
