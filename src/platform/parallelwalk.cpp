@@ -125,6 +125,8 @@ private:
     std::condition_variable m_done; // the reporter: a folder was read
     std::vector<std::shared_ptr<Node>> m_queue; // a stack: the next folder is on top
     int m_ahead = 0;
+    int m_idle = 0;               // readers waiting for work
+    const Node *m_awaited = nullptr; // the folder the reporter waits for
     bool m_over = false;
 };
 
@@ -168,8 +170,13 @@ void ParallelWalk::finished(const std::shared_ptr<Node> &node)
     ++m_ahead;
     for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
         m_queue.push_back(*it);
-    m_done.notify_all();
-    m_work.notify_all();
+    // Wake only whom there is something for: one reader per new folder, and
+    // the reporter only when it waits for this very folder.
+    if (m_awaited == node.get())
+        m_done.notify_one();
+    const std::size_t wake = std::min<std::size_t>(node->children.size(), std::size_t(m_idle));
+    for (std::size_t i = 0; i < wake; ++i)
+        m_work.notify_one();
 }
 
 void ParallelWalk::worker()
@@ -179,9 +186,11 @@ void ParallelWalk::worker()
         std::shared_ptr<Node> node;
         {
             std::unique_lock lock(m_mutex);
+            ++m_idle;
             m_work.wait(lock, [&] {
                 return m_over || m_cancelled || (!m_queue.empty() && m_ahead < ReadAhead);
             });
+            --m_idle;
             if (m_over || m_cancelled)
                 return;
             node = std::move(m_queue.back());
@@ -206,6 +215,7 @@ void ParallelWalk::waitFor(const std::shared_ptr<Node> &node, FolderReader &read
         return;
     }
     std::unique_lock lock(m_mutex);
+    m_awaited = node.get();
     while (node->state.load(std::memory_order_acquire) != Done) {
         m_done.wait_for(lock, std::chrono::milliseconds(WalkPacer::PumpIntervalMs));
         if (node->state.load(std::memory_order_acquire) == Done)
@@ -214,6 +224,7 @@ void ParallelWalk::waitFor(const std::shared_ptr<Node> &node, FolderReader &read
         m_pacer.maybePump();
         lock.lock();
     }
+    m_awaited = nullptr;
 }
 
 // Reports one read folder's files; false when a stop was asked for.
@@ -226,8 +237,9 @@ bool ParallelWalk::report(const std::shared_ptr<Node> &node)
     node->matches.clear();
     node->matches.shrink_to_fit();
     std::lock_guard lock(m_mutex);
-    --m_ahead;
-    m_work.notify_all();
+    // Readers held back by the read-ahead limit may go on.
+    if (m_ahead-- >= ReadAhead)
+        m_work.notify_all();
     return true;
 }
 
