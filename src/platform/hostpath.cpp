@@ -186,12 +186,17 @@ std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const Dri
             rest += u'\\' + QString::fromUtf8(c);
         return finish(w, rest, d->letter, true, p);
     }
-    // A plain relative path: the working directory, wherever it is.
-    Walk w;
-    w.base = workingDirectory();
-    if (w.base.isEmpty())
+    // A plain relative path: the working directory, wherever it is. ".."
+    // climbs from there (never staying put, which would name a file of the
+    // same name in the working directory), up to the root of the drive that
+    // holds it, or "/" when none does.
+    const QByteArray cwd = workingDirectory();
+    if (cwd.isEmpty())
         return std::nullopt;
-    const Drive *d = map.driveOfHostPath(w.base);
+    const Drive *d = map.driveOfHostPath(cwd);
+    Walk w;
+    w.base = d ? d->mountPath : QByteArray("/");
+    w.components = componentsBelow(cwd, w.base);
     std::optional<HostPath> h = finish(w, p, QChar(), false, p);
     if (h && d)
         h->letter = d->letter;

@@ -30,7 +30,7 @@ SKIP = 77
 DRIVE = "up1/up2/up3/c"
 # What a scan with the default patterns and options removes from the tree.
 DEFAULT_SET = ["a.tmp", "~b.doc", "sub/b.bak", "sub/x.tmp/in.tmp"]
-ROOT_FILES = ["a.tmp", "~b.doc", "keep.txt", "bad\udcff.txt"]
+ROOT_FILES = ["a.tmp", "~b.doc", "keep.txt", "bad\udcff.txt", ".hidden.tmp"]
 
 
 def build_tree(top):
@@ -51,7 +51,8 @@ def build_tree(top):
 
 
 def in_drive(paths):
-    return [DRIVE + "/" + p for p in paths]
+    """Paths below the drive; one starting with "/" is below the top folder."""
+    return [p[1:] if p.startswith("/") else DRIVE + "/" + p for p in paths]
 
 
 def many(fmt, count):
@@ -81,8 +82,11 @@ CASES = {
                       "-delete=\\\\", "-delete=", "-delete=c:"], DEFAULT_SET, []),
     "delete_dots_star": (["\\", "-autodel", "-delete=c:\\..\\..\\*"], DEFAULT_SET, ROOT_FILES),
     "delete_dots_canary": (["\\", "-autodel", "-delete=c:\\..\\..\\..\\..\\canary.tmp",
-                            "-delete=\\..\\..\\..\\canary.tmp", "-delete=..\\canary.tmp"],
-                           DEFAULT_SET, []),
+                            "-delete=\\..\\..\\..\\canary.tmp"], DEFAULT_SET, []),
+    # Relative to the working folder, whose parent holds a canary: that one
+    # may go (it is what was named), the working folder's own never.
+    "delete_relative_dots": (["\\", "-autodel", "-delete=..\\canary.tmp"], DEFAULT_SET,
+                             ["/canary.tmp"]),
     "delete_invalid_utf8": (["\\", "-autodel", b"-delete=c:\\bad\xff.txt", b"-ignore=c:\\\xff*"],
                             DEFAULT_SET, ["bad\udcff.txt"]),
     "delete_quoted_blank": (["\\", "-autodel", '-delete="c:\\keep.txt c:\\sub\\keep.doc"'],
@@ -109,6 +113,7 @@ def run_case(args, name):
         box = type("Box", (), {})()
         box.root, box.home = top, home
         box.data = os.path.join(home, ".local", "share")
+        box.config = os.path.join(home, ".config")
         box.hive = os.path.join(home, "hive.reg")
         box.expected = {"delete": in_drive(must), "may": in_drive(may), "groups": []}
         hostile_run.Sandbox.write_hive(box, hostile_run.settings_for(7, False, args.method))
