@@ -23,7 +23,10 @@ bool isAscii(const QString &s)
 QString regexOf(QStringView pattern)
 {
     QString re;
-    for (QChar c : pattern) {
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'*' && i > 0 && pattern[i - 1] == u'*')
+            continue; // a run of stars is one star
         if (c == u'*')
             re += QStringLiteral(".*");
         else if (c == u'?')
@@ -64,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString pattern = cut < 0 ? input : input.left(cut);
     const QString name = cut < 0 ? QString() : input.mid(cut + 1);
     const bool match = wildcardMatch(pattern, name);
-    if (isAscii(pattern) && isAscii(name) && pattern.size() <= 64 && name.size() <= 256)
+    // Many stars make the regular expression give up (its back-tracking
+    // limit), so the cross-check takes short inputs with few stars only.
+    if (isAscii(pattern) && isAscii(name) && pattern.size() <= 64 && name.size() <= 256 &&
+        pattern.count(u'*') <= 6)
         FUZZ_CHECK(match == oracle(pattern, name));
     return 0;
 }
