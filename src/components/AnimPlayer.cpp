@@ -27,7 +27,8 @@ QImage toImage(const AviImage &frame, bool keyed, uint32_t key)
 
 } // namespace
 
-AnimPlayer::AnimPlayer(QWidget *parent) : QWidget(parent), m_color(palette().color(QPalette::Window))
+AnimPlayer::AnimPlayer(QWidget *parent)
+    : QWidget(parent), m_color(palette().color(QPalette::Window))
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &AnimPlayer::advance);
@@ -122,10 +123,12 @@ bool AnimPlayer::open()
         return reportFailure(tr("The animation clip \"%1\" is too large.").arg(path));
     const QByteArray data = file.read(kMaxFileSize + 1);
     if (!m_reader.open(data))
-        return reportFailure(tr("Cannot play the animation clip \"%1\": %2").arg(path, m_reader.error()));
+        return reportFailure(
+            tr("Cannot play the animation clip \"%1\": %2").arg(path, m_reader.error()));
     AviImage first;
     if (!m_reader.decodeFrame(0, first))
-        return reportFailure(tr("Cannot play the animation clip \"%1\": %2").arg(path, m_reader.error()));
+        return reportFailure(
+            tr("Cannot play the animation clip \"%1\": %2").arg(path, m_reader.error()));
     m_key = first.pixel(0, 0);
     m_open = true;
     m_error.clear();

@@ -11,11 +11,11 @@
 // The animation control: plays frames StartFrame..StopFrame (1-based) of an
 // AVI clip, centred on a background of Color, Repeat times (-1 or 0: until
 // stopped). While Transparent is set (the default) the clip's own background,
-// the colour of the first frame's top-left pixel, shows Color instead. The clip is opened the first time the control is activated; a
-// clip that cannot be opened is reported through clipError and the result of
-// setActive, and the control stays inactive. Playback is driven by a timer at
-// the clip's frame rate, so it goes on while a long job pumps events.
-// Stopped, the control shows the stop frame.
+// the colour of the first frame's top-left pixel, shows Color instead. The clip is opened the first
+// time the control is activated; a clip that cannot be opened is reported through clipError and the
+// result of setActive, and the control stays inactive. Playback is driven by a timer at the clip's
+// frame rate, so it goes on while a long job pumps events. Stopped, the control shows the stop
+// frame.
 class AnimPlayer : public QWidget
 {
     Q_OBJECT

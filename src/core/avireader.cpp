@@ -120,8 +120,10 @@ bool AviReader::parseChunk(uint32_t id, uint32_t offset, uint32_t size, uint32_t
     if ((listType == kMovi || listType == kRec) && m_videoStream >= 0) {
         // frame chunks are "NNdb" (uncompressed) or "NNdc" (compressed),
         // NN being the stream's number in two decimal digits
-        const char digits[2] = {char('0' + m_videoStream / 10 % 10), char('0' + m_videoStream % 10)};
-        const bool ours = uint8_t(id) == uint8_t(digits[0]) && uint8_t(id >> 8) == uint8_t(digits[1]);
+        const char digits[2] = {char('0' + m_videoStream / 10 % 10),
+                                char('0' + m_videoStream % 10)};
+        const bool ours =
+            uint8_t(id) == uint8_t(digits[0]) && uint8_t(id >> 8) == uint8_t(digits[1]);
         const uint32_t kind = id >> 16;
         if (ours && (kind == (fourcc("00db") >> 16) || kind == (fourcc("00dc") >> 16)))
             m_frames.push_back({offset, size});

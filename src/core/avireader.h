@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <QByteArray>
 #include <QString>
-#include <cstdint>
 #include <vector>
 
 // One decoded frame: top-down rows of 0xAARRGGBB pixels, always opaque.

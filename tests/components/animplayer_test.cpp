@@ -3,12 +3,12 @@
 // centred picture on the background colour.
 #include "components/AnimPlayer.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -81,7 +81,8 @@ TEST_F(AnimPlayerTest, UnplayableFilesReportAndStayInactive)
     } files[] = {
         {"empty.scn", QByteArray()},
         {"text.scn", QByteArray("this is not a clip")},
-        {"cut.scn", [] {
+        {"cut.scn",
+         [] {
              QFile f(kScanClip);
              return f.open(QIODevice::ReadOnly) ? f.read(300) : QByteArray();
          }()},
@@ -132,9 +133,9 @@ TEST_F(AnimPlayerTest, PlaysTheRangeAsOftenAsAskedAndEndsOnTheStopFrame)
         std::vector<int> frames;
     } cases[] = {
         {3, 6, 2, {3, 4, 5, 6, 3, 4, 5, 6}},
-        {19, 0, 1, {19, 20}},         // 0: to the last frame
-        {18, 99, 1, {18, 19, 20}},    // past the end: to the last frame
-        {5, 5, 3, {}},                // one frame, shown throughout: no change
+        {19, 0, 1, {19, 20}},      // 0: to the last frame
+        {18, 99, 1, {18, 19, 20}}, // past the end: to the last frame
+        {5, 5, 3, {}},             // one frame, shown throughout: no change
     };
     for (const auto &c : cases) {
         AnimPlayer anim;

@@ -2,10 +2,10 @@
 // window layout gives them.
 #include "art/art.h"
 
-#include <QImage>
-#include <QSet>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <QImage>
+#include <QSet>
 
 namespace {
 
@@ -17,22 +17,37 @@ struct Expected
 };
 
 const Expected kSizes[] = {
-    {art::kSkin, 732, 595},          {art::kMinimize, 29, 31},
-    {art::kMinimizeHot, 29, 31},     {art::kClose, 31, 31},
-    {art::kCloseHot, 31, 31},        {art::kGlyphSearch, 45, 45},
-    {art::kGlyphSearchDisabled, 45, 45}, {art::kGlyphStop, 45, 45},
-    {art::kGlyphStopDisabled, 45, 45},   {art::kGlyphSelectAll, 45, 45},
-    {art::kGlyphSelectAllDisabled, 45, 45}, {art::kGlyphDelete, 45, 45},
-    {art::kGlyphDeleteDisabled, 45, 45}, {art::kGlyphAbout, 45, 45},
-    {art::kGlyphExit, 45, 45},       {art::kGlyphOk, 16, 16},
-    {art::kDecoration, 195, 99},     {art::kSplash, 464, 250},
-    {art::kAbout, 232, 125},         {art::kIcon, 64, 64},
-    {art::kHand, 32, 32},            {":/art/drive-fixed.png", 16, 16},
-    {":/art/icon-16.png", 16, 16},   {":/art/icon-22.png", 22, 22},
-    {":/art/icon-24.png", 24, 24},   {":/art/icon-32.png", 32, 32},
+    {art::kSkin, 732, 595},
+    {art::kMinimize, 29, 31},
+    {art::kMinimizeHot, 29, 31},
+    {art::kClose, 31, 31},
+    {art::kCloseHot, 31, 31},
+    {art::kGlyphSearch, 45, 45},
+    {art::kGlyphSearchDisabled, 45, 45},
+    {art::kGlyphStop, 45, 45},
+    {art::kGlyphStopDisabled, 45, 45},
+    {art::kGlyphSelectAll, 45, 45},
+    {art::kGlyphSelectAllDisabled, 45, 45},
+    {art::kGlyphDelete, 45, 45},
+    {art::kGlyphDeleteDisabled, 45, 45},
+    {art::kGlyphAbout, 45, 45},
+    {art::kGlyphExit, 45, 45},
+    {art::kGlyphOk, 16, 16},
+    {art::kDecoration, 195, 99},
+    {art::kSplash, 464, 250},
+    {art::kAbout, 232, 125},
+    {art::kIcon, 64, 64},
+    {art::kHand, 32, 32},
+    {":/art/drive-fixed.png", 16, 16},
+    {":/art/icon-16.png", 16, 16},
+    {":/art/icon-22.png", 22, 22},
+    {":/art/icon-24.png", 24, 24},
+    {":/art/icon-32.png", 32, 32},
     {":/art/icon-48.png", 48, 48},
-    {":/art/drive-removable.png", 16, 16}, {":/art/drive-cdrom.png", 16, 16},
-    {":/art/drive-network.png", 16, 16}, {":/art/drive-ram.png", 16, 16},
+    {":/art/drive-removable.png", 16, 16},
+    {":/art/drive-cdrom.png", 16, 16},
+    {":/art/drive-network.png", 16, 16},
+    {":/art/drive-ram.png", 16, 16},
 };
 
 TEST(Art, EveryPictureLoadsAtItsSize)
@@ -86,7 +101,8 @@ TEST(Art, WindowTextsReadOnTheSkin)
         {"yellow active filter name", QRect(606, 384, 70, 13), qRgb(255, 255, 0), 7.0},
         {"white status line", QRect(16, 575, 505, 13), qRgb(255, 255, 255), 7.0},
     };
-    const QImage skin = QImage(QString::fromLatin1(art::kSkin)).convertToFormat(QImage::Format_RGB32);
+    const QImage skin =
+        QImage(QString::fromLatin1(art::kSkin)).convertToFormat(QImage::Format_RGB32);
     for (const auto &l : labels) {
         double worst = 1e9;
         for (int y = l.area.top(); y <= l.area.bottom(); ++y)
@@ -121,7 +137,8 @@ TEST(Art, GlyphsAreTransparentAroundTheShape)
 
 TEST(Art, HandHotSpotIsOnTheFingertip)
 {
-    const QImage hand = QImage(QString::fromLatin1(art::kHand)).convertToFormat(QImage::Format_ARGB32);
+    const QImage hand =
+        QImage(QString::fromLatin1(art::kHand)).convertToFormat(QImage::Format_ARGB32);
     const QPoint h = art::kHandHotSpot;
     ASSERT_TRUE(hand.rect().contains(h));
     // the hot spot is on the outline, and nothing of the hand lies above it

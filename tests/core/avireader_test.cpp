@@ -2,9 +2,9 @@
 // exercise one encoding rule, and on malformed files.
 #include "core/avireader.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QtEndian>
-#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -72,8 +72,9 @@ struct Clip
     QByteArray strh() const
     {
         QByteArray h = QByteArray("vids") + QByteArray("DIB ") + le32(0) + le16(0) + le16(0) +
-                       le32(0) + le32(scale) + le32(rate) + le32(0) + le32(uint32_t(frames.size())) +
-                       le32(0) + le32(0) + le32(0) + QByteArray(8, '\0');
+                       le32(0) + le32(scale) + le32(rate) + le32(0) +
+                       le32(uint32_t(frames.size())) + le32(0) + le32(0) + le32(0) +
+                       QByteArray(8, '\0');
         return h;
     }
 
@@ -96,7 +97,8 @@ struct Clip
     QByteArray file() const
     {
         const QByteArray hdrl =
-            list("hdrl", chunk("avih", avih()) + list("strl", chunk("strh", strh()) + chunk("strf", strf())));
+            list("hdrl", chunk("avih", avih()) +
+                             list("strl", chunk("strh", strh()) + chunk("strf", strf())));
         return chunk("RIFF", QByteArray("AVI ") + hdrl + list("movi", movi()));
     }
 };
@@ -177,15 +179,9 @@ const RleCase kRleCases[] = {
     {"absolute run of odd length is padded to a word",
      {bytes({0, 3, 1, 2, 3, 0xee, 1, 4, 0, 1})},
      "0000/0000/1234"},
-    {"end of bitmap leaves the rest untouched",
-     {bytes({2, 1, 0, 1, 9, 9})},
-     "0000/0000/1100"},
-    {"delta skips right and up",
-     {bytes({0, 2, 1, 2, 2, 4, 0, 1})},
-     "0440/0000/0000"},
-    {"runs past the row's end are clipped",
-     {bytes({9, 2, 0, 0, 1, 3, 0, 1})},
-     "0000/3000/2222"},
+    {"end of bitmap leaves the rest untouched", {bytes({2, 1, 0, 1, 9, 9})}, "0000/0000/1100"},
+    {"delta skips right and up", {bytes({0, 2, 1, 2, 2, 4, 0, 1})}, "0440/0000/0000"},
+    {"runs past the row's end are clipped", {bytes({9, 2, 0, 0, 1, 3, 0, 1})}, "0000/3000/2222"},
     {"a delta frame keeps the pixels it skips",
      {bytes({4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}), bytes({0, 2, 2, 1, 1, 4, 0, 1})},
      "1111/1141/1111"},
@@ -195,9 +191,7 @@ const RleCase kRleCases[] = {
     {"rows beyond the top are ignored",
      {bytes({0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 0, 2, 0, 9, 4, 1})},
      "0000/0000/0000"},
-    {"data without an end of bitmap stops at its end",
-     {bytes({1, 3, 1})},
-     "0000/0000/3000"},
+    {"data without an end of bitmap stops at its end", {bytes({1, 3, 1})}, "0000/0000/3000"},
 };
 
 TEST(AviReaderRle8, DecodesEachRule)
@@ -243,14 +237,24 @@ TEST(AviReaderRgb, RowsWithPadding)
         std::vector<uint32_t> expected; // top row first
     };
     const Case cases[] = {
-        {"8-bit, odd width, bottom-up", 2, 8, bytes({3, 4, 1, 0x77, 1, 2, 3, 0x77}),
+        {"8-bit, odd width, bottom-up",
+         2,
+         8,
+         bytes({3, 4, 1, 0x77, 1, 2, 3, 0x77}),
          {0xffff0000, 0xff00ff00, 0xff0000ff, 0xff0000ff, 0xffffffff, 0xffff0000}},
-        {"8-bit, top-down", -2, 8, bytes({1, 2, 3, 0, 0, 0, 4, 0}),
+        {"8-bit, top-down",
+         -2,
+         8,
+         bytes({1, 2, 3, 0, 0, 0, 4, 0}),
          {0xffff0000, 0xff00ff00, 0xff0000ff, 0xff000000, 0xff000000, 0xffffffff}},
-        {"24-bit, blue green red", 2, 24,
+        {"24-bit, blue green red",
+         2,
+         24,
          bytes({0, 0, 0xff, 0, 0xff, 0, 0xff, 0, 0, 9, 9, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9}),
          {0xff030201, 0xff060504, 0xff090807, 0xffff0000, 0xff00ff00, 0xff0000ff}},
-        {"32-bit ignores the fourth byte", 1, 32,
+        {"32-bit ignores the fourth byte",
+         1,
+         32,
          bytes({1, 2, 3, 0, 4, 5, 6, 0x80, 7, 8, 9, 0xff}),
          {0xff030201, 0xff060504, 0xff090807}},
     };
@@ -318,11 +322,12 @@ TEST(AviReaderHeaders, OtherStreamsAndIndexAreSkipped)
     // an audio stream first makes the video stream number 1
     const QByteArray audio = list("strl", chunk("strh", QByteArray("auds") + QByteArray(52, '\0')) +
                                               chunk("strf", QByteArray(18, '\0')));
-    const QByteArray hdrl = list("hdrl", chunk("avih", clip.avih()) + audio +
-                                             list("strl", chunk("strh", clip.strh()) +
-                                                              chunk("strf", clip.strf())));
-    const QByteArray movi = list("movi", chunk("00wb", QByteArray(7, '\0')) +
-                                             list("rec ", clip.movi()) + chunk("JUNK", QByteArray(3, '\0')));
+    const QByteArray hdrl =
+        list("hdrl", chunk("avih", clip.avih()) + audio +
+                         list("strl", chunk("strh", clip.strh()) + chunk("strf", clip.strf())));
+    const QByteArray movi =
+        list("movi", chunk("00wb", QByteArray(7, '\0')) + list("rec ", clip.movi()) +
+                         chunk("JUNK", QByteArray(3, '\0')));
     const QByteArray file =
         chunk("RIFF", QByteArray("AVI ") + hdrl + movi + chunk("idx1", QByteArray(16, '\0')));
     AviReader r;
@@ -373,11 +378,20 @@ TEST(AviReaderMalformed, RejectedWithAnError)
         {"zero height", with([](Clip &c) { c.height = 0; })},
         {"negative width", with([](Clip &c) { c.width = -4; })},
         {"huge width", with([](Clip &c) { c.width = 100000; })},
-        {"huge area", with([](Clip &c) { c.width = 2000; c.height = 2000; })},
+        {"huge area", with([](Clip &c) {
+             c.width = 2000;
+             c.height = 2000;
+         })},
         {"lowest height", with([](Clip &c) { c.height = INT32_MIN; })},
         {"unknown compression", with([](Clip &c) { c.compression = 0x34363248; })},
-        {"RLE8 with 24 bits", with([](Clip &c) { c.compression = 1; c.bits = 24; })},
-        {"RLE8 top-down", with([](Clip &c) { c.compression = 1; c.height = -3; })},
+        {"RLE8 with 24 bits", with([](Clip &c) {
+             c.compression = 1;
+             c.bits = 24;
+         })},
+        {"RLE8 top-down", with([](Clip &c) {
+             c.compression = 1;
+             c.height = -3;
+         })},
         {"16 bits", with([](Clip &c) { c.bits = 16; })},
         {"8 bits without palette", with([](Clip &c) { c.palette.clear(); })},
         {"no frames", with([](Clip &c) { c.frames.clear(); })},

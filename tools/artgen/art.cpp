@@ -1,8 +1,8 @@
 #include "paint.h"
 #include "pictures.h"
 
-#include <QPainterPath>
 #include <cmath>
+#include <QPainterPath>
 
 // The larger pictures: the splash, the About picture and the decoration of
 // the right-hand column. They share one motif: a disk being swept clean.
@@ -41,7 +41,8 @@ void drawPlatter(QPainter &p, const QPointF &c, double rx, double ry)
     for (int i = 0; i < 26; ++i) {
         const double a = (150 + i * 7.3) * M_PI / 180.0;
         const double k = 0.58 + 0.3 * std::fmod(i * 0.37, 1.0);
-        p.drawEllipse(QPointF(c.x() + rx * k * std::cos(a), c.y() + ry * k * std::sin(a)), 1.3, 1.1);
+        p.drawEllipse(QPointF(c.x() + rx * k * std::cos(a), c.y() + ry * k * std::sin(a)), 1.3,
+                      1.1);
     }
     p.restore();
 }

@@ -1,8 +1,8 @@
 #include "paint.h"
 #include "pictures.h"
 
-#include <QPainterPath>
 #include <cmath>
+#include <QPainterPath>
 
 // The minimise and close pictures of the title band and the 45 x 45 glyphs
 // of the toolbar's speed buttons. Glyphs have a transparent background so the
@@ -67,8 +67,8 @@ QImage stopGlyph()
     p.drawPolygon(octagon);
     p.setPen(QPen(Qt::white, 1.5));
     p.setBrush(Qt::NoBrush);
-    p.drawPolygon(QTransform().translate(22.5, 22.5).scale(0.84, 0.84).translate(-22.5, -22.5)
-                      .map(octagon));
+    p.drawPolygon(
+        QTransform().translate(22.5, 22.5).scale(0.84, 0.84).translate(-22.5, -22.5).map(octagon));
     p.setFont(pixelFont(11, true));
     p.setPen(Qt::white);
     p.drawText(QRect(4, 4, 37, 37), Qt::AlignCenter, QStringLiteral("STOP"));
@@ -88,7 +88,8 @@ void page(QPainter &p, const QRectF &r)
     p.setBrush(Qt::white);
     p.drawPath(path);
     p.setBrush(QColor(200, 200, 200));
-    p.drawPolygon(QPolygonF() << QPointF(r.right() - 6, r.top()) << QPointF(r.right() - 6, r.top() + 6)
+    p.drawPolygon(QPolygonF() << QPointF(r.right() - 6, r.top())
+                              << QPointF(r.right() - 6, r.top() + 6)
                               << QPointF(r.right(), r.top() + 6));
     p.setPen(QPen(QColor(150, 160, 180), 1));
     for (double y = r.top() + 10; y < r.bottom() - 3; y += 4)

@@ -7,9 +7,9 @@
 #include "palette.h"
 #include "pictures.h"
 
+#include <cstdio>
 #include <QDir>
 #include <QGuiApplication>
-#include <cstdio>
 
 namespace {
 

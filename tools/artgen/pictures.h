@@ -14,7 +14,15 @@ QImage skinPreview();
 QImage minimizeButton(bool hot);
 QImage closeButton(bool hot);
 
-enum class Glyph { Search, Stop, SelectAll, Delete, About, Exit };
+enum class Glyph
+{
+    Search,
+    Stop,
+    SelectAll,
+    Delete,
+    About,
+    Exit
+};
 QImage glyph(Glyph which);
 
 QImage decoration();
@@ -26,7 +34,14 @@ QImage programIcon(int size);
 QImage handCursor();
 inline constexpr QPoint kHandHotSpot{9, 1};
 
-enum class Drive { Fixed, Removable, Cdrom, Network, Ram };
+enum class Drive
+{
+    Fixed,
+    Removable,
+    Cdrom,
+    Network,
+    Ram
+};
 QImage driveIcon(Drive which);
 
 } // namespace pictures

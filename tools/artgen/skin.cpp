@@ -12,10 +12,10 @@ using namespace art;
 
 constexpr int W = 732;
 constexpr int H = 595;
-constexpr int kBandEdge = 36;     // title and menu band: 0..36
-constexpr int kToolTop = 38;      // toolbar: 38..93
+constexpr int kBandEdge = 36; // title and menu band: 0..36
+constexpr int kToolTop = 38;  // toolbar: 38..93
 constexpr int kToolBottom = 93;
-constexpr int kStatusTop = 572;   // status strip: 572..594
+constexpr int kStatusTop = 572; // status strip: 572..594
 
 void titleBand(QPainter &p)
 {
@@ -172,8 +172,7 @@ QImage skinPreview()
     text(539, 384, 80, 13, 8, false, Qt::black, QStringLiteral("Active Filter:"));
     text(604, 384, 70, 13, 6, false, yellow, QStringLiteral("Normal Search"));
     p.drawImage(528, 448, decoration());
-    text(16, 574, 505, 13, 8, false, Qt::white,
-         QStringLiteral("Scanning: c:\\windows\\temp\\"));
+    text(16, 574, 505, 13, 8, false, Qt::white, QStringLiteral("Scanning: c:\\windows\\temp\\"));
     return img;
 }
 

@@ -1,9 +1,9 @@
 #include "paint.h"
 
+#include <cmath>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <cmath>
 
 namespace art {
 
@@ -197,7 +197,8 @@ void drawBin(QPainter &p, const QRectF &r)
     p.setRenderHint(QPainter::Antialiasing, true);
     const double inset = r.width() * 0.14;
     QPolygonF body;
-    body << QPointF(r.left(), r.top() + r.height() * 0.12) << QPointF(r.right(), r.top() + r.height() * 0.12)
+    body << QPointF(r.left(), r.top() + r.height() * 0.12)
+         << QPointF(r.right(), r.top() + r.height() * 0.12)
          << QPointF(r.right() - inset, r.bottom()) << QPointF(r.left() + inset, r.bottom());
     QLinearGradient g(r.topLeft(), r.topRight());
     g.setColorAt(0, QColor(150, 170, 176));

@@ -1,7 +1,7 @@
 #include "palette.h"
 
-#include <QHash>
 #include <algorithm>
+#include <QHash>
 
 namespace {
 
@@ -37,10 +37,9 @@ const ArtPalette &ArtPalette::instance()
 ArtPalette::ArtPalette()
 {
     // the reserved system colours
-    m_colors = {0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080,
-                0xff008080, 0xffc0c0c0, 0xffc0dcc0, 0xffa6caf0, 0xfffffbf0, 0xffa0a0a4,
-                0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00, 0xff0000ff, 0xffff00ff,
-                0xff00ffff, 0xffffffff};
+    m_colors = {0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080, 0xff008080,
+                0xffc0c0c0, 0xffc0dcc0, 0xffa6caf0, 0xfffffbf0, 0xffa0a0a4, 0xff808080, 0xffff0000,
+                0xff00ff00, 0xffffff00, 0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff};
     addRamp(m_colors, qRgb(8, 8, 8), qRgb(248, 248, 248), 32);
     addRamp(m_colors, qRgb(0, 36, 44), qRgb(214, 242, 242), 32);
     addRamp(m_colors, qRgb(0, 0, 40), qRgb(196, 206, 244), 32);
@@ -53,8 +52,8 @@ ArtPalette::ArtPalette()
 
     m_lookup.resize(64 * 64 * 64);
     for (int i = 0; i < 64 * 64 * 64; ++i) {
-        const QRgb c = qRgb(((i >> 12) & 63) * 255 / 63, ((i >> 6) & 63) * 255 / 63,
-                            (i & 63) * 255 / 63);
+        const QRgb c =
+            qRgb(((i >> 12) & 63) * 255 / 63, ((i >> 6) & 63) * 255 / 63, (i & 63) * 255 / 63);
         int best = 0;
         int bestD = distance2(c, m_colors[0]);
         for (int k = 1; k < m_colors.size(); ++k) {

@@ -1,7 +1,7 @@
 #include "aviwriter.h"
 
-#include <QtEndian>
 #include <algorithm>
+#include <QtEndian>
 
 namespace {
 
@@ -85,8 +85,9 @@ public:
             }
             // literal pixels up to the next run of three
             int n = 0;
-            while (i + n < to && n < 255 &&
-                   !(i + n + 2 < to && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2]))
+            while (
+                i + n < to && n < 255 &&
+                !(i + n + 2 < to && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2]))
                 ++n;
             if (n < 3) {
                 for (int k = 0; k < n; ++k) {
@@ -129,7 +130,8 @@ QByteArray encodeRle8(const std::vector<uint8_t> &frame, const std::vector<uint8
     constexpr int kMinSkip = 4;
     for (int y = 0; y < height; ++y) {
         const uint8_t *row = frame.data() + size_t(height - 1 - y) * size_t(width);
-        const uint8_t *old = prev.empty() ? nullptr : prev.data() + size_t(height - 1 - y) * size_t(width);
+        const uint8_t *old =
+            prev.empty() ? nullptr : prev.data() + size_t(height - 1 - y) * size_t(width);
         int x = 0;
         while (x < width) {
             if (old) {
@@ -243,7 +245,8 @@ QByteArray writeAvi(const ClipSpec &clip)
     for (QRgb c : clip.palette)
         put32(strf, c & 0xffffffu); // blue, green, red, reserved
 
-    const QByteArray hdrl = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
+    const QByteArray hdrl =
+        list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
     QByteArray body("AVI ", 4);
     body.append(hdrl);
     body.append(list("movi", movi));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <QByteArray>
 #include <QList>
 #include <QRgb>
-#include <cstdint>
 #include <vector>
 
 // Writes a RIFF AVI with one video stream of 8-bit palettised frames, either

@@ -10,12 +10,12 @@
 #include "paint.h"
 #include "palette.h"
 
+#include <cmath>
+#include <cstdio>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainterPath>
-#include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -119,7 +119,8 @@ bool verify(const ClipSpec &clip, const QByteArray &bytes, const QString &name)
         }
         for (size_t k = 0; k < img.pixels.size(); ++k)
             if (img.pixels[k] != (clip.palette[clip.frames[size_t(i)][k]] | 0xff000000u)) {
-                std::fprintf(stderr, "%s: frame %d differs at pixel %zu\n", qPrintable(name), i + 1, k);
+                std::fprintf(stderr, "%s: frame %d differs at pixel %zu\n", qPrintable(name), i + 1,
+                             k);
                 return false;
             }
     }
@@ -188,7 +189,8 @@ int main(int argc, char **argv)
     }
     const QDir out(args[1]);
     writeClip(clipOf(46, 45, true, 20, scanFrame), out.filePath(QStringLiteral("prx98.scn")));
-    writeClip(clipOf(304, 60, false, 24, deleteFrame), out.filePath(QStringLiteral("prx98del.scn")));
+    writeClip(clipOf(304, 60, false, 24, deleteFrame),
+              out.filePath(QStringLiteral("prx98del.scn")));
     const int at = args.indexOf(QStringLiteral("--seeds"));
     if (at > 0 && at + 1 < args.size())
         writeSeeds(QDir(args[at + 1]));
