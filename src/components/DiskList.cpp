@@ -3,6 +3,7 @@
 #include "platform/driveinfo.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -36,6 +37,7 @@ void TDiskListView::FillDrives()
 void TDiskListView::FillDrives(const DriveMap &map)
 {
     setUpdatesEnabled(false);
+    m_hot = nullptr;
     clear();
     m_imageCount = 0;
     const QColor background = palette().color(QPalette::Base);
@@ -79,4 +81,36 @@ QString TDiskListView::GetSelectedDrives() const
         letters += letter;
     }
     return letters;
+}
+
+void TDiskListView::setHotItem(QTreeWidgetItem *item)
+{
+    if (item == m_hot)
+        return;
+    if (m_hot) {
+        QFont f = m_hot->font(0);
+        f.setUnderline(false);
+        m_hot->setFont(0, f);
+    }
+    m_hot = item;
+    if (m_hot) {
+        QFont f = m_hot->font(0);
+        f.setUnderline(true);
+        m_hot->setFont(0, f);
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->unsetCursor();
+    }
+}
+
+void TDiskListView::mouseMoveEvent(QMouseEvent *event)
+{
+    setHotItem(itemAt(event->position().toPoint()));
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void TDiskListView::leaveEvent(QEvent *event)
+{
+    setHotItem(nullptr);
+    QTreeWidget::leaveEvent(event);
 }

@@ -33,7 +33,15 @@ signals:
     // A row was added, or the selection changed.
     void changed();
 
+protected:
+    // Hot tracking: a hand over rows, the row under the pointer underlined.
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
 private:
+    void setHotItem(QTreeWidgetItem *item);
+
+    QTreeWidgetItem *m_hot = nullptr;
     bool m_selectLocalDrives = true;
     int m_imageCount = 0;
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -85,6 +86,27 @@ TEST_F(DiskListTest, SelectionAndRefill)
     list.FillDrives();
     EXPECT_EQ(list.GetSelectedDrives(), QString());
     EXPECT_FALSE(list.property("SelectLocalDrives").toBool());
+}
+
+TEST_F(DiskListTest, HotTracking)
+{
+    TDiskListView list;
+    list.resize(300, 200);
+    list.FillDrives();
+    list.show();
+    QCoreApplication::processEvents();
+    const QPoint over = list.visualItemRect(list.topLevelItem(1)).center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(list.viewport()->mapToGlobal(over)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    EXPECT_TRUE(list.topLevelItem(1)->font(0).underline());
+    EXPECT_FALSE(list.topLevelItem(0)->font(0).underline());
+    EXPECT_EQ(list.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&list, &leave);
+    EXPECT_FALSE(list.topLevelItem(1)->font(0).underline());
+    list.FillDrives(); // the hot row goes with the old rows
+    EXPECT_EQ(list.topLevelItemCount(), 4);
 }
 
 } // namespace
