@@ -15,7 +15,9 @@ QApplication &app()
     static int argc = 1;
     static char name[] = "urllabel_test";
     static char *argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
+    // left alive to the end of the process, as the program's own is: Qt's
+    // exit-time clean-up must not run after other statics are gone
+    static QApplication &a = *new QApplication(argc, argv);
     return a;
 }
 
