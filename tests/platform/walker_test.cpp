@@ -427,6 +427,15 @@ TEST(Walker, FolderDeeperThanPathMax)
         ASSERT_GE(fd, 0);
         if (i == depth / 2)
             ::close(::openat(fd, "half.tmp", O_CREAT | O_WRONLY, 0644));
+        if (i == depth / 4) {
+            // Siblings of the deep chain: some come after it in directory
+            // order, so the walk needs this folder again on its way back up.
+            for (int s = 0; s < 8; ++s) {
+                const std::string side = "side" + std::to_string(s);
+                ASSERT_EQ(::mkdirat(fd, side.c_str(), 0755), 0);
+                ::close(::openat(fd, (side + "/x.tmp").c_str(), O_CREAT | O_WRONLY, 0644));
+            }
+        }
     }
     ::close(::openat(fd, "deep.tmp", O_CREAT | O_WRONLY, 0644));
     ::close(fd);
@@ -443,16 +452,22 @@ TEST(Walker, FolderDeeperThanPathMax)
     const RecordingSink parallel = walk(u"C:\\"_qs, DefaultPatterns, eight);
     ::setrlimit(RLIMIT_NOFILE, &old);
 
-    ASSERT_EQ(sink.files.size(), 2u);
-    EXPECT_TRUE(sink.files[0].path.endsWith(u"\\half.tmp"));
-    EXPECT_TRUE(sink.files[1].path.endsWith(u"\\deep.tmp"));
-    EXPECT_GT(sink.files[1].hostPath.size(), PATH_MAX);
-    EXPECT_EQ(sink.folders.size(), depth + 1);
+    ASSERT_EQ(sink.files.size(), 10u);
+    QStringList names = sink.names();
+    EXPECT_EQ(names.count(u"x.tmp"_qs), 8);
+    const FoundEntry *deep = nullptr;
+    for (const FoundEntry &e : sink.files)
+        if (e.path.endsWith(u"\\deep.tmp"))
+            deep = &e;
+    ASSERT_TRUE(deep);
+    EXPECT_TRUE(names.contains(u"half.tmp"_qs));
+    EXPECT_GT(deep->hostPath.size(), PATH_MAX);
+    EXPECT_EQ(sink.folders.size(), depth + 1 + 8);
     EXPECT_EQ(parallel.paths(), sink.paths());
     EXPECT_EQ(parallel.folders, sink.folders);
     // The host path really names the file.
     struct stat st;
-    EXPECT_NE(::lstat(sink.files[1].hostPath.constData(), &st), 0); // too long for one call
+    EXPECT_NE(::lstat(deep->hostPath.constData(), &st), 0); // too long for one call
 }
 
 TEST(Walker, StaysOnTheRootsFileSystem)
