@@ -31,23 +31,39 @@ void QtTrayShell::apply(const TrayIconRecord &record)
     m_icon->setToolTip(record.tip);
 }
 
+// Qt refuses to show an icon without an image, so an icon added before its
+// image is known appears with the first change that brings one.
+void QtTrayShell::showIfWanted()
+{
+    if (m_wanted && !m_icon->icon().isNull() && !m_icon->isVisible())
+        m_icon->show();
+}
+
 void QtTrayShell::add(const TrayIconRecord &record)
 {
+    m_wanted = true;
     apply(record);
-    m_icon->show();
+    showIfWanted();
 }
 
 void QtTrayShell::modify(const TrayIconRecord &record)
 {
     apply(record);
+    showIfWanted();
 }
 
 void QtTrayShell::remove(const TrayIconRecord &)
 {
+    m_wanted = false;
     m_icon->hide();
 }
 
 bool QtTrayShell::isAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool QtTrayShell::isShown() const
+{
+    return m_icon->isVisible();
 }

@@ -66,8 +66,12 @@ public:
     void modify(const TrayIconRecord &record) override;
     void remove(const TrayIconRecord &record) override;
     bool isAvailable() const override;
+    // Whether the icon is up in the notification area.
+    bool isShown() const;
 
 private:
     void apply(const TrayIconRecord &record);
+    void showIfWanted();
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    bool m_wanted = false;
 };
