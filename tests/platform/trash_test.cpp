@@ -332,3 +332,112 @@ TEST_F(TrashTest, fileWhereNoTrashCanBeMadeStays)
     EXPECT_FALSE(out.reason.isEmpty());
     EXPECT_EQ(read(file), "stays");
 }
+
+// Files on another file system than the home go to that volume's own trash
+// ($topdir/.Trash-$uid, Path relative to the volume's top). GIO refuses
+// tmpfs, so the volume is a small ext2 image, loop-mounted in a private mount
+// namespace: the test runs itself again inside one, where PURLOX_TEST_VOLUME
+// names the mounted folder.
+namespace {
+
+QByteArray testVolume()
+{
+    return qgetenv("PURLOX_TEST_VOLUME");
+}
+
+// Runs one test of this program inside a private mount namespace with an
+// ext2 image mounted at a fresh folder. Returns why it could not, if so.
+QString runOnVolume(const char *testName, QByteArray *output)
+{
+    if (::getuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty() ||
+        QStandardPaths::findExecutable("mke2fs", {"/usr/sbin", "/sbin"}).isEmpty())
+        return QStringLiteral("needs root, unshare and mke2fs");
+    QTemporaryDir dir;
+    const QString image = dir.filePath("volume.img");
+    const QString mountPoint = dir.filePath("volume");
+    QDir().mkpath(mountPoint);
+    QFile img(image);
+    if (!img.open(QIODevice::WriteOnly) || !img.resize(8 * 1024 * 1024))
+        return QStringLiteral("cannot make the image");
+    img.close();
+    if (QProcess::execute(QStandardPaths::findExecutable("mke2fs", {"/usr/sbin", "/sbin"}),
+                          {"-q", "-F", image}) != 0)
+        return QStringLiteral("mke2fs failed");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PURLOX_TEST_VOLUME", mountPoint);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
+    p.start("unshare", {"-m", "--propagation", "private", "sh", "-c",
+                        "mount -o loop \"$1\" \"$2\" || exit 77; exec \"$3\" --gtest_filter=\"$4\"",
+                        "sh", image, mountPoint, self, QString::fromLatin1(testName)});
+    if (!p.waitForFinished(120000))
+        return QStringLiteral("the inner run hung");
+    *output = p.readAll();
+    if (p.exitCode() == 77)
+        return QStringLiteral("cannot loop-mount here");
+    const bool ranOne = output->contains("[  PASSED  ] 1 test.");
+    return p.exitCode() == 0 && ranOne ? QString() : QStringLiteral("FAILED");
+}
+
+} // namespace
+
+TEST_F(TrashTest, fileOnAnotherVolumeGoesToThatVolumesTrash)
+{
+    if (testVolume().isEmpty()) {
+        QByteArray output;
+        const QString why =
+            runOnVolume("TrashTest.fileOnAnotherVolumeGoesToThatVolumesTrash", &output);
+        if (why == QLatin1String("FAILED"))
+            FAIL() << output.constData();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        return;
+    }
+    const QByteArray volume = testVolume();
+    ASSERT_EQ(::mkdir(volume + "/sub", 0755), 0);
+    const QByteArray file = volume + "/sub/f.tmp";
+    QFile f(QFile::decodeName(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("on the volume");
+    f.close();
+    Trash trash;
+    const DeleteOutcome out = trash.moveToTrash(*FileIdentity::ofPath(file));
+    ASSERT_EQ(out.status, DeleteOutcome::Deleted) << out.reason.toStdString();
+    const QByteArray volumeTrash = volume + "/.Trash-" + QByteArray::number(::getuid());
+    EXPECT_EQ(read(volumeTrash + "/files/f.tmp"), "on the volume");
+    const auto info = TrashInfo::read(volumeTrash + "/info/f.tmp.trashinfo");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->path, "sub/f.tmp");
+    EXPECT_TRUE(trashedFrom(file).isEmpty()) << "nothing of it in the home trash";
+}
+
+TEST_F(TrashTest, fileOnAVolumeWithoutUsableTrashStays)
+{
+    if (testVolume().isEmpty()) {
+        QByteArray output;
+        const QString why = runOnVolume("TrashTest.fileOnAVolumeWithoutUsableTrashStays", &output);
+        if (why == QLatin1String("FAILED"))
+            FAIL() << output.constData();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        return;
+    }
+    const QByteArray volume = testVolume();
+    // A plain file where the volume's trash folder would be made.
+    QFile blocker(QFile::decodeName(volume + "/.Trash-" + QByteArray::number(::getuid())));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray file = volume + "/f.tmp";
+    QFile f(QFile::decodeName(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("stays");
+    f.close();
+    FileDeleter deleter(FileDeleter::MoveToTrash);
+    const QList<FileIdentity> targets{*FileIdentity::ofPath(file)};
+    const DeleteBatchResult result = deleter.run(targets);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(read(file), "stays");
+    EXPECT_EQ(result.failureLines(targets).size(), 1);
+}
