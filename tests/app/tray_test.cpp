@@ -205,18 +205,24 @@ TEST_F(TrayTest, AboutWhileOpenIsRaisedNotNested)
 
 TEST_F(TrayTest, ClosingAboutWhileHiddenKeepsTheProgramRunning)
 {
+    // Inside the application's own event loop, with the strictest setting:
+    // closing the last visible window may end the program.
     make();
     TfrmAbout about;
     form->frmAbout = &about;
-    // the strictest setting: a window close may end the program
     QApplication::setQuitOnLastWindowClosed(true);
     int lastClosed = 0;
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &about, [&] { ++lastClosed; });
-    form->sys_minimizeClick();
-    QTimer::singleShot(0, &about, [&] { about.close(); });
-    form->About1Click();
-    pumpEvents();
+    QTimer::singleShot(0, form.get(), [&] {
+        form->sys_minimizeClick();
+        QTimer::singleShot(0, &about, [&] { about.SpeedButton1Click(); });
+        form->About1Click();
+        // still running a while after the box closed
+        QTimer::singleShot(100, form.get(), [] { QCoreApplication::exit(7); });
+    });
+    const int result = QApplication::exec();
     QApplication::setQuitOnLastWindowClosed(false);
+    EXPECT_EQ(result, 7);
     EXPECT_EQ(lastClosed, 0);
     EXPECT_FALSE(form->closeSequenceDone());
     form->frmAbout = nullptr;
