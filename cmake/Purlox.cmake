@@ -50,10 +50,16 @@ function(purlox_add_tests area)
             PURLOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
             PURLOX_BINARY_DIR="${PROJECT_BINARY_DIR}")
         purlox_warnings(${_exe})
+        # A list value cannot pass through gtest_discover_tests' PROPERTIES
+        # (only its first item arrives), so the sanitizer options reach the
+        # test through an env wrapper that runs it, discovery included.
+        set_property(TARGET ${_exe} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
+            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+            "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
         gtest_discover_tests(${_exe}
             DISCOVERY_TIMEOUT 60
             PROPERTIES LABELS ${area}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        TIMEOUT 600)
     endforeach()
 endfunction()
