@@ -54,6 +54,18 @@ QString userFilesName(int n)
     return QStringLiteral("UserFilesToFind%1").arg(n);
 }
 
+QString valueName(int index)
+{
+    static const QString names[] = {
+        "Filter1", "Filter2", "Filter3", "Filter4", "Filter5", "DirectoryMask",
+        "IgnoreHiddenFiles", "IgnoreReadOnlyFiles", "IgnoreSystemFiles",
+        "IgnoreZeroLengthFiles", "UseRecycleBin", "PlaySounds", "FilesToFind",
+        "ExtraFilesToFind", "UserFilesToFind1", "UserFilesToFind2", "UserFilesToFind3",
+        "UserFilesToFind4", "UserFilesToFind5"};
+    static_assert(std::size(names) == ValueCount);
+    return names[index];
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(StartupOptions options, QWidget *parent)
@@ -138,6 +150,14 @@ void TfrmMain::readSettings()
     ExtraList.setCommaText(counted(RegIni->ReadString(Section, QStringLiteral("ExtraFilesToFind"), ExtraDefault)));
     for (int n = 1; n <= 5; ++n)
         UserList[n - 1].setCommaText(counted(RegIni->ReadString(Section, userFilesName(n), QString())));
+
+    // A text no value can hold tells a missing value from one that is there.
+    const QString absent = QStringLiteral("\uFFFF<absent>");
+    m_storedAtStart.clear();
+    for (int i = 0; i < ValueCount; ++i) {
+        const QString text = RegIni->ReadString(Section, valueName(i), absent);
+        m_storedAtStart.append(text == absent ? std::nullopt : std::optional<QString>(text));
+    }
 }
 
 void TfrmMain::writeSettings()
@@ -145,12 +165,17 @@ void TfrmMain::writeSettings()
     if (!RegIni)
         return;
     auto wasRead = [this](int index) { return index < m_valuesRead; };
+    // A value still stored as this program would write it is left alone:
+    // another program may have stored a newer one since this one read it.
+    auto unchanged = [this](int index, const QString &text) {
+        return index < m_storedAtStart.size() && m_storedAtStart[index] == text;
+    };
     auto writeString = [&](int index, const QString &name, const QString &value) {
-        if (wasRead(index))
+        if (wasRead(index) && !unchanged(index, value))
             RegIni->WriteString(Section, name, value);
     };
     auto writeBool = [&](int index, const QString &name, bool value) {
-        if (wasRead(index))
+        if (wasRead(index) && !unchanged(index, value ? QStringLiteral("1") : QStringLiteral("0")))
             RegIni->WriteBool(Section, name, value);
     };
     writeString(rFilesToFind, QStringLiteral("FilesToFind"), NormalList.commaText());

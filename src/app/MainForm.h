@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -254,6 +255,10 @@ private:
     // How far the creation step got in reading the settings: the close
     // sequence writes back only values that were read.
     int m_valuesRead = 0;
+    // The text each value had in the store when it was read (nullopt: not
+    // there), by read index: the close writes back only what differs, so it
+    // never puts a stale copy over a value another program stored meanwhile.
+    QList<std::optional<QString>> m_storedAtStart;
     bool m_closeSequenceDone = false;
     bool m_inCloseEvent = false;
 };

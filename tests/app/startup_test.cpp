@@ -301,7 +301,11 @@ TEST_F(StartupTest, AnUnsupportedSystemStopsStartUpButStoresEverything)
     form->show();
     pumpEvents();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(registry->writes, writeOrder());
+    // A value still stored as it would be written is left alone, so another
+    // program's newer value is never overwritten with a stale copy.
+    QStringList expected = writeOrder();
+    expected.removeAll("DirectoryMask");
+    EXPECT_EQ(registry->writes, expected);
     EXPECT_EQ(storedText(*registry, "DirectoryMask"), "\\Kept");
 }
 
