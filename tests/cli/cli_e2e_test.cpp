@@ -227,6 +227,19 @@ TEST_F(CliRun, ignoreAndDeletePatterns)
     EXPECT_TRUE(r.out.startsWith(host("sub/notes.txt"))) << "forced files come first";
 }
 
+TEST_F(CliRun, pathPatternsTakeAWildcardInTheLastComponentOnly)
+{
+    file("sub/a.tmp");
+    file("sub/b.tmp");
+    // A wildcard in a folder component names no folder, so nothing is ignored.
+    CliResult r = run({"--null", "--ignore", tree() + "/s*/a.tmp", tree()});
+    EXPECT_EQ(nulList(r.out), (QSet<QByteArray>{host("sub/a.tmp"), host("sub/b.tmp")}));
+    // Two patterns naming one file, in different letter case, force it once.
+    r = run({"--null", "--patterns", "*.none", "--delete",
+             tree() + "/sub/A.TMP," + tree() + "/sub/a.tmp", tree()});
+    EXPECT_EQ(r.out, host("sub/a.tmp") + '\0');
+}
+
 TEST_F(CliRun, refusals)
 {
     file("a.tmp");
@@ -321,6 +334,21 @@ TEST_F(CliRun, sameResultsOnOneThreadAndOnEight)
     ASSERT_EQ(eight.code, 0);
     EXPECT_EQ(jsonLines(one.out).size(), 20 * 10 + 1);
     EXPECT_EQ(one.out, eight.out);
+}
+
+TEST_F(CliRun, quietPrintsOnlyErrors)
+{
+    file("a.tmp");
+    file("ro.tmp");
+    ::chmod(host("ro.tmp").constData(), 0444);
+    CliResult r = run({"--quiet", "--json", tree()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.isEmpty());
+    r = run({"-q", "--purge", "-y", "--read-only", tree()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(host("ro.tmp"))) << r.err.constData();
+    EXPECT_FALSE(exists("a.tmp"));
 }
 
 TEST_F(CliRun, helpAndVersion)
