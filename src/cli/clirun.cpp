@@ -105,8 +105,10 @@ const char *actionName(CliOptions::Action a)
     return "list";
 }
 
+// Shows what would go, then asks; the answer is read from the terminal.
 bool confirmed(const CliIo &io, const CliScanResult &found, CliOptions::Action action)
 {
+    write(io.err, cliformat::columns(found.entries));
     const QString what = action == CliOptions::Action::Trash
                              ? QStringLiteral("Move %1 files (%2 bytes) to the trash? [y/N] ")
                              : QStringLiteral("Delete %1 files (%2 bytes) for good? [y/N] ");
@@ -137,7 +139,7 @@ DeleteBatchResult deleteFound(const CliIo &io, const CliOptions &o, const CliSca
 }
 
 void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &found,
-                  const DeleteBatchResult *deletion)
+                  const DeleteBatchResult *deletion, bool listShown = false)
 {
     cliformat::Summary s;
     s.found = found.entries.size();
@@ -163,7 +165,7 @@ void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &fou
         write(io.out, cliformat::jsonSummary(s));
         break;
     case CliOptions::Format::Columns:
-        if (!found.entries.isEmpty())
+        if (!found.entries.isEmpty() && !listShown)
             write(io.out, cliformat::columns(found.entries));
         write(io.out, cliformat::summaryLine(s));
         break;
@@ -192,12 +194,13 @@ int scanAndAct(const CliIo &io, const CliOptions &o, const CliSettings &settings
         printResults(io, o, found, nullptr);
         return found.stopped ? kExitInterrupted : kExitDone;
     }
-    if (!o.yes && !confirmed(io, found, o.action)) {
+    const bool ask = !o.yes;
+    if (ask && !confirmed(io, found, o.action)) {
         write(io.err, "Nothing deleted.\n");
         return kExitDone;
     }
     const DeleteBatchResult deletion = deleteFound(io, o, found);
-    printResults(io, o, found, &deletion);
+    printResults(io, o, found, &deletion, ask && io.out == stdout && io.stdoutIsTerminal);
     if (deletion.cancelled)
         return kExitInterrupted;
     return deletion.failed > 0 ? kExitSomeLeft : kExitDone;

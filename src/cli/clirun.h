@@ -13,6 +13,7 @@ struct CliIo
     FILE *err = stderr;
     bool stdinIsTerminal = false;
     bool stderrIsTerminal = false;
+    bool stdoutIsTerminal = false;
     // Reads the answer to a yes/no question from the terminal.
     std::function<QString()> readAnswer;
 };

@@ -37,6 +37,7 @@ int main(int argc, char **argv)
     CliIo io;
     io.stdinIsTerminal = ::isatty(STDIN_FILENO);
     io.stderrIsTerminal = ::isatty(STDERR_FILENO);
+    io.stdoutIsTerminal = ::isatty(STDOUT_FILENO);
     io.readAnswer = readTerminalLine;
     const int code = runCli(args, io);
     std::fflush(stdout);

@@ -351,6 +351,36 @@ TEST_F(CliRun, quietPrintsOnlyErrors)
     EXPECT_FALSE(exists("a.tmp"));
 }
 
+// On a terminal (a pseudo-terminal made by script(1)) a deletion without
+// --yes shows the files and asks; only "y" or "yes" goes ahead.
+TEST_F(CliRun, onATerminalItShowsTheFilesAndAsks)
+{
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        GTEST_SKIP() << "script(1) is not installed";
+    auto onTerminal = [&](const QByteArray &answer) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start("script", {"-qec",
+                           QStringLiteral("'%1' --purge --path '%2'")
+                               .arg(QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli"), tree()),
+                           "/dev/null"});
+        EXPECT_TRUE(p.waitForStarted(10000));
+        p.write(answer);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.readAll();
+    };
+    file("a.tmp");
+    QByteArray shown = onTerminal("n\n");
+    EXPECT_TRUE(shown.contains("C:\\a.tmp")) << shown.constData();
+    EXPECT_TRUE(shown.contains("for good? [y/N]"));
+    EXPECT_TRUE(shown.contains("Nothing deleted."));
+    EXPECT_TRUE(exists("a.tmp"));
+    shown = onTerminal("yes\n");
+    EXPECT_TRUE(shown.contains("1 deleted")) << shown.constData();
+    EXPECT_FALSE(exists("a.tmp"));
+}
+
 TEST_F(CliRun, helpAndVersion)
 {
     CliResult r = run({"--help"});
