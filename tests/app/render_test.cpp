@@ -26,6 +26,9 @@ TEST(RenderTest, MainWindowAndOptionsPanel)
     storeString(*registry, "Filter1", "Pictures");
     storeString(*registry, "UserFilesToFind1", "*.gif,*.jpg");
     auto form = makeForm(registry);
+    // the start timer would fill the drive list and retitle the window
+    // between the two pictures
+    form->Timer1->stop();
     form->show();
     pumpEvents();
 
