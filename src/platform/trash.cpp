@@ -4,7 +4,9 @@
 #include "platform/trashinfo.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <QCoreApplication>
@@ -31,6 +33,27 @@ quint64 deviceOfPath(const char *path)
 {
     struct stat st;
     return path && ::stat(path, &st) == 0 ? quint64(st.st_dev) : 0;
+}
+
+QString alreadyInTrash()
+{
+    return QCoreApplication::translate("Delete", "is in the trash already");
+}
+
+// Is the path inside one of the trash folders? Trashing an entry of a trash
+// again would move it under a new name and leave its old .trashinfo behind,
+// so the place it came from could no longer be restored.
+bool insideTrash(const QByteArray &path, const QList<QByteArray> &trashDirs)
+{
+    for (const QByteArray &dir : trashDirs) {
+        char real[PATH_MAX];
+        if (!::realpath(dir.constData(), real))
+            continue;
+        const QByteArray prefix = QByteArray(real) + '/';
+        if (path.startsWith(prefix))
+            return true;
+    }
+    return false;
 }
 
 QString notConfirmed()
@@ -230,6 +253,10 @@ DeleteOutcome Trash::moveToTrash(const FileIdentity &target)
         return DeleteOutcome::failed(deletereason::pathChanged());
 
     const QList<QByteArray> dirs = trashDirsFor(*parent);
+    const QByteArray normalised =
+        (parent->folderPath() == "/" ? QByteArray() : parent->folderPath()) + '/' + parent->leaf();
+    if (insideTrash(normalised, dirs))
+        return DeleteOutcome::failed(alreadyInTrash());
     watch(dirs);
     drainEvents();
     const QString error = trashPath(target.hostPath);

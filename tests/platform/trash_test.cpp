@@ -176,6 +176,23 @@ INSTANTIATE_TEST_SUITE_P(
         TrashRuleCase{"missing", [](const TrashTest &) {}, DeleteOutcome::Gone, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(TrashTest, entriesOfTheTrashAreNotTrashedAgain)
+{
+    write("once.tmp", "data");
+    Trash trash;
+    ASSERT_EQ(trash.moveToTrash(identity("once.tmp")).status, DeleteOutcome::Deleted);
+    const QList<QByteArray> names = trashedFrom(path("once.tmp"));
+    ASSERT_EQ(names.size(), 1);
+    const QByteArray inTrash = trashed(names[0]);
+    const DeleteOutcome again = trash.moveToTrash(*FileIdentity::ofPath(inTrash));
+    EXPECT_EQ(again.status, DeleteOutcome::Failed);
+    EXPECT_EQ(read(inTrash), "data");
+    EXPECT_EQ(trashedFrom(path("once.tmp")), names) << "its restore record is untouched";
+    EXPECT_TRUE(trashedFrom(inTrash).isEmpty());
+    // Deleting it for good is emptying the trash, which is allowed.
+    EXPECT_EQ(safeUnlink(*FileIdentity::ofPath(inTrash)).status, DeleteOutcome::Deleted);
+}
+
 TEST_F(TrashTest, trashedLinkIsStillALink)
 {
     write("precious", "keep");
