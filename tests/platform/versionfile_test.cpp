@@ -139,47 +139,18 @@ TEST(PeFile, UsesTheFirstLanguageOfTheFirstName)
     EXPECT_EQ(peResource(imageWithTwoLanguages(b, a)), b);
 }
 
-// A minimal ELF file: null section, names, the version section and an empty
-// NOBITS section, in the given class and byte order.
-QByteArray buildElf(bool wide, bool big, const QByteArray &payload, bool payloadNoBits = false)
+QByteArray buildElf(bool wide, bool big, const QByteArray &payload)
 {
-    const QByteArray names = QByteArray("\0.shstrtab\0.purlox_version\0.bss\0", 32);
-    const int headerSize = wide ? 64 : 52;
-    const int entrySize = wide ? 64 : 40;
-    const qsizetype namesAt = headerSize;
-    const qsizetype payloadAt = namesAt + names.size();
-    const qsizetype tableAt = (payloadAt + payload.size() + 7) / 8 * 8;
-    QByteArray b(tableAt + 4 * entrySize, '\0');
-    auto w16 = [&](qsizetype at, quint16 v) {
-        big ? qToBigEndian(v, b.data() + at) : qToLittleEndian(v, b.data() + at);
-    };
-    auto w32 = [&](qsizetype at, quint32 v) {
-        big ? qToBigEndian(v, b.data() + at) : qToLittleEndian(v, b.data() + at);
-    };
-    auto w64 = [&](qsizetype at, quint64 v) {
-        big ? qToBigEndian(v, b.data() + at) : qToLittleEndian(v, b.data() + at);
-    };
-    auto wAddr = [&](qsizetype at, quint64 v) { wide ? w64(at, v) : w32(at, quint32(v)); };
-    b.replace(0, 4, "\x7f" "ELF");
-    b[4] = wide ? 2 : 1;
-    b[5] = big ? 2 : 1;
-    b[6] = 1;
-    wAddr(wide ? 0x28 : 0x20, quint64(tableAt));
-    w16(wide ? 0x3A : 0x2E, quint16(entrySize));
-    w16(wide ? 0x3C : 0x30, 4);
-    w16(wide ? 0x3E : 0x32, 1);
-    b.replace(namesAt, names.size(), names);
-    b.replace(payloadAt, payload.size(), payload);
-    auto section = [&](int index, quint32 name, quint32 type, qsizetype offset, qsizetype size) {
-        const qsizetype e = tableAt + index * entrySize;
-        w32(e, name);
-        w32(e + 4, type);
-        wAddr(e + (wide ? 0x18 : 0x10), quint64(offset));
-        wAddr(e + (wide ? 0x20 : 0x14), quint64(size));
-    };
-    section(1, 1, 3, namesAt, names.size());
-    section(2, 11, payloadNoBits ? 8 : 1, payloadAt, payload.size());
-    section(3, 27, 8, 0, 0);
+    return elffile::buildImage(elffile::kVersionSection, payload, wide, big);
+}
+
+// The same file (64-bit, little-endian) with the version section marked as
+// occupying no file space.
+QByteArray noBitsElf(const QByteArray &payload)
+{
+    QByteArray b = buildElf(true, false, payload);
+    const qsizetype tableAt = qsizetype(qFromLittleEndian<quint64>(b.constData() + 0x28));
+    qToLittleEndian<quint32>(8, b.data() + tableAt + 2 * 64 + 4);
     return b;
 }
 
@@ -193,7 +164,6 @@ TEST(ElfFile, ReadsTheNamedSectionInEveryClassAndByteOrder)
             ASSERT_TRUE(found.has_value()) << wide << big;
             EXPECT_EQ(*found, block);
             EXPECT_FALSE(elffile::section(BufferByteSource(elf), ".purlox").has_value());
-            EXPECT_FALSE(elffile::section(BufferByteSource(elf), ".bss").has_value());
         }
     }
 }
@@ -201,7 +171,7 @@ TEST(ElfFile, ReadsTheNamedSectionInEveryClassAndByteOrder)
 TEST(ElfFile, RefusesDamagedOrOversizedSections)
 {
     const QByteArray block = sampleBlock();
-    EXPECT_FALSE(elffile::section(BufferByteSource(buildElf(true, false, block, true)),
+    EXPECT_FALSE(elffile::section(BufferByteSource(noBitsElf(block)),
                                   elffile::kVersionSection));
     EXPECT_FALSE(elffile::section(BufferByteSource(buildElf(true, false, block)),
                                   elffile::kVersionSection, block.size() - 1));

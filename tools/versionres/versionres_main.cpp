@@ -80,7 +80,10 @@ bool writeCorpus(const QString &dir, const QByteArray &block)
            writeFile(dir + "/block-truncated.bin", block.left(block.size() / 2)) &&
            writeFile(dir + "/two-translations.bin", two.build()) &&
            writeFile(dir + "/pe.bin", pefile::buildImage(block)) &&
-           writeFile(dir + "/pe-two-translations.bin", pefile::buildImage(two.build(), 1033));
+           writeFile(dir + "/pe-two-translations.bin", pefile::buildImage(two.build(), 1033)) &&
+           writeFile(dir + "/elf64.bin", elffile::buildImage(elffile::kVersionSection, block)) &&
+           writeFile(dir + "/elf32-big.bin",
+                     elffile::buildImage(elffile::kVersionSection, two.build(), false, true));
 }
 
 } // namespace
