@@ -11,21 +11,32 @@
 
 namespace {
 
-QApplication &app()
+// The application lives from before the first test to after the last one,
+// and goes before the program's static objects do.
+class AppEnvironment : public ::testing::Environment
 {
-    static int argc = 1;
-    static char name[] = "disklist_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "disklist_test";
+        static char *argv[] = {name, nullptr};
+        m_app = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete m_app; }
+
+private:
+    QApplication *m_app = nullptr;
+};
+[[maybe_unused]] ::testing::Environment *const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
 
 class DiskListTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        app();
         for (const char *d : {"floppy", "c", "My (old) disk", "cd"})
             QDir().mkpath(dir.filePath(QString::fromUtf8(d)));
         const QString b = dir.path();

@@ -42,14 +42,26 @@ void click(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
     QApplication::sendEvent(w, &release);
 }
 
-QApplication &app()
+// The application lives from before the first test to after the last one,
+// and goes before the program's static objects do.
+class AppEnvironment : public ::testing::Environment
 {
-    static int argc = 1;
-    static char name[] = "filelist_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "filelist_test";
+        static char *argv[] = {name, nullptr};
+        m_app = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete m_app; }
+
+private:
+    QApplication *m_app = nullptr;
+};
+[[maybe_unused]] ::testing::Environment *const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
 
 // A temporary folder as drive C:, with files of given sizes and times.
 class FileListTest : public ::testing::Test
@@ -57,7 +69,6 @@ class FileListTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app();
         setenv("TZ", "UTC", 1);
         tzset();
         root = QFile::encodeName(dir.path());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
 
 using walktest::TempDrive;
 
@@ -157,6 +158,10 @@ TEST(DriveMap, HostPathsMapToTheLongestMountPath)
 
 TEST(DriveInfo, IconsAreSixteenPixels)
 {
+    static int argc = 1;
+    static char name[] = "drivemap_test";
+    static char *argv[] = {name, nullptr};
+    const QGuiApplication app(argc, argv);
     for (DriveType t : {DriveType::Fixed, DriveType::Removable, DriveType::CdRom,
                         DriveType::Network, DriveType::Ram}) {
         EXPECT_EQ(drawnDriveIcon(t).size(), QSize(16, 16));
