@@ -74,7 +74,8 @@ class VersionBlockParser
 public:
     explicit VersionBlockParser(QByteArrayView data) : m_data(data) {}
 
-    template <typename Node>
+    using Node = VersionBlock::Node;
+
     bool parseNode(qsizetype start, qsizetype limit, int depth, Node &out) const
     {
         if (depth > VersionBlock::kMaxDepth || limit - start < kHeaderSize)

@@ -73,6 +73,7 @@ public:
     QList<VersionTranslation> translations() const;
 
 private:
+    friend class VersionBlockParser;
     struct Node
     {
         QString key;
