@@ -27,7 +27,8 @@ const QString VersionMessage =
 // The nineteen values in the order the creation step reads them. The close
 // sequence writes a value back only when it was read, so a start-up that
 // stopped half-way never overwrites what it did not see.
-enum ReadIndex {
+enum ReadIndex
+{
     rFilter1,
     rFilter5 = rFilter1 + 4,
     rDirectoryMask,
@@ -56,12 +57,16 @@ QString userFilesName(int n)
 
 QString valueName(int index)
 {
-    static const QString names[] = {
-        "Filter1", "Filter2", "Filter3", "Filter4", "Filter5", "DirectoryMask",
-        "IgnoreHiddenFiles", "IgnoreReadOnlyFiles", "IgnoreSystemFiles",
-        "IgnoreZeroLengthFiles", "UseRecycleBin", "PlaySounds", "FilesToFind",
-        "ExtraFilesToFind", "UserFilesToFind1", "UserFilesToFind2", "UserFilesToFind3",
-        "UserFilesToFind4", "UserFilesToFind5"};
+    static const QString names[] = {"Filter1",           "Filter2",
+                                    "Filter3",           "Filter4",
+                                    "Filter5",           "DirectoryMask",
+                                    "IgnoreHiddenFiles", "IgnoreReadOnlyFiles",
+                                    "IgnoreSystemFiles", "IgnoreZeroLengthFiles",
+                                    "UseRecycleBin",     "PlaySounds",
+                                    "FilesToFind",       "ExtraFilesToFind",
+                                    "UserFilesToFind1",  "UserFilesToFind2",
+                                    "UserFilesToFind3",  "UserFilesToFind4",
+                                    "UserFilesToFind5"};
     static_assert(std::size(names) == ValueCount);
     return names[index];
 }
@@ -137,19 +142,27 @@ void TfrmMain::readSettings()
     };
     for (int n = 1; n <= 5; ++n)
         FilterName[n - 1] = counted(RegIni->ReadString(Section, filterName(n), NotSet));
-    const QString mask = RegIni->ReadString(Section, QStringLiteral("DirectoryMask"), QStringLiteral("\\"));
+    const QString mask =
+        RegIni->ReadString(Section, QStringLiteral("DirectoryMask"), QStringLiteral("\\"));
     edtDirectory->setText(counted(mask));
-    IgnoreHiddenFiles = counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreHiddenFiles"), true));
-    IgnoreReadOnlyFiles = counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreReadOnlyFiles"), true));
-    IgnoreSystemFiles = counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreSystemFiles"), true));
-    IgnoreZeroLengthFiles = counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreZeroLengthFiles"), true));
+    IgnoreHiddenFiles =
+        counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreHiddenFiles"), true));
+    IgnoreReadOnlyFiles =
+        counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreReadOnlyFiles"), true));
+    IgnoreSystemFiles =
+        counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreSystemFiles"), true));
+    IgnoreZeroLengthFiles =
+        counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreZeroLengthFiles"), true));
     UseRecycleBin = counted(RegIni->ReadBool(Section, QStringLiteral("UseRecycleBin"), true));
     PlaySounds = counted(RegIni->ReadBool(Section, QStringLiteral("PlaySounds"), true));
 
-    NormalList.setCommaText(counted(RegIni->ReadString(Section, QStringLiteral("FilesToFind"), NormalDefault)));
-    ExtraList.setCommaText(counted(RegIni->ReadString(Section, QStringLiteral("ExtraFilesToFind"), ExtraDefault)));
+    NormalList.setCommaText(
+        counted(RegIni->ReadString(Section, QStringLiteral("FilesToFind"), NormalDefault)));
+    ExtraList.setCommaText(
+        counted(RegIni->ReadString(Section, QStringLiteral("ExtraFilesToFind"), ExtraDefault)));
     for (int n = 1; n <= 5; ++n)
-        UserList[n - 1].setCommaText(counted(RegIni->ReadString(Section, userFilesName(n), QString())));
+        UserList[n - 1].setCommaText(
+            counted(RegIni->ReadString(Section, userFilesName(n), QString())));
 
     // A text no value can hold tells a missing value from one that is there.
     const QString absent = QStringLiteral("\uFFFF<absent>");

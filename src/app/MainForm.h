@@ -164,7 +164,12 @@ public:
     // Where the label menus open, in screen coordinates.
     QPoint fileMenuPosition() const;
     QPoint toolsMenuPosition() const;
-    enum class HoverState { Normal, MinimizeHot, CloseHot };
+    enum class HoverState
+    {
+        Normal,
+        MinimizeHot,
+        CloseHot
+    };
     HoverState hoverState() const;
 
     // ---- filter sets (MainForm_filters.cpp) ----
@@ -218,13 +223,25 @@ private:
     // Private state of the handler groups that live in other source files;
     // each file defines its own struct and its deleter.
     struct ScanParts;
-    struct ScanPartsDeleter { void operator()(ScanParts *p) const; };
+    struct ScanPartsDeleter
+    {
+        void operator()(ScanParts *p) const;
+    };
     struct DeleteParts;
-    struct DeletePartsDeleter { void operator()(DeleteParts *p) const; };
+    struct DeletePartsDeleter
+    {
+        void operator()(DeleteParts *p) const;
+    };
     struct CmdLineParts;
-    struct CmdLinePartsDeleter { void operator()(CmdLineParts *p) const; };
+    struct CmdLinePartsDeleter
+    {
+        void operator()(CmdLineParts *p) const;
+    };
     struct TrayParts;
-    struct TrayPartsDeleter { void operator()(TrayParts *p) const; };
+    struct TrayPartsDeleter
+    {
+        void operator()(TrayParts *p) const;
+    };
 
     // Construction helpers, one per group.
     void setupChrome();           // MainForm_options.cpp: pictures, fonts, menus
@@ -232,11 +249,11 @@ private:
     void connectFilterHandlers(); // MainForm_filters.cpp
     // Runs handler (through the error guard) when radio becomes checked.
     void connectWhenChecked(QAbstractButton *radio, const std::function<void()> &handler);
-    void setupFilterControls();   // MainForm_filters.cpp: creation step, filter part
-    void setupScanParts();        // MainForm_scan.cpp
-    void setupDeleteParts();      // MainForm_delete.cpp
-    void setupCmdLineParts();     // MainForm_cmdline.cpp
-    void setupTrayParts();        // MainForm_tray.cpp: Main_Tray, tray_pop, version info
+    void setupFilterControls(); // MainForm_filters.cpp: creation step, filter part
+    void setupScanParts();      // MainForm_scan.cpp
+    void setupDeleteParts();    // MainForm_delete.cpp
+    void setupCmdLineParts();   // MainForm_cmdline.cpp
+    void setupTrayParts();      // MainForm_tray.cpp: Main_Tray, tray_pop, version info
 
     // Creation step helpers (MainForm.cpp).
     void readSettings();

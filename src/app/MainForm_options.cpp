@@ -3,8 +3,8 @@
 // and its option boxes.
 #include "app/MainForm.h"
 
-#include "components/HandCursor.h"
 #include "art/art.h"
+#include "components/HandCursor.h"
 #include "components/VclControls.h"
 #include "components/WinFont.h"
 
@@ -112,8 +112,8 @@ void TfrmMain::setupChrome()
     Filtersettings1 = PopupMenu2->addAction(QStringLiteral("&Filter settings.."));
     // The filter frames (and the user filters, whose hint promises it) open
     // the filter menu on a right click.
-    for (QWidget *w : std::initializer_list<QWidget *>{grpSeverity, RadioGroup1, chk_user1, chk_user2,
-                                                      chk_user3, chk_user4, chk_user5}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             grpSeverity, RadioGroup1, chk_user1, chk_user2, chk_user3, chk_user4, chk_user5}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint &pos) { PopupMenu2->exec(w->mapToGlobal(pos)); });
@@ -142,7 +142,8 @@ void TfrmMain::connectChromeHandlers()
     connectHandler(btn_About, &SpeedButton::clicked, this, [this] { About1Click(); });
     connectHandler(btnExit, &SpeedButton::clicked, this, [this] { btnExit2Click(); });
 
-    connectHandler(FileListView1, &TFileListView::listClicked, this, [this] { FileListView1Click(); });
+    connectHandler(FileListView1, &TFileListView::listClicked, this,
+                   [this] { FileListView1Click(); });
     connectHandler(DiskListView1, &TDiskListView::changed, this, [this] { DiskListView1Change(); });
 
     connectHandler(Find1, &QAction::triggered, this, [this] { Find1Click(); });

@@ -1,8 +1,8 @@
 // The program's start: splash, application, windows, event loop.
 #include "app/MainForm.h"
 #include "app/splash.h"
-#include "dialogs/about.h"
 #include "components/WinFont.h"
+#include "dialogs/about.h"
 #include "dialogs/filtersettings.h"
 
 #include <QApplication>

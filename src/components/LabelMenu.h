@@ -2,8 +2,8 @@
 
 #include "components/SkinLabel.h"
 
-#include <QPoint>
 #include <functional>
+#include <QPoint>
 
 class QMenu;
 

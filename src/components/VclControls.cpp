@@ -35,8 +35,8 @@ int execBox(const MessageBoxRequest &request)
                     request.parent);
     if (anyTopmostWindowShown())
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    const QStringList captions = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")}
-                                                           : request.buttons;
+    const QStringList captions =
+        request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     QList<QAbstractButton *> buttons;
     for (const QString &caption : captions)
         buttons << box.addButton(caption, QMessageBox::AcceptRole);

@@ -28,8 +28,7 @@ template <typename Sender, typename Signal, typename Handler>
 QMetaObject::Connection connectHandler(Sender *sender, Signal signal, QWidget *form,
                                        Handler handler)
 {
-    return QObject::connect(sender, signal, form,
-                            [form, handler]() { runHandler(form, handler); });
+    return QObject::connect(sender, signal, form, [form, handler]() { runHandler(form, handler); });
 }
 
 // One message box as a window asks for it.

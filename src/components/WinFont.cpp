@@ -68,7 +68,8 @@ void applyTo(QWidget *w)
     const QVariant bold = w->property("winBold");
     const QVariant underline = w->property("winUnderline");
     if (size.isValid() || bold.isValid() || underline.isValid())
-        w->setFont(designFont(size.isValid() ? size.toInt() : 8, bold.toBool(), underline.toBool()));
+        w->setFont(
+            designFont(size.isValid() ? size.toInt() : 8, bold.toBool(), underline.toBool()));
 
     QPalette palette = w->palette();
     bool changed = false;

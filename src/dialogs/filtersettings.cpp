@@ -17,8 +17,10 @@ Tfilter_settings::Tfilter_settings(QWidget *parent)
     ui->setupUi(this);
     setFixedSize(381, 252);
     winfont::applyDesignLook(this);
-    vcl::connectHandler(ui->SpeedButton1, &SpeedButton::clicked, this, [this] { SpeedButton1Click(); });
-    vcl::connectHandler(ui->SpeedButton2, &SpeedButton::clicked, this, [this] { SpeedButton2Click(); });
+    vcl::connectHandler(ui->SpeedButton1, &SpeedButton::clicked, this,
+                        [this] { SpeedButton1Click(); });
+    vcl::connectHandler(ui->SpeedButton2, &SpeedButton::clicked, this,
+                        [this] { SpeedButton2Click(); });
     FormCreate();
 }
 

@@ -7,7 +7,8 @@
 // platform identifier and the kernel's version numbers.
 struct OsVersionInfo
 {
-    enum Platform : quint32 {
+    enum Platform : quint32
+    {
         Win32s = 0,  // a 16-bit host with the 32-bit extension
         Windows = 1, // the 95/98 family
         NT = 2,      // the NT family; a Linux kernel reports itself as this

@@ -35,8 +35,8 @@ class RecordingRegistry : public RegistryTree
 public:
     bool setValue(const QString &key, const RegValue &value) override;
 
-    QStringList writes;   // value names, in order
-    QString failOn;       // a value name whose write fails
+    QStringList writes; // value names, in order
+    QString failOn;     // a value name whose write fails
 };
 
 // The program's section of the settings.

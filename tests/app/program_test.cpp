@@ -25,7 +25,8 @@ protected:
         root.mkpath("c");
         root.mkpath("home/.config");
         root.mkpath("run");
-        QFile::setPermissions(tmp.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(tmp.filePath("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         hive = tmp.filePath("HKCU.reg");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -83,9 +84,15 @@ TEST_F(ProgramTest, ACloseFromOutsideStoresEveryValue)
                            "*.rws,*.sbr,*.tmp,~*.*,backup*.wbk";
     ASSERT_EQ(stored.valueNames(SettingsKey).size(), 19);
     const std::vector<std::pair<QString, QString>> expected{
-        {"FilesToFind", normal}, {"ExtraFilesToFind", "*.fts,*.gid"}, {"DirectoryMask", "\\"},
-        {"IgnoreHiddenFiles", "1"}, {"IgnoreReadOnlyFiles", "1"}, {"IgnoreSystemFiles", "1"},
-        {"IgnoreZeroLengthFiles", "1"}, {"UseRecycleBin", "1"}, {"PlaySounds", "1"},
+        {"FilesToFind", normal},
+        {"ExtraFilesToFind", "*.fts,*.gid"},
+        {"DirectoryMask", "\\"},
+        {"IgnoreHiddenFiles", "1"},
+        {"IgnoreReadOnlyFiles", "1"},
+        {"IgnoreSystemFiles", "1"},
+        {"IgnoreZeroLengthFiles", "1"},
+        {"UseRecycleBin", "1"},
+        {"PlaySounds", "1"},
     };
     for (const auto &[name, text] : expected) {
         const auto v = stored.value(SettingsKey, name);

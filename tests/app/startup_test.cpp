@@ -44,8 +44,9 @@ TEST_F(StartupTest, FirstRunTakesEveryDefault)
         EXPECT_FALSE(form->userFilterRadio(n)->isEnabled());
     }
     EXPECT_EQ(form->edtDirectory->text(), "\\");
-    for (bool setting : {form->IgnoreHiddenFiles, form->IgnoreReadOnlyFiles, form->IgnoreSystemFiles,
-                         form->IgnoreZeroLengthFiles, form->UseRecycleBin, form->PlaySounds})
+    for (bool setting :
+         {form->IgnoreHiddenFiles, form->IgnoreReadOnlyFiles, form->IgnoreSystemFiles,
+          form->IgnoreZeroLengthFiles, form->UseRecycleBin, form->PlaySounds})
         EXPECT_TRUE(setting);
     EXPECT_EQ(form->NormalList.count(), 16);
     EXPECT_EQ(form->ExtraList.commaText(), "*.fts,*.gid");
@@ -137,8 +138,9 @@ TEST_F(StartupTest, AWrongTypedValueStopsTheCreationStep)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(form->closeSequenceDone());
-    const QStringList expected{"Filter1", "Filter2", "Filter3", "Filter4", "Filter5",
-                               "DirectoryMask", "IgnoreHiddenFiles", "IgnoreReadOnlyFiles"};
+    const QStringList expected{
+        "Filter1", "Filter2",       "Filter3",           "Filter4",
+        "Filter5", "DirectoryMask", "IgnoreHiddenFiles", "IgnoreReadOnlyFiles"};
     QStringList sorted = registry->writes;
     sorted.sort();
     QStringList want = expected;
@@ -257,7 +259,8 @@ TEST(OsVersionTest, MinimumVersionTable)
         v.platformId = c.platform;
         v.majorVersion = c.major;
         v.minorVersion = c.minor;
-        EXPECT_EQ(meetsMinimumVersion(v), c.passes) << c.platform << " " << c.major << "." << c.minor;
+        EXPECT_EQ(meetsMinimumVersion(v), c.passes)
+            << c.platform << " " << c.major << "." << c.minor;
     }
 }
 
@@ -315,8 +318,9 @@ TEST_F(StartupTest, AnUnreadableHiveIsReportedAndLeftAlone)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("HKCU.reg");
-    const QByteArray broken = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\r\n"
-                              "\"Filter1\"=\"ok\"\r\nthis is not a value line\r\n";
+    const QByteArray broken =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\r\n"
+        "\"Filter1\"=\"ok\"\r\nthis is not a value line\r\n";
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
