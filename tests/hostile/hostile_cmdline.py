@@ -98,12 +98,39 @@ def as_bytes(arg):
     return arg if isinstance(arg, bytes) else os.fsencode(arg)
 
 
+def cli_arguments(argv):
+    """The same request for purlox98-cli: the mask becomes --path on C:, the
+    switches their long options, -autodel --purge --yes."""
+    out = []
+    for i, arg in enumerate(argv):
+        raw = as_bytes(arg)
+        low = raw.lower()
+        if i == 0:
+            out += [b"--path", (b"C:" + raw) if raw.startswith(b"\\") else raw]
+        elif low == b"-autodel":
+            out += [b"--purge", b"--yes"]
+        elif low.startswith(b"-ignore="):
+            out += [b"--ignore", raw[len(b"-ignore="):]]
+        elif low.startswith(b"-delete="):
+            out += [b"--delete", raw[len(b"-delete="):]]
+        else:
+            out.append(raw)
+    return out
+
+
 def run_case(args, name):
-    binary = os.path.join(args.build_dir, "purlox98")
-    if not hostile_run.program_ready(binary, b"-autodel"):
+    exe, marker = ("purlox98-cli", b"--purge") if args.program == "cli" else ("purlox98",
+                                                                          b"-autodel")
+    binary = os.path.join(args.build_dir, exe)
+    if not hostile_run.program_ready(binary, marker):
         print("SKIP: %s is not built with its feature yet" % binary)
         return SKIP
     argv, must, may = CASES[name]
+    if args.program == "cli":
+        # The tool has options of its own and may refuse what the window
+        # takes: it must give a clear status, and delete nothing it was not
+        # asked to.
+        argv, must, may = cli_arguments(argv), [], must + may
     top = tempfile.mkdtemp(prefix="hostile-cmdline-")
     try:
         build_tree(top)
@@ -132,7 +159,8 @@ def run_case(args, name):
         problems = hostile_run.check(box, before, after, args.method)
         # The working directory's files are the user's to name: "may" at most,
         # and only with a bare "-delete=" pattern, which no case here uses.
-        if done.returncode != 0:
+        allowed = (0, 1, 2) if args.program == "cli" else (0,)
+        if done.returncode not in allowed:
             problems.append("exit status %d" % done.returncode)
         print("%s: %d must go, exit %d" % (name, len(must), done.returncode))
         if problems:
@@ -150,6 +178,7 @@ def main(argv):
     ap.add_argument("--build-dir")
     ap.add_argument("--case", choices=sorted(CASES))
     ap.add_argument("--method", choices=("plain", "trash"), default="plain")
+    ap.add_argument("--program", choices=("gui", "cli"), default="gui")
     ap.add_argument("--timeout", type=float, default=120)
     ap.add_argument("--list", action="store_true")
     args = ap.parse_args(argv[1:])
