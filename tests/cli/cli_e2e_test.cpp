@@ -240,13 +240,22 @@ TEST_F(CliRun, pathPatternsTakeAWildcardInTheLastComponentOnly)
     EXPECT_EQ(r.out, host("sub/a.tmp") + '\0');
 }
 
+TEST_F(CliRun, foldersMayBeGivenInDriveForm)
+{
+    file("sub/a.tmp");
+    file("b.tmp");
+    const CliResult r = run({"--null", "--path", "c:\\SUB"});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out, host("sub/a.tmp") + '\0');
+}
+
 TEST_F(CliRun, refusals)
 {
     file("a.tmp");
     const struct
     {
         QStringList args;
-        const char *named;
+        QString named;
     } cases[] = {
         {{"--purge", tree()}, "--yes"},
         {{"--trash", tree()}, "--yes"},
@@ -254,11 +263,13 @@ TEST_F(CliRun, refusals)
         {{"--older-than", "yesterday", tree()}, "--older-than"},
         {{"--larger-than", "huge", tree()}, "--larger-than"},
         {{"--path", m_root + "/missing"}, "missing"},
+        {{"--path", m_root}, m_root}, // a folder on no drive
+        {{"--path", "Q:\\"}, "Q:"},   // a letter not in the map
     };
     for (const auto &c : cases) {
         const CliResult r = run(c.args); // stdin is a pipe
         EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.contains(c.named)) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.named.toUtf8())) << r.err.constData();
         EXPECT_TRUE(r.out.isEmpty());
     }
     EXPECT_TRUE(exists("a.tmp"));
