@@ -8,6 +8,8 @@
 #include "platform/hostpath.h"
 #include "platform/walker.h"
 
+#include <climits>
+#include <cstdlib>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -68,6 +70,19 @@ private:
     qint64 m_now;
 };
 
+// The walk starts from the real folder: deletion refuses paths that pass
+// through a symbolic link, so none may be in a listed path. Empty when the
+// folder does not exist or lies on no drive.
+QString realRoot(const QString &root, const DriveMap &map)
+{
+    const auto resolved = resolveWindowsPath(root, map);
+    char real[PATH_MAX];
+    if (!resolved || !resolved->exists || !::realpath(resolved->path.constData(), real) ||
+        !isHostFolder(real))
+        return {};
+    return windowsPathOfHost(QByteArray(real), map);
+}
+
 } // namespace
 
 CliScan::CliScan(const CliOptions &options, const CliSettings &settings, const DriveMap &map)
@@ -81,24 +96,18 @@ QStringList CliScan::roots(QString *error) const
     if (m_options.paths.isEmpty()) {
         const QString mask = normaliseFolderMask(m_settings.directoryMask);
         for (const Drive &d : m_map.drives()) {
-            if (d.type == DriveType::Fixed)
-                roots << driveRoot(d.letter, mask);
+            if (d.type != DriveType::Fixed)
+                continue;
+            const QString root = driveRoot(d.letter, mask);
+            const QString real = realRoot(root, m_map);
+            roots << (real.isEmpty() ? root : real);
         }
         return roots;
     }
     static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:"));
     for (const QString &path : m_options.paths) {
-        QString root;
-        if (drivePath.match(path).hasMatch()) {
-            const auto host = resolveWindowsPath(path, m_map);
-            if (host && host->exists && isHostFolder(host->path))
-                root = host->windowsPath;
-        } else {
-            const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-            const QByteArray host = QFile::encodeName(absolute);
-            if (isHostFolder(host))
-                root = windowsPathOfHost(host, m_map);
-        }
+        const bool driveForm = drivePath.match(path).hasMatch();
+        const QString root = realRoot(driveForm ? path : QFileInfo(path).absoluteFilePath(), m_map);
         if (root.isEmpty()) {
             *error = QStringLiteral("--path %1: no such folder on any drive").arg(path);
             return {};

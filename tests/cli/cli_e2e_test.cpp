@@ -249,6 +249,24 @@ TEST_F(CliRun, foldersMayBeGivenInDriveForm)
     EXPECT_EQ(r.out, host("sub/a.tmp") + '\0');
 }
 
+TEST_F(CliRun, aFolderGivenThroughALinkIsSearchedAtItsRealPlace)
+{
+    file("sub/a.tmp");
+    ASSERT_TRUE(QFile::link(tree() + "/sub", tree() + "/via-link"));
+    CliResult r = run({"--purge", "--yes", "--null", tree() + "/via-link"});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out, host("sub/a.tmp") + '\0');
+    EXPECT_FALSE(exists("sub/a.tmp"));
+
+    // The same for a stored folder mask that names the link.
+    file("sub/b.tmp");
+    storeSettings("\"DirectoryMask\"=\"\\\\via-link\"\r\n");
+    r = run({"--purge", "--yes", "--null"});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out, host("sub/b.tmp") + '\0');
+    EXPECT_FALSE(exists("sub/b.tmp"));
+}
+
 TEST_F(CliRun, refusals)
 {
     file("a.tmp");
