@@ -250,8 +250,14 @@ void TfrmMain::hideSplash()
 
 void TfrmMain::FormActivate()
 {
-    if (!StartupComplete)
-        close();
+    // After a failed start-up the window closes by itself once. Should that
+    // close fail (the settings could not be written), its error box hands the
+    // activation back to the window; trying again there would raise the box
+    // for ever, so from then on only the exit controls close the window.
+    if (StartupComplete || m_failedStartClosed)
+        return;
+    m_failedStartClosed = true;
+    close();
 }
 
 void TfrmMain::FormClose()

@@ -277,5 +277,5 @@ private:
     // never puts a stale copy over a value another program stored meanwhile.
     QList<std::optional<QString>> m_storedAtStart;
     bool m_closeSequenceDone = false;
-    bool m_inCloseEvent = false;
+    bool m_failedStartClosed = false;
 };

@@ -7,6 +7,8 @@
 #include "platform/osversion.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -392,6 +394,69 @@ TEST_F(StartupTest, AFailedStartUpLeavesTheSplashUp)
     EXPECT_EQ(clock.reads, 0);
     splash->hide();
     delete splash;
+}
+
+} // namespace
+
+namespace {
+
+class FailedStartTest : public StartupTest
+{
+};
+
+// A failed start-up whose close cannot store the settings: the box comes
+// once, the window stays, and the exit controls still try again.
+TEST_F(FailedStartTest, AFailingCloseAfterAFailedStartUpIsNotRetriedForEver)
+{
+    storeDword(*registry, "PlaySounds", 1);
+    registry->failOn = "Filter1";
+    auto form = makeForm(registry);
+    ASSERT_EQ(recorder.boxes.size(), 1u); // the wrong type
+    form->show();
+    pumpEvents();
+    form->activateWindow();
+    QApplication::sendEvent(form.get(), new QEvent(QEvent::WindowActivate));
+    pumpEvents();
+    ASSERT_EQ(recorder.boxes.size(), 2u);
+    EXPECT_EQ(recorder.boxes[1].text, "Failed to set data for 'Filter1'");
+    EXPECT_TRUE(form->isVisible());
+
+    registry->failOn.clear();
+    form->btnExit2Click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->closeSequenceDone());
+}
+
+// Closing in the middle of a scan: the settings are stored at once, and the
+// program's loop ends only after the scan's handler has returned.
+TEST_F(StartupTest, ClosingDuringAScanEndsTheLoopAfterTheScanReturns)
+{
+    auto form = makeForm(registry);
+    form->Timer1->stop();
+    form->show();
+    QEventLoop programLoop;
+    QObject::connect(form.get(), &TfrmMain::closeSequenceFinished, &programLoop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    QStringList order;
+    QTimer::singleShot(0, form.get(), [&] {
+        // a scan: a long handler that lets events in until it is told to stop
+        form->Scanning = true;
+        QTimer::singleShot(20, form.get(), [&] { form->sys_closeClick(); });
+        QElapsedTimer waited;
+        waited.start();
+        while (!form->StopRequested && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        order << (form->closeSequenceDone() ? "stored during the scan" : "not stored");
+        for (int i = 0; i < 5; ++i) // the queued quit is taken up here already
+            QApplication::processEvents();
+        form->Scanning = false;
+        order << "scan returned";
+    });
+    QTimer::singleShot(10000, &programLoop, [&] { programLoop.exit(1); });
+    EXPECT_EQ(programLoop.exec(), 0);
+    order << "loop ended";
+    EXPECT_EQ(order, QStringList({"stored during the scan", "scan returned", "loop ended"}));
+    EXPECT_EQ(registry->writes, writeOrder());
 }
 
 } // namespace
