@@ -415,7 +415,8 @@ TEST_F(FailedStartTest, AFailingCloseAfterAFailedStartUpIsNotRetriedForEver)
     form->show();
     pumpEvents();
     form->activateWindow();
-    QApplication::sendEvent(form.get(), new QEvent(QEvent::WindowActivate));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form.get(), &activate);
     pumpEvents();
     ASSERT_EQ(recorder.boxes.size(), 2u);
     EXPECT_EQ(recorder.boxes[1].text, "Failed to set data for 'Filter1'");
