@@ -3,6 +3,7 @@
 #include "core/walksink.h"
 #include "platform/walkpacer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -123,8 +124,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_work; // readers: work or room
     std::condition_variable m_done; // the reporter: a folder was read
-    std::vector<std::shared_ptr<Node>> m_queue; // a stack: the next folder is on top
-    int m_ahead = 0;
+    // Folders not yet read, as a stack: the first sub-folder of the folder read
+    // last is on top, so readers run depth first just ahead of the reporter.
+    std::vector<std::shared_ptr<Node>> m_queue;
+    std::atomic<int> m_ahead{0};
     int m_idle = 0;               // readers waiting for work
     const Node *m_awaited = nullptr; // the folder the reporter waits for
     bool m_over = false;
@@ -161,8 +164,8 @@ void ParallelWalk::readNode(Node &node, FolderReader &reader)
     }
 }
 
-// A folder has been read (by a reader or by the reporter): its sub-folders
-// go on top of the stack, first one last, so readers follow the report order.
+// A folder has been read (by a reader or by the reporter): its sub-folders go
+// on the stack.
 void ParallelWalk::finished(const std::shared_ptr<Node> &node)
 {
     std::lock_guard lock(m_mutex);
@@ -236,10 +239,11 @@ bool ParallelWalk::report(const std::shared_ptr<Node> &node)
         m_sink.fileFound(e);
     node->matches.clear();
     node->matches.shrink_to_fit();
-    std::lock_guard lock(m_mutex);
     // Readers held back by the read-ahead limit may go on.
-    if (m_ahead-- >= ReadAhead)
+    if (m_ahead.fetch_sub(1) >= ReadAhead) {
+        std::lock_guard lock(m_mutex);
         m_work.notify_all();
+    }
     return true;
 }
 
