@@ -262,7 +262,12 @@ DeleteOutcome Trash::moveToTrash(const FileIdentity &target)
     const QString error = trashPath(target.hostPath);
     const QList<Arrival> arrivals = readArrivals();
     if (!error.isEmpty()) {
-        // Never report a move that did not happen.
+        // Never report a move that did not happen; but a file that vanished
+        // meanwhile is simply gone.
+        struct stat now;
+        if (::fstatat(parent->fd(), parent->leaf().constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT)
+            return DeleteOutcome::gone();
         return DeleteOutcome::failed(error);
     }
     if (findArrival(arrivals, target))

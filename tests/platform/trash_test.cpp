@@ -268,6 +268,29 @@ TEST_F(TrashTest, strangerTrashedInARaceIsMovedBack)
     EXPECT_TRUE(trashedFrom(path("t")).isEmpty());
 }
 
+namespace {
+
+// The listed file is removed by someone else just before GIO is called.
+class VanishingTrash : public Trash
+{
+protected:
+    QString trashPath(const QByteArray &hostPath) override
+    {
+        ::unlink(hostPath.constData());
+        return Trash::trashPath(hostPath);
+    }
+};
+
+} // namespace
+
+TEST_F(TrashTest, fileThatVanishesBeforeTheMoveIsGone)
+{
+    write("t", "listed");
+    VanishingTrash trash;
+    EXPECT_EQ(trash.moveToTrash(identity("t")).status, DeleteOutcome::Gone);
+    EXPECT_TRUE(trashedFrom(path("t")).isEmpty());
+}
+
 TEST_F(TrashTest, unusableTrashLeavesFilesInPlace)
 {
     const QByteArray dir = trashDir();
