@@ -39,10 +39,17 @@ trayer --edge bottom --align right --widthtype request --height 24 --transparent
 pids+=($!)
 
 # A home of its own, and one drive with a few files to find.
-mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/run" "$work/c/Temp"
+mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/run"
 chmod 700 "$work/run"
-echo x >"$work/c/Temp/report.tmp"
-echo x >"$work/c/notes.bak"
+samples=('Temp/report.tmp' 'Temp/~WRL0003.tmp' 'Temp/setup.$$$' 'Projects/game/game.ilk'
+    'Projects/game/game.pch' 'Projects/game/game.ncb' 'Projects/game/main.bak'
+    'Documents/letter.bk1' 'Documents/~letter.doc' 'Documents/backup of notes.wbk'
+    'Windows/Temp/~DF1A2B.tmp' 'Windows/Temp/install.dmp')
+for f in "${samples[@]}"; do
+    mkdir -p "$work/c/$(dirname "$f")"
+    head -c $((${#f} * 997)) /dev/zero >"$work/c/$f"
+done
+echo keep >"$work/c/Documents/letter.doc"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export XDG_RUNTIME_DIR=$work/run PURLOX_REGISTRY=$work/HKCU.reg PURLOX_DRIVES="C=$work/c"
 export LC_ALL=C.UTF-8
@@ -82,9 +89,12 @@ click() { # click <window id> <x> <y> (window coordinates)
     sleep 0.7
 }
 
-# Park the mouse over the skin so both corner pictures show their normal state.
+# One scan with the stored settings, so the list shows what a run finds;
+# then the mouse rests over the skin, where both corner pictures are normal.
+click "$window" 39 66     # the scan button
+sleep 1.5
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + 300)) $((Y + 300))
+xdotool mousemove $((X + 300)) $((Y + 580))
 sleep 0.3
 shoot "$window" "$out/main.png"
 

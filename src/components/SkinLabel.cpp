@@ -30,7 +30,15 @@ QString SkinLabel::shownText(const QString &caption)
 void SkinLabel::setCaption(const QString &caption)
 {
     m_caption = caption;
-    setText(shownText(caption));
+    QLabel::setText(shownText(caption));
+    fitToText();
+}
+
+void SkinLabel::setText(const QString &text)
+{
+    m_caption = text;
+    m_caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QLabel::setText(text);
     fitToText();
 }
 

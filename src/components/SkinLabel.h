@@ -25,6 +25,10 @@ public:
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
+    // Shows a text as it is, without accelerator marks (status texts, paths,
+    // figures); an auto-sized label keeps fitting it. Hides QLabel::setText,
+    // which knows nothing of the label's size.
+    void setText(const QString &text);
 
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on);

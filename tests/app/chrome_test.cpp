@@ -127,6 +127,33 @@ TEST_F(ChromeTest, NoTextIsClipped)
     EXPECT_LE(form->Label2->heightForWidth(form->Label2->width()), form->Label2->height());
 }
 
+// The figures and the caption change while the program runs; their labels
+// keep fitting the text.
+TEST_F(ChromeTest, RunningTextsKeepFittingTheirLabels)
+{
+    struct Case
+    {
+        SkinLabel *label;
+        QString text;
+    };
+    const Case cases[] = {
+        {form->s_lbl_found, "123456 files"},
+        {form->s_lbl_size, "98765432 KB"},
+        {form->s_lbl_scdirs, "1234567"},
+        {form->main_caption, "Purlox 98 - C: D: E: F: G: H: I: J: "},
+        {form->s_lbl_found, "0"},
+    };
+    for (const Case &c : cases) {
+        c.label->setText(c.text);
+        EXPECT_EQ(c.label->text(), c.text);
+        EXPECT_GE(c.label->width(), c.label->sizeHint().width()) << c.text.toStdString();
+    }
+    // a path with an ampersand is shown as it is
+    form->status_label->setText("Scanning C:\\R&D...");
+    EXPECT_EQ(form->status_label->text(), "Scanning C:\\R&D...");
+    EXPECT_EQ(SkinLabel::shownText(form->status_label->caption()), "Scanning C:\\R&D...");
+}
+
 TEST_F(ChromeTest, FontsAndColoursFollowTheDesign)
 {
     struct Case
