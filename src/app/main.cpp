@@ -81,9 +81,7 @@ int main(int argc, char **argv)
 
     // The splash shows and paints at once, before any window is built.
     QPointer<TfrmSplash> splash = new TfrmSplash;
-    splash->show();
-    splash->repaint();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    splash->showAndPaint();
 
     StartupOptions options;
     options.arguments = arguments;

@@ -4,9 +4,11 @@
 #include "components/WinFont.h"
 #include "ui_splash.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QHideEvent>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 namespace {
 
@@ -50,6 +52,22 @@ TfrmSplash::TfrmSplash(QWidget *parent)
 
 TfrmSplash::~TfrmSplash() = default;
 
+void TfrmSplash::showAndPaint()
+{
+    show();
+    // The window system maps the window and asks for its picture a moment
+    // later; a paint before that draws nothing.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(2);
+    }
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QGuiApplication::sync();
+}
+
 void TfrmSplash::FormHide()
 {
     Delay(2000);
@@ -65,9 +83,12 @@ QLabel *TfrmSplash::notice() const
     return ui->Label2;
 }
 
-void TfrmSplash::hideEvent(QHideEvent *event)
+void TfrmSplash::setVisible(bool visible)
 {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
+    if (!visible && isVisible()) {
+        // whatever was drawn is on screen during the wait
+        QGuiApplication::sync();
         FormHide();
+    }
+    QWidget::setVisible(visible);
 }

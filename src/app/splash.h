@@ -30,12 +30,16 @@ public:
     ~TfrmSplash() override;
 
     void FormHide();
+    // Shows the splash and returns once it is on screen and painted, so the
+    // start-up that follows (which lets no events in) shows it whole.
+    void showAndPaint();
 
     QLabel *picture() const;
     QLabel *notice() const;
 
-protected:
-    void hideEvent(QHideEvent *event) override;
+    // Hiding runs FormHide first, while the splash is still on screen, as a
+    // hide handler of the old class library ran before the window went.
+    void setVisible(bool visible) override;
 
 private:
     std::unique_ptr<Ui::TfrmSplash> ui;

@@ -93,4 +93,27 @@ TEST(SplashTest, HidingWaitsTwoSeconds)
     EXPECT_EQ(clock.reads, 4002);
 }
 
+// The wait happens while the splash is still up; it goes after it.
+TEST(SplashTest, StaysOnScreenDuringTheWait)
+{
+    testApp();
+    TfrmSplash splash;
+    splash.show();
+    int visibleReads = 0, reads = 0;
+    quint32 now = 0;
+    const TickSource previous = setDelayTickSource([&] {
+        ++reads;
+        visibleReads += splash.isVisible();
+        return now++;
+    });
+    splash.hide();
+    EXPECT_EQ(reads, 2001);
+    EXPECT_EQ(visibleReads, reads);
+    EXPECT_FALSE(splash.isVisible());
+    // hiding a hidden splash waits no more
+    splash.hide();
+    EXPECT_EQ(reads, 2001);
+    setDelayTickSource(previous);
+}
+
 } // namespace
