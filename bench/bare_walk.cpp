@@ -114,8 +114,9 @@ void walkParallel(const PatternSet &set, const std::string &root, int jobs, Coun
                     ++busy;
                 }
                 std::vector<std::string> found;
-                readFolder(set, path, 0, false, counts[std::size_t(t)],
-                           [&](std::string sub, int, const char *) { found.push_back(std::move(sub)); });
+                readFolder(
+                    set, path, 0, false, counts[std::size_t(t)],
+                    [&](std::string sub, int, const char *) { found.push_back(std::move(sub)); });
                 std::lock_guard lock(m);
                 for (std::string &f : found)
                     queue.push_back(std::move(f));
@@ -155,7 +156,8 @@ int main(int argc, char **argv)
         walkParallel(set, argv[1], jobs, counts);
     else
         walkSerial(set, argv[1], print, counts);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "bare_walk: %ld files in %ld folders, %.4f s (jobs %d)\n", counts.files,
                  counts.folders, s, jobs);
     return 0;

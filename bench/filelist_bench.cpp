@@ -23,10 +23,12 @@ const std::vector<FoundEntry> &entries()
         const char *exts[] = {"tmp", "bak", "TMP", "~db", "pch", "obj.bak", "dmp", "ncb"};
         for (int i = 0; i < Rows; ++i) {
             const int folder = i / 100;
-            const QString dir = QStringLiteral("C:\\Users\\Ann\\Projects\\Project%1\\Build\\Module%2\\")
-                                    .arg(folder / 10)
-                                    .arg(folder % 10);
-            const QString name = QStringLiteral("Source_%1.%2").arg(i).arg(QLatin1String(exts[i % 8]));
+            const QString dir =
+                QStringLiteral("C:\\Users\\Ann\\Projects\\Project%1\\Build\\Module%2\\")
+                    .arg(folder / 10)
+                    .arg(folder % 10);
+            const QString name =
+                QStringLiteral("Source_%1.%2").arg(i).arg(QLatin1String(exts[i % 8]));
             FoundEntry e;
             e.path = dir + name;
             e.hostPath = QStringLiteral("/home/ann/Projects/Project%1/Build/Module%2/")

@@ -102,9 +102,9 @@ void TFileListView::setRowSelected(int row, bool selected)
     m_model->flush();
     if (row < 0 || row >= m_model->rowCount())
         return;
-    selectionModel()->select(m_model->index(row, 0),
-                             (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                 QItemSelectionModel::Rows);
+    selectionModel()->select(m_model->index(row, 0), (selected ? QItemSelectionModel::Select
+                                                               : QItemSelectionModel::Deselect) |
+                                                         QItemSelectionModel::Rows);
 }
 
 QList<int> TFileListView::selectedRows() const

@@ -10,8 +10,8 @@
 
 namespace {
 
-const char *const ColumnCaptions[] = {"Name", "Size", "Type", "Modified", "Attr", "File Ver",
-                                      "Prod Ver"};
+const char *const ColumnCaptions[] = {"Name", "Size",     "Type",    "Modified",
+                                      "Attr", "File Ver", "Prod Ver"};
 
 qsizetype lastWindowsSeparator(QStringView path)
 {
@@ -36,7 +36,8 @@ template <typename S> qsizetype heapOf(const S &s)
 {
     if (s.isNull() || s.capacity() == 0)
         return 0;
-    return qsizetype(sizeof(QArrayData)) + s.capacity() * qsizetype(sizeof(typename S::value_type)) +
+    return qsizetype(sizeof(QArrayData)) +
+           s.capacity() * qsizetype(sizeof(typename S::value_type)) +
            qsizetype(sizeof(typename S::value_type));
 }
 
@@ -172,8 +173,8 @@ const FileListModel::Row &FileListModel::rowAt(qsizetype row) const
 QString FileListModel::windowsPathOf(const Row &row) const
 {
     const Folder &f = m_folders[row.folder];
-    return f.windowsPrefix + (row.windowsName.isNull() ? QString::fromUtf8(row.hostName)
-                                                       : row.windowsName);
+    return f.windowsPrefix +
+           (row.windowsName.isNull() ? QString::fromUtf8(row.hostName) : row.windowsName);
 }
 
 QString FileListModel::text(qsizetype row, int column) const
@@ -319,7 +320,8 @@ void appendFolded(std::string &key, QByteArrayView bytes)
 
 } // namespace
 
-std::string FileListModel::foldedNameKey(const Row &row, const std::vector<std::string> &folderKeys) const
+std::string FileListModel::foldedNameKey(const Row &row,
+                                         const std::vector<std::string> &folderKeys) const
 {
     const std::string &folder = folderKeys[row.folder];
     std::string key;
@@ -372,8 +374,9 @@ void FileListModel::sortBy(int column, bool ascending)
         std::vector<qint64> rank(texts.size());
         for (std::size_t r = 0; r < order.size(); ++r) {
             // Equal texts share a rank.
-            const bool same = r > 0 && RowText::compareListText(texts[std::size_t(order[r])],
-                                                                texts[std::size_t(order[r - 1])]) == 0;
+            const bool same =
+                r > 0 && RowText::compareListText(texts[std::size_t(order[r])],
+                                                  texts[std::size_t(order[r - 1])]) == 0;
             rank[std::size_t(order[r])] = same ? rank[std::size_t(order[r - 1])] : qint64(r);
         }
         for (std::size_t i = 0; i < n; ++i)

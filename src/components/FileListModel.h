@@ -23,8 +23,17 @@ class FileListModel : public QAbstractTableModel
 public:
     static constexpr int FlushIntervalMs = 100;
 
-    enum Column { NameColumn, SizeColumn, TypeColumn, ModifiedColumn, AttrColumn,
-                  FileVerColumn, ProdVerColumn, ColumnCount };
+    enum Column
+    {
+        NameColumn,
+        SizeColumn,
+        TypeColumn,
+        ModifiedColumn,
+        AttrColumn,
+        FileVerColumn,
+        ProdVerColumn,
+        ColumnCount
+    };
 
     explicit FileListModel(QObject *parent = nullptr);
 
@@ -69,8 +78,8 @@ private:
     };
     struct Row
     {
-        QByteArray hostName;   // the exact bytes of the last host component
-        QString windowsName;   // only when it differs from hostName as UTF-8
+        QByteArray hostName; // the exact bytes of the last host component
+        QString windowsName; // only when it differs from hostName as UTF-8
         quint64 dev = 0;
         quint64 ino = 0;
         qint64 size = 0;

@@ -8,7 +8,8 @@
 // used: 1 read-only, 2 hidden, 4 system, 8 volume label, 16 directory,
 // 32 archive.
 namespace FileAttr {
-enum : quint32 {
+enum : quint32
+{
     ReadOnly = 1,
     Hidden = 2,
     System = 4,

@@ -217,8 +217,7 @@ bool PatternSet::withinBounds(const Ascii &a, const char *name, std::size_t leng
     return true;
 }
 
-PatternSet::PatternSet(const QStringList &patterns)
-    : m_patterns(patterns), m_byLast(128)
+PatternSet::PatternSet(const QStringList &patterns) : m_patterns(patterns), m_byLast(128)
 {
     for (int i = 0; i < patterns.size(); ++i) {
         const QString &p = patterns[i];

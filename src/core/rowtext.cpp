@@ -19,8 +19,7 @@ LocalTime localTimeOf(qint64 mtimeSec)
     std::tm tm{};
     if (!localtime_r(&t, &tm))
         return {1970, 1, 1, 0, 0, 0};
-    return {qint64(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-            tm.tm_sec};
+    return {qint64(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 QString format(const LocalTime &t)
@@ -29,11 +28,11 @@ QString format(const LocalTime &t)
     // File dates keep two seconds' resolution: 00:00:01 is midnight too.
     const bool midnight = t.hour == 0 && t.minute == 0 && t.second < 2;
     if (midnight)
-        std::snprintf(buf, sizeof buf, "%04lld/%02d/%02d", static_cast<long long>(t.year),
-                      t.month, t.day);
+        std::snprintf(buf, sizeof buf, "%04lld/%02d/%02d", static_cast<long long>(t.year), t.month,
+                      t.day);
     else
-        std::snprintf(buf, sizeof buf, "%04lld/%02d/%02d %02d:%02d",
-                      static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute);
+        std::snprintf(buf, sizeof buf, "%04lld/%02d/%02d %02d:%02d", static_cast<long long>(t.year),
+                      t.month, t.day, t.hour, t.minute);
     return QString::fromLatin1(buf);
 }
 

@@ -20,9 +20,8 @@ QList<DirSearchEntry> searchDirectory(const QString &pattern, const DriveMap &ma
         return {}; // "c:\w\" names a folder, never its contents
 
     // "C:" alone is that drive's current folder; "" is the working directory.
-    const std::optional<HostPath> dir = resolveWindowsPath(dirPart.isEmpty() ? QStringLiteral(".")
-                                                                             : dirPart,
-                                                           map);
+    const std::optional<HostPath> dir =
+        resolveWindowsPath(dirPart.isEmpty() ? QStringLiteral(".") : dirPart, map);
     if (!dir || !dir->exists)
         return {};
     const int fd = ::open(dir->path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -30,11 +30,21 @@ QString driveDisplayName(const Drive &drive)
     }
     if (name.isEmpty()) {
         switch (drive.type) {
-        case DriveType::Removable: name = QStringLiteral("Removable Disk"); break;
-        case DriveType::CdRom: name = QStringLiteral("CD Drive"); break;
-        case DriveType::Network: name = QStringLiteral("Network Drive"); break;
-        case DriveType::Ram: name = QStringLiteral("RAM Disk"); break;
-        default: name = QStringLiteral("Local Disk"); break;
+        case DriveType::Removable:
+            name = QStringLiteral("Removable Disk");
+            break;
+        case DriveType::CdRom:
+            name = QStringLiteral("CD Drive");
+            break;
+        case DriveType::Network:
+            name = QStringLiteral("Network Drive");
+            break;
+        case DriveType::Ram:
+            name = QStringLiteral("RAM Disk");
+            break;
+        default:
+            name = QStringLiteral("Local Disk");
+            break;
         }
     }
     return name + QStringLiteral(" (") + drive.letter + QStringLiteral(":)");
@@ -83,11 +93,20 @@ QPixmap driveSmallIcon(DriveType type)
 {
     const char *name = "drive-harddisk";
     switch (type) {
-    case DriveType::Removable: name = "drive-removable-media"; break;
-    case DriveType::CdRom: name = "drive-optical"; break;
-    case DriveType::Network: name = "folder-remote"; break;
-    case DriveType::Ram: name = "media-flash"; break;
-    default: break;
+    case DriveType::Removable:
+        name = "drive-removable-media";
+        break;
+    case DriveType::CdRom:
+        name = "drive-optical";
+        break;
+    case DriveType::Network:
+        name = "folder-remote";
+        break;
+    case DriveType::Ram:
+        name = "media-flash";
+        break;
+    default:
+        break;
     }
     const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
     if (!icon.isNull()) {

@@ -13,10 +13,12 @@ namespace {
 bool isPseudoFileSystem(const QByteArray &type)
 {
     static const char *const pseudo[] = {
-        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue", "debugfs",
-        "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs", "autofs",
-        "binfmt_misc", "efivarfs", "selinuxfs", "nsfs", "rpc_pipefs", "overlay", "squashfs",
-        "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs", "nfsd", "ramfs-internal"};
+        "proc",       "sysfs",       "cgroup",        "cgroup2",         "devpts",
+        "devtmpfs",   "mqueue",      "debugfs",       "tracefs",         "securityfs",
+        "pstore",     "bpf",         "configfs",      "fusectl",         "hugetlbfs",
+        "autofs",     "binfmt_misc", "efivarfs",      "selinuxfs",       "nsfs",
+        "rpc_pipefs", "overlay",     "squashfs",      "fuse.gvfsd-fuse", "fuse.portal",
+        "fuse.lxcfs", "nfsd",        "ramfs-internal"};
     for (const char *p : pseudo)
         if (type == p)
             return true;
@@ -152,7 +154,8 @@ MountProbe MountProbe::host()
             return {};
         const QString device = QFileInfo(QString::fromUtf8(source)).canonicalFilePath();
         QDir dir(QStringLiteral("/dev/disk/by-label"));
-        const QFileInfoList links = dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+        const QFileInfoList links =
+            dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
         for (const QFileInfo &link : links) {
             if (link.canonicalFilePath() != device)
                 continue;
@@ -256,9 +259,8 @@ DriveMap DriveMap::fromMountInfo(const QByteArray &mountInfo, const MountProbe &
         others.append(m);
     }
     drives.append(c);
-    std::sort(others.begin(), others.end(), [](const MountEntry &a, const MountEntry &b) {
-        return a.mountPoint < b.mountPoint;
-    });
+    std::sort(others.begin(), others.end(),
+              [](const MountEntry &a, const MountEntry &b) { return a.mountPoint < b.mountPoint; });
     char16_t letter = u'D';
     for (const MountEntry &m : others) {
         if (letter > u'Z')
@@ -343,8 +345,8 @@ const Drive *DriveMap::driveOfHostPath(const QByteArray &absolutePath) const
     for (const Drive &d : m_drives) {
         const QByteArray &m = d.mountPath;
         const bool inside = m == "/" ? absolutePath.startsWith('/')
-                                     : (absolutePath == m ||
-                                        (absolutePath.startsWith(m) && absolutePath[m.size()] == '/'));
+                                     : (absolutePath == m || (absolutePath.startsWith(m) &&
+                                                              absolutePath[m.size()] == '/'));
         if (inside && (!best || m.size() > best->mountPath.size()))
             best = &d;
     }

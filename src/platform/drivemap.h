@@ -9,7 +9,8 @@
 #include <optional>
 
 // Windows drive type numbers, as the drive list shows them.
-enum class DriveType {
+enum class DriveType
+{
     Unknown = 0, // the type cannot be determined
     NoRoot = 1,  // no drive with this letter
     Removable = 2,
@@ -21,12 +22,12 @@ enum class DriveType {
 
 struct Drive
 {
-    QChar letter;          // 'C'..'Z' (or any letter given in PURLOX_DRIVES)
-    QByteArray mountPath;  // absolute host path, no trailing '/' except for "/"
+    QChar letter;         // 'C'..'Z' (or any letter given in PURLOX_DRIVES)
+    QByteArray mountPath; // absolute host path, no trailing '/' except for "/"
     DriveType type = DriveType::Fixed;
-    QString label;         // volume label, may be empty
-    QString fsType;        // e.g. ext4, tmpfs; empty when not known
-    QByteArray source;     // the mounted device or source, when known
+    QString label;     // volume label, may be empty
+    QString fsType;    // e.g. ext4, tmpfs; empty when not known
+    QByteArray source; // the mounted device or source, when known
 };
 
 // One line of /proc/self/mountinfo, decoded.

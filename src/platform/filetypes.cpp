@@ -10,7 +10,7 @@ struct TypeTable
 {
     QHash<QString, int> byExtension; // lower-case extension -> index
     QStringList names;
-    QHash<QString, int> byName;      // type name -> index
+    QHash<QString, int> byName; // type name -> index
 };
 
 TypeTable &table()

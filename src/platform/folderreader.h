@@ -51,8 +51,8 @@ public:
 
     // false when the hook asked to stop (the results are then incomplete).
     bool read(int fd, const WalkContext &context, const QString &windowsPrefix,
-              const std::string &hostPrefix, std::vector<FoundEntry> &matches,
-              std::string &names, std::vector<SubFolder> &subFolders, ReadHook &hook);
+              const std::string &hostPrefix, std::vector<FoundEntry> &matches, std::string &names,
+              std::vector<SubFolder> &subFolders, ReadHook &hook);
 
     static void sortMatches(std::vector<FoundEntry> &matches);
 

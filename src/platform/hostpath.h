@@ -11,8 +11,8 @@
 // A Windows-style path resolved onto the host.
 struct HostPath
 {
-    QChar letter;       // the drive it lies on
-    QByteArray path;    // absolute host path (components that do not exist stay as spelt)
+    QChar letter;        // the drive it lies on
+    QByteArray path;     // absolute host path (components that do not exist stay as spelt)
     QString windowsPath; // "X:\..." form, or the input itself when it was relative to a drive
     bool exists = false; // every component was found
 };

@@ -22,7 +22,12 @@ namespace {
 // Folders read but not yet reported; the readers wait beyond this.
 constexpr int ReadAhead = 4096;
 
-enum State { Queued, Reading, Done };
+enum State
+{
+    Queued,
+    Reading,
+    Done
+};
 
 struct Node
 {
@@ -95,8 +100,7 @@ int openBelow(int rootFd, const Node &node)
 class ParallelWalk
 {
 public:
-    ParallelWalk(const WalkContext &context, int rootFd, const QByteArray &rootHost,
-                 WalkSink &sink)
+    ParallelWalk(const WalkContext &context, int rootFd, const QByteArray &rootHost, WalkSink &sink)
         : m_context(context), m_rootFd(rootFd), m_sink(sink),
           m_pacer(sink, !context.patterns.isEmpty())
     {
@@ -128,7 +132,7 @@ private:
     // last is on top, so readers run depth first just ahead of the reporter.
     std::vector<std::shared_ptr<Node>> m_queue;
     std::atomic<int> m_ahead{0};
-    int m_idle = 0;               // readers waiting for work
+    int m_idle = 0;                  // readers waiting for work
     const Node *m_awaited = nullptr; // the folder the reporter waits for
     bool m_over = false;
 };

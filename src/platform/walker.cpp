@@ -24,13 +24,13 @@ struct Frame
     bool dead = false; // moved or replaced meanwhile: its remaining sub-folders are skipped
     quint64 dev = 0;
     quint64 ino = 0;
-    std::size_t hostLength = 0;   // host prefix length, trailing '/' included
-    qsizetype windowsLength = 0;  // Windows prefix length, trailing '\' included
-    std::size_t namesStart = 0;   // this folder's sub-folder names in the arena
-    std::size_t subStart = 0;     // and their records
+    std::size_t hostLength = 0;  // host prefix length, trailing '/' included
+    qsizetype windowsLength = 0; // Windows prefix length, trailing '\' included
+    std::size_t namesStart = 0;  // this folder's sub-folder names in the arena
+    std::size_t subStart = 0;    // and their records
     std::size_t subEnd = 0;
-    std::size_t next = 0;         // the next sub-folder to enter
-    std::size_t ownName = 0;      // index of this folder's record in the parent's list
+    std::size_t next = 0;    // the next sub-folder to enter
+    std::size_t ownName = 0; // index of this folder's record in the parent's list
 };
 
 class SerialHook : public ReadHook
@@ -213,7 +213,8 @@ int SerialWalk::reopen(std::size_t index)
     for (std::size_t i = from + 1; i <= index; ++i) {
         const SubFolder &s = m_subs[m_stack[i].ownName];
         const std::string name = m_names.substr(s.nameOffset, s.nameLength);
-        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (i > from + 1)
             ::close(fd);
         fd = next;

@@ -31,7 +31,6 @@ private:
 [[maybe_unused]] ::testing::Environment *const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
-
 class DiskListTest : public ::testing::Test
 {
 protected:

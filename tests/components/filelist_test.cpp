@@ -10,10 +10,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
-#include <QMenu>
-#include <QTemporaryDir>
-#include <QMouseEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <ctime>
@@ -61,7 +61,6 @@ private:
 };
 [[maybe_unused]] ::testing::Environment *const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
 
 // A temporary folder as drive C:, with files of given sizes and times.
 class FileListTest : public ::testing::Test
@@ -146,8 +145,12 @@ TEST_F(FileListTest, RowTexts)
         {file("RO.TMP", 9, 920764800, 0444), "c:\\ro.tmp", "9", "1999/03/07", "R  A"},
         {file("Sec.tmp", 9, 920764801), "c:\\sec.tmp", "9", "1999/03/07", "   A"},
         {file("Two.tmp", 9, 920764802), "c:\\two.tmp", "9", "1999/03/07 00:00", "   A"},
-        {file(QByteArray("\xc3\x84" "B.TMP"), 9), "c:\\\xc3\x84" "b.tmp", "9", "1999/03/07 14:05",
-         "   A"},
+        {file(QByteArray("\xc3\x84"
+                         "B.TMP"),
+              9),
+         "c:\\\xc3\x84"
+         "b.tmp",
+         "9", "1999/03/07 14:05", "   A"},
         {file("Big.tmp", qint64(4) << 30), "c:\\big.tmp", "4294967296", "1999/03/07 14:05", "   A"},
         {u"C:\\.pipe.tmp"_qs, "c:\\.pipe.tmp", "0", nullptr, " HS "},
     };
@@ -188,7 +191,8 @@ TEST_F(FileListTest, RowsKeepTheExactHostPathAndIdentity)
     TFileListView list;
     qint64 size = 0;
     ASSERT_TRUE(list.AddFile(u"C:\\Mixed.Case.TMP"_qs, size));
-    ASSERT_TRUE(list.AddFile(u"c:\\MIXED.CASE.TMP"_qs, size)); // no such spelling: first in dir order
+    ASSERT_TRUE(
+        list.AddFile(u"c:\\MIXED.CASE.TMP"_qs, size)); // no such spelling: first in dir order
     ASSERT_TRUE(list.AddFile(u"C:\\mixed.case.tmp"_qs, size));
     EXPECT_EQ(list.caption(0), list.caption(2)); // one caption, two files
     const FoundEntry a = list.rowEntry(0), c = list.rowEntry(2);
@@ -212,8 +216,8 @@ TEST_F(FileListTest, HeaderClicksChooseColumnAndDirection)
         int click;
         int column;
         bool ascending;
-    } steps[] = {{1, 1, false}, {1, 1, true}, {0, 0, true}, {0, 0, false}, {3, 3, true},
-                 {4, 4, true}, {4, 4, false}};
+    } steps[] = {{1, 1, false}, {1, 1, true}, {0, 0, true}, {0, 0, false},
+                 {3, 3, true},  {4, 4, true}, {4, 4, false}};
     for (const auto &s : steps) {
         list.SortByColumn(s.click);
         EXPECT_EQ(list.sortColumn(), s.column);
@@ -231,7 +235,7 @@ TEST_F(FileListTest, SortPassesByEachColumn)
     qint64 size = 0;
     // name, size, mtime, mode
     list.AddFile(file("b.tmp", 10, 920815536), size);
-    list.AddFile(file("A.bak", 9, 920815590), size);   // same minute as b.tmp? no: 14:06
+    list.AddFile(file("A.bak", 9, 920815590), size);         // same minute as b.tmp? no: 14:06
     list.AddFile(file("c.TMP", 100, 920815500, 0444), size); // 14:05, same minute as b
     list.AddFile(file("_x.dmp", 9, 920700000), size);
     EXPECT_EQ(captions(list), (QStringList{"c:\\b.tmp", "c:\\a.bak", "c:\\c.tmp", "c:\\_x.dmp"}))
@@ -373,7 +377,9 @@ TEST_F(FileListTest, ColumnsOfTheMainWindowAndTheDefaults)
     for (int c = 0; c < 7; ++c)
         EXPECT_EQ(list.model()->headerData(c, Qt::Horizontal), captions[c]);
     const auto right = [&](int c) {
-        return list.model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+        return list.model()
+                   ->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole)
+                   .value<Qt::Alignment>() &
                Qt::AlignRight;
     };
     EXPECT_FALSE(right(0));
@@ -410,8 +416,9 @@ TEST_F(FileListTest, MouseClicksHotTrackingAndPopupMenu)
     QApplication::sendEvent(&list, &down); // keyboard selection raises none
     EXPECT_EQ(clicks.count(), 2);
 
-    QMouseEvent move(QEvent::MouseMove, QPointF(row0.center()), QPointF(list.viewport()->mapToGlobal(row0.center())),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(row0.center()),
+                     QPointF(list.viewport()->mapToGlobal(row0.center())), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &move);
     EXPECT_EQ(list.viewport()->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(list.model()->index(0, 0).data(Qt::FontRole).value<QFont>().underline());

@@ -21,9 +21,9 @@ TEST(DriveCaption, DriveLetterOf)
         {"Local Disk (C:)", "C"},
         {"Backup (F:)", "F"},
         {"backup (f:)", "F"},
-        {"My (old) disk (D:)", "D"},   // a label with parentheses of its own
-        {"Disk (E:) copy (G:)", "G"},  // the last one counts
-        {"(C:)", ""},                  // no blank before the parenthesis
+        {"My (old) disk (D:)", "D"},  // a label with parentheses of its own
+        {"Disk (E:) copy (G:)", "G"}, // the last one counts
+        {"(C:)", ""},                 // no blank before the parenthesis
         {"Local Disk", ""},
         {"Local Disk (C)", ""},
         {"Odd (:)", ""},

@@ -61,16 +61,28 @@ const Case Cases[] = {
     {"x.*", "xy", false},
     {"*a*a*a*", "aaa", true},
     {"*a*a*a*", "aa", false},
-    {"*.tmp", "\xc3\x84" "b.TMP", true},  // Äb.TMP
-    {"\xc3\xa4*", "\xc3\x84" "b.tmp", true}, // ä* against Äb.tmp: case folded
+    {"*.tmp",
+     "\xc3\x84"
+     "b.TMP",
+     true}, // Äb.TMP
+    {"\xc3\xa4*",
+     "\xc3\x84"
+     "b.tmp",
+     true}, // ä* against Äb.tmp: case folded
     {"*.tmp", "back\\slash.tmp", true},
     {"*.tmp", "star*.tmp", true},
     {"q\\*", "q\\*", true},
     {"*\\*", "a\\b", true},
-    {"???", "\xf0\x9f\x98\x80" "ab", true}, // one emoji counts as one character
+    {"???",
+     "\xf0\x9f\x98\x80"
+     "ab",
+     true}, // one emoji counts as one character
     {"?", "\xf0\x9f\x98\x80", true},
     {"*.tmp", "\xff\xfe.tmp", true}, // invalid UTF-8 still ends in .tmp
-    {"k*", "\xe2\x84\xaa" "x", true}, // KELVIN SIGN folds to k
+    {"k*",
+     "\xe2\x84\xaa"
+     "x",
+     true}, // KELVIN SIGN folds to k
 };
 
 QString q(const char *s)
@@ -125,8 +137,21 @@ TEST(PatternSet, AgreesWithTheMatcherOnRandomInput)
 {
     std::mt19937 rng(1998);
     const QStringList patternChars{"a", "A", "b", ".", "*", "?", "~", "\xc3\xa9", "$"};
-    const QStringList nameChars{"a", "A", "b", "B", "k", "s", ".", "~", "\xc3\x89", "\xc3\xa9",
-                                "$", "*", "\xc5\xbf", "\xe2\x84\xaa", "\xf0\x9f\x98\x80"};
+    const QStringList nameChars{"a",
+                                "A",
+                                "b",
+                                "B",
+                                "k",
+                                "s",
+                                ".",
+                                "~",
+                                "\xc3\x89",
+                                "\xc3\xa9",
+                                "$",
+                                "*",
+                                "\xc5\xbf",
+                                "\xe2\x84\xaa",
+                                "\xf0\x9f\x98\x80"};
     auto make = [&](const QStringList &alphabet, int maxLength) {
         QString s;
         const int n = int(rng() % unsigned(maxLength + 1));
@@ -145,8 +170,8 @@ TEST(PatternSet, AgreesWithTheMatcherOnRandomInput)
             for (const QString &p : patterns)
                 any = any || wildcardMatch(p, name);
             const QByteArray utf8 = name.toUtf8();
-            ASSERT_EQ(set.matches(name), any) << patterns.join(',').toStdString() << " ~ "
-                                              << utf8.toStdString();
+            ASSERT_EQ(set.matches(name), any)
+                << patterns.join(',').toStdString() << " ~ " << utf8.toStdString();
             ASSERT_EQ(set.matchesUtf8(utf8.constData(), std::size_t(utf8.size())), any)
                 << patterns.join(',').toStdString() << " ~ " << utf8.toStdString();
         }
@@ -158,12 +183,24 @@ TEST(PatternSet, AgreesWithTheMatcherOnRandomInput)
 TEST(PatternSet, AgreesOnRawBytes)
 {
     std::mt19937 rng(2026);
-    const char *pieces[] = {"a", "K", "S", ".", "~", "\xc5\xbf", "\xe2\x84\xaa", "\xc3\xa9",
-                            "\xff", "\xc0\x80", "\xed\xa0\x80", "\xe2\x84", "\xf4\x90\x80\x80",
-                            "\xf0\x9f\x98\x80", "\x80"};
+    const char *pieces[] = {"a",
+                            "K",
+                            "S",
+                            ".",
+                            "~",
+                            "\xc5\xbf",
+                            "\xe2\x84\xaa",
+                            "\xc3\xa9",
+                            "\xff",
+                            "\xc0\x80",
+                            "\xed\xa0\x80",
+                            "\xe2\x84",
+                            "\xf4\x90\x80\x80",
+                            "\xf0\x9f\x98\x80",
+                            "\x80"};
     const QStringList patternSets[] = {
-        {"?", "??", "???"}, {"*.s", "k*"}, {"*s", "?k?"}, {"*.*"}, {"~*.*", "*.?~?"},
-        {"a?", "*a?"}, {"*.", "?.*"}, {"\xc3\xa9*", "*\xe2\x84\xaa"}};
+        {"?", "??", "???"}, {"*.s", "k*"}, {"*s", "?k?"}, {"*.*"},
+        {"~*.*", "*.?~?"},  {"a?", "*a?"}, {"*.", "?.*"}, {"\xc3\xa9*", "*\xe2\x84\xaa"}};
     for (const QStringList &patterns : patternSets) {
         const PatternSet set(patterns);
         for (int round = 0; round < 2000; ++round) {

@@ -12,8 +12,10 @@ namespace {
 TEST(RowText, CaptionLowersAsciiCapitalsOnly)
 {
     EXPECT_EQ(RowText::captionOf(u"C:\\WINDOWS\\TEMP\\~DF12.TMP"), u"c:\\windows\\temp\\~df12.tmp");
-    EXPECT_EQ(RowText::captionOf(QString::fromUtf8("C:\\TEMP\\\xc3\x84" "B.TMP")),
-              QString::fromUtf8("c:\\temp\\\xc3\x84" "b.tmp"));
+    EXPECT_EQ(RowText::captionOf(QString::fromUtf8("C:\\TEMP\\\xc3\x84"
+                                                   "B.TMP")),
+              QString::fromUtf8("c:\\temp\\\xc3\x84"
+                                "b.tmp"));
 }
 
 TEST(RowText, AttributeLetters)
@@ -23,8 +25,8 @@ TEST(RowText, AttributeLetters)
         quint32 attributes;
         const char *text;
     } cases[] = {
-        {0, "    "}, {1, "R   "}, {2, " H  "}, {4, "  S "}, {32, "   A"},
-        {1 | 32, "R  A"}, {2 | 4, " HS "}, {1 | 2 | 4 | 32, "RHSA"},
+        {0, "    "},        {1, "R   "},      {2, " H  "},     {4, "  S "},
+        {32, "   A"},       {1 | 32, "R  A"}, {2 | 4, " HS "}, {1 | 2 | 4 | 32, "RHSA"},
         {16 | 128, "    "}, // directory and other bits show nothing
     };
     for (const auto &c : cases)
@@ -80,10 +82,10 @@ TEST(RowText, ListTextComparison)
         {"abc", "abd", -1},
         {"ab", "abc", -1},
         {"", "", 0},
-        {"a", "_", -1},   // a folds to A (0x41), before _ (0x5f)
+        {"a", "_", -1}, // a folds to A (0x41), before _ (0x5f)
         {"Z", "[", -1},
         {"z", "[", -1},
-        {"\xc3\xa4", "\xc3\x84", 1}, // only a-z fold: ä after Ä
+        {"\xc3\xa4", "\xc3\x84", 1},              // only a-z fold: ä after Ä
         {"\xef\xbd\x81", "\xf0\x9f\x98\x80", -1}, // U+FF41 before U+1F600, as their UTF-8 bytes
         {"c:\\a\\b.tmp", "c:\\a\\b\\c.tmp", -1},
     };
@@ -92,7 +94,8 @@ TEST(RowText, ListTextComparison)
         const int s = RowText::compareListText(a, b);
         EXPECT_EQ((s > 0) - (s < 0), c.sign) << c.a << " vs " << c.b;
         const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-        const int bs = RowText::compareListBytes(ua.constData(), ua.size(), ub.constData(), ub.size());
+        const int bs =
+            RowText::compareListBytes(ua.constData(), ua.size(), ub.constData(), ub.size());
         EXPECT_EQ((bs > 0) - (bs < 0), c.sign) << c.a << " vs " << c.b << " (bytes)";
     }
 }

@@ -24,7 +24,9 @@ TEST(ResultTally, LabelsAfterAddingFiles)
         {"1024 and 1025 bytes", {1024, 1025}, "2 files", "3 KB"},
         {"a 4 GiB file", {4294967296LL}, "1 files", "4194304 KB"},
         {"a 2 GiB + 1 file", {2147483649LL}, "1 files", "2097153 KB"},
-        {"the largest size", {std::numeric_limits<qint64>::max()}, "1 files",
+        {"the largest size",
+         {std::numeric_limits<qint64>::max()},
+         "1 files",
          "9007199254740992 KB"},
     };
     for (const Case &c : cases) {

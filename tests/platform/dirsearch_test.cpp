@@ -51,7 +51,7 @@ TEST_F(DirSearchTest, EntriesOfEveryKindWithTheDirectoryPartAsGiven)
 TEST_F(DirSearchTest, PatternsThatFindNothing)
 {
     for (const QString &p : {u"c:\\temp\\"_qs, u"c:\\missing\\*.tmp"_qs, u"Q:\\*.*"_qs,
-                            u"c:\\temp\\*.none"_qs, QString()}) {
+                             u"c:\\temp\\*.none"_qs, QString()}) {
         EXPECT_TRUE(searchDirectory(p).isEmpty()) << p.toStdString();
     }
 }

@@ -79,12 +79,12 @@ TEST(DriveMap, FromAMountTable)
 
 TEST(DriveMap, ParsesEscapesAndSkipsBrokenLines)
 {
-    const QList<MountEntry> m = DriveMap::parseMountInfo(
-        "1 0 8:1 / /a\\040b\\134c rw - ext4 /dev/x\\011y rw\n"
-        "2 0 8:1 / /short\n"
-        "3 0 x:y / /bad rw - ext4 /dev/z rw\n"
-        "4 0 8:2 / relative rw - ext4 /dev/z rw\n"
-        "5 0 8:3 / /t/ rw opt:1 opt:2 - tmpfs none rw\n");
+    const QList<MountEntry> m =
+        DriveMap::parseMountInfo("1 0 8:1 / /a\\040b\\134c rw - ext4 /dev/x\\011y rw\n"
+                                 "2 0 8:1 / /short\n"
+                                 "3 0 x:y / /bad rw - ext4 /dev/z rw\n"
+                                 "4 0 8:2 / relative rw - ext4 /dev/z rw\n"
+                                 "5 0 8:3 / /t/ rw opt:1 opt:2 - tmpfs none rw\n");
     ASSERT_EQ(m.size(), 2);
     EXPECT_EQ(m[0].mountPoint, QByteArray("/a b\\c"));
     EXPECT_EQ(m[0].source, QByteArray("/dev/x\ty"));
@@ -95,11 +95,10 @@ TEST(DriveMap, ParsesEscapesAndSkipsBrokenLines)
 
 TEST(DriveMap, LaterMountHidesEarlierOneOnThePoint)
 {
-    const DriveMap map = DriveMap::fromMountInfo(
-        "1 0 8:1 / / rw - ext4 /dev/a rw\n"
-        "2 1 8:2 / /m rw - ext4 /dev/b rw\n"
-        "3 1 11:0 / /m rw - iso9660 /dev/sr0 ro\n",
-        fakeProbe());
+    const DriveMap map = DriveMap::fromMountInfo("1 0 8:1 / / rw - ext4 /dev/a rw\n"
+                                                 "2 1 8:2 / /m rw - ext4 /dev/b rw\n"
+                                                 "3 1 11:0 / /m rw - iso9660 /dev/sr0 ro\n",
+                                                 fakeProbe());
     ASSERT_EQ(map.drives().size(), 2);
     EXPECT_EQ(int(map.drives()[1].type), int(DriveType::CdRom));
 }
@@ -116,8 +115,9 @@ TEST(DriveMap, AtMostTwentyThreeOtherDrives)
 
 TEST(DriveMap, FromTheEnvironmentText)
 {
-    TempDrive drive(QStringLiteral("d=$BASE/d:removable;E=$BASE/e:cdrom;F=$BASE/missing;G=$BASE/g:bogus;"
-                                   "C=$BASE/again;junk;H=$BASE/h:RAM"));
+    TempDrive drive(
+        QStringLiteral("d=$BASE/d:removable;E=$BASE/e:cdrom;F=$BASE/missing;G=$BASE/g:bogus;"
+                       "C=$BASE/again;junk;H=$BASE/h:RAM"));
     for (const char *f : {"/d", "/e", "/h", "/g:bogus"})
         QDir().mkpath(QString::fromUtf8(drive.base() + f));
     DriveMap::invalidate();
@@ -145,7 +145,7 @@ TEST(DriveMap, HostPathsMapToTheLongestMountPath)
     {
         const char *path;
         char letter;
-    } cases[] = {{"/", 'C'}, {"/usr/bin", 'C'}, {"/tmp/t", 'D'}, {"/tmp/tx", 'C'},
+    } cases[] = {{"/", 'C'},        {"/usr/bin", 'C'}, {"/tmp/t", 'D'},       {"/tmp/tx", 'C'},
                  {"/tmp/t/x", 'D'}, {"/tmp/t/e", 'E'}, {"/tmp/t/e/f/g", 'E'}, {"/tmp/t/eh", 'D'}};
     for (const auto &c : cases) {
         const Drive *d = map.driveOfHostPath(c.path);

@@ -43,14 +43,32 @@ TEST(Walker, NamesAgainstTheDefaultPatterns)
         const char *name;
         bool listed;
     } cases[] = {
-        {"a.tmp", true},           {"B.TMP", true},         {"~x", true},
-        {"~DF12.TMP", true},       {"x.bakup", false},      {"x.bak", true},
-        {".hidden.tmp", true},     {"a.~b", true},          {"c.d~e", true},
-        {"setup.$$$", true},       {"setup.$$", false},     {"back\\slash.tmp", true},
-        {"star*.tmp", true},       {"q?.tmp", true},        {"\xc3\x84" "b.TMP", true},
-        {"\xff\xfe.tmp", true},    {"no.txt", false},       {"Backup of x.wbk", true},
-        {"x.bk1", true},           {"x.bk12", false},       {"tmp", false},
-        {"x.ncb", true},           {"a.c~p", true},         {"readme", false},
+        {"a.tmp", true},
+        {"B.TMP", true},
+        {"~x", true},
+        {"~DF12.TMP", true},
+        {"x.bakup", false},
+        {"x.bak", true},
+        {".hidden.tmp", true},
+        {"a.~b", true},
+        {"c.d~e", true},
+        {"setup.$$$", true},
+        {"setup.$$", false},
+        {"back\\slash.tmp", true},
+        {"star*.tmp", true},
+        {"q?.tmp", true},
+        {"\xc3\x84"
+         "b.TMP",
+         true},
+        {"\xff\xfe.tmp", true},
+        {"no.txt", false},
+        {"Backup of x.wbk", true},
+        {"x.bk1", true},
+        {"x.bk12", false},
+        {"tmp", false},
+        {"x.ncb", true},
+        {"a.c~p", true},
+        {"readme", false},
     };
     TempDrive drive;
     for (const auto &c : cases)
@@ -217,10 +235,10 @@ TEST(Walker, SymbolicLinksAreListedAsThemselvesAndNeverFollowed)
     TempDrive drive;
     drive.folder("real");
     drive.file("real/target.tmp");
-    drive.link(drive.host("real/target.tmp"), "link.tmp");   // a link that matches
-    drive.link(drive.host("real"), "dirlink");                // a link to a folder
-    drive.link("..", "real/loop");                            // a loop
-    drive.link("/nonexistent/dangling", "dangling.bak");      // broken link
+    drive.link(drive.host("real/target.tmp"), "link.tmp"); // a link that matches
+    drive.link(drive.host("real"), "dirlink");             // a link to a folder
+    drive.link("..", "real/loop");                         // a loop
+    drive.link("/nonexistent/dangling", "dangling.bak");   // broken link
     const QByteArray outside = drive.base() + "/outside";
     ::mkdir(outside.constData(), 0755);
     ::close(::open((outside + "/secret.tmp").constData(), O_CREAT | O_WRONLY, 0644));
@@ -348,7 +366,8 @@ QStringList walkWithoutPrivileges(const TempDrive &drive, const QString &root)
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
         const RecordingSink sink = walk(root);
-        const QByteArray out = (sink.folders + QStringList{u"|"_qs} + sink.paths()).join(u'\n').toUtf8();
+        const QByteArray out =
+            (sink.folders + QStringList{u"|"_qs} + sink.paths()).join(u'\n').toUtf8();
         const bool ok = ::write(fds[1], out.constData(), size_t(out.size())) == out.size();
         ::_exit(ok ? 0 : 3);
     }

@@ -51,8 +51,8 @@ TEST(WalkGeneratedTree, FindsExactlyTheGeneratorsList)
     } options[] = {{0, false}, {1 | 2 | 4, true}, {2, false}};
     for (const auto &o : options) {
         const QString list = QFile::decodeName(drive.base()) + u"/expected"_qs;
-        QStringList args{"--out", tree, "--no-build", "--expected", list, "--attr-mask",
-                         QString::number(o.mask)};
+        QStringList args{"--out", tree,          "--no-build",           "--expected",
+                         list,    "--attr-mask", QString::number(o.mask)};
         if (o.zero)
             args << u"--zero"_qs;
         ASSERT_TRUE(runGenerator(args));
@@ -71,7 +71,8 @@ TEST(WalkGeneratedTree, FindsExactlyTheGeneratorsList)
             for (const FoundEntry &e : sink.files)
                 found << e.hostPath.mid(drive.root().size() + 1);
             std::sort(found.begin(), found.end());
-            EXPECT_EQ(found, expected) << "mask " << o.mask << " zero " << o.zero << " jobs " << jobs;
+            EXPECT_EQ(found, expected)
+                << "mask " << o.mask << " zero " << o.zero << " jobs " << jobs;
             if (jobs == 1)
                 folders = sink.folders;
             else

@@ -32,7 +32,8 @@ TempDrive::TempDrive(const QString &extraDrives)
     m_oldDrives = qgetenv("PURLOX_DRIVES");
     QString spec = QStringLiteral("C=") + QFile::decodeName(m_root);
     if (!extraDrives.isEmpty())
-        spec += u';' + QString(extraDrives).replace(QStringLiteral("$BASE"), QFile::decodeName(m_base));
+        spec +=
+            u';' + QString(extraDrives).replace(QStringLiteral("$BASE"), QFile::decodeName(m_base));
     qputenv("PURLOX_DRIVES", spec.toUtf8());
     DriveMap::invalidate();
 }
