@@ -5,7 +5,9 @@
 #include "components/SpeedButton.h"
 #include "dialogs/filtersettings.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -214,6 +216,28 @@ TEST_F(FiltersTest, SettingsLinkAndMenuOpenTheDialog)
     }
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(form->Filtersettings1->text(), "&Filter settings..");
+}
+
+// A right click on the filter frames (or on a user filter, whose hint asks
+// for it) opens the filter menu.
+TEST_F(FiltersTest, RightClickOnTheFiltersOpensTheFilterMenu)
+{
+    form->show();
+    form->Label10Click();
+    for (QWidget *w :
+         {static_cast<QWidget *>(form->grpSeverity), static_cast<QWidget *>(form->RadioGroup1),
+          static_cast<QWidget *>(form->chk_user3)}) {
+        QWidget *opened = nullptr;
+        QTimer::singleShot(0, form.get(), [&] {
+            opened = QApplication::activePopupWidget();
+            if (opened)
+                opened->close();
+        });
+        emit w->customContextMenuRequested(QPoint(4, 4));
+        EXPECT_EQ(opened, form->PopupMenu2) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(form->btnMostFiles->contextMenuPolicy(), Qt::DefaultContextMenu);
+    form->close();
 }
 
 } // namespace
