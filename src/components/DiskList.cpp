@@ -87,14 +87,11 @@ void TDiskListView::setHotItem(QTreeWidgetItem *item)
 {
     if (item == m_hot)
         return;
-    if (m_hot) {
-        QFont f = m_hot->font(0);
-        f.setUnderline(false);
-        m_hot->setFont(0, f);
-    }
+    if (m_hot)
+        m_hot->setData(0, Qt::FontRole, QVariant()); // back to the list's own font
     m_hot = item;
     if (m_hot) {
-        QFont f = m_hot->font(0);
+        QFont f = font();
         f.setUnderline(true);
         m_hot->setFont(0, f);
         viewport()->setCursor(Qt::PointingHandCursor);

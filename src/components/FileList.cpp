@@ -22,6 +22,7 @@ TFileListView::TFileListView(QWidget *parent) : QTreeView(parent), m_model(new F
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false); // sorting is ours: one pass on request
     setMouseTracking(true);
+    m_model->setViewFont(font());
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     header()->setStretchLastSection(false);
@@ -223,6 +224,13 @@ void TFileListView::contextMenuEvent(QContextMenuEvent *event)
     }
     m_popupMenu->popup(event->globalPos());
     event->accept();
+}
+
+void TFileListView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_model->setViewFont(font());
+    QTreeView::changeEvent(event);
 }
 
 void TFileListView::updateHot(const QPoint &viewportPos)

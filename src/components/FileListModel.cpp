@@ -73,12 +73,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(Qt::Alignment(
             (rightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     case Qt::FontRole:
-        if (index.row() == m_hotRow) {
-            QFont f;
-            f.setUnderline(true);
-            return f;
-        }
-        return {};
+        return index.row() == m_hotRow ? QVariant(m_hotFont) : QVariant();
     default:
         return {};
     }
@@ -421,6 +416,12 @@ qsizetype FileListModel::bytesUsed() const
         bytes += qsizetype(sizeof(Folder)) + heapOf(f.windowsPrefix) + heapOf(f.hostPrefix);
     bytes += m_folderIndex.size() * qsizetype(sizeof(QByteArray) + 32);
     return bytes;
+}
+
+void FileListModel::setViewFont(const QFont &font)
+{
+    m_hotFont = font;
+    m_hotFont.setUnderline(true);
 }
 
 void FileListModel::setHotRow(int row)

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QFont>
 #include <QHash>
 #include <QString>
 #include <QTimer>
@@ -69,6 +70,8 @@ public:
 
     void setHotRow(int row);
     int hotRow() const { return m_hotRow; }
+    // The view's font; the hot row shows it underlined.
+    void setViewFont(const QFont &font);
 
 private:
     struct Folder
@@ -103,4 +106,5 @@ private:
     quint32 m_lastFolder = UINT32_MAX;
     QTimer m_flushTimer;
     int m_hotRow = -1;
+    QFont m_hotFont;
 };

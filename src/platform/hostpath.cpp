@@ -137,7 +137,7 @@ QString windowsOf(QChar letter, const QList<QByteArray> &components)
     return s;
 }
 
-std::optional<HostPath> finish(const Walk &w, const QString &rest, QChar letter, bool rooted,
+std::optional<HostPath> finish(const Walk &w, const QString &rest, QChar letter,
                                const QString &input)
 {
     Walk walk = w;
@@ -148,7 +148,6 @@ std::optional<HostPath> finish(const Walk &w, const QString &rest, QChar letter,
     h.path = hostOf(walk);
     h.exists = walk.exists && exists(h.path);
     h.windowsPath = letter.isNull() ? input : windowsOf(letter, walk.components);
-    Q_UNUSED(rooted);
     return h;
 }
 
@@ -171,7 +170,7 @@ std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const Dri
             if (here && here->letter == d->letter)
                 w.components = componentsBelow(cwd, d->mountPath);
         }
-        return finish(w, rest, d->letter, true, p);
+        return finish(w, rest, d->letter, p);
     }
     if (!p.isEmpty() && isSeparator(p[0])) {
         // An absolute host path: the drive with the longest mount path holds it.
@@ -184,7 +183,7 @@ std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const Dri
         QString rest;
         for (const QByteArray &c : componentsBelow(clean, d->mountPath))
             rest += u'\\' + QString::fromUtf8(c);
-        return finish(w, rest, d->letter, true, p);
+        return finish(w, rest, d->letter, p);
     }
     // A plain relative path: the working directory, wherever it is. ".."
     // climbs from there (never staying put, which would name a file of the
@@ -197,7 +196,7 @@ std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const Dri
     Walk w;
     w.base = d ? d->mountPath : QByteArray("/");
     w.components = componentsBelow(cwd, w.base);
-    std::optional<HostPath> h = finish(w, p, QChar(), false, p);
+    std::optional<HostPath> h = finish(w, p, QChar(), p);
     if (h && d)
         h->letter = d->letter;
     return h;

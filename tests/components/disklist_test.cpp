@@ -101,6 +101,9 @@ TEST_F(DiskListTest, SelectionAndRefill)
 TEST_F(DiskListTest, HotTracking)
 {
     TDiskListView list;
+    QFont font(u"DejaVu Sans"_qs);
+    font.setPixelSize(11);
+    list.setFont(font);
     list.resize(300, 200);
     list.FillDrives();
     list.show();
@@ -110,11 +113,12 @@ TEST_F(DiskListTest, HotTracking)
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &move);
     EXPECT_TRUE(list.topLevelItem(1)->font(0).underline());
+    EXPECT_EQ(list.topLevelItem(1)->font(0).pixelSize(), 11);
     EXPECT_FALSE(list.topLevelItem(0)->font(0).underline());
     EXPECT_EQ(list.viewport()->cursor().shape(), Qt::PointingHandCursor);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&list, &leave);
-    EXPECT_FALSE(list.topLevelItem(1)->font(0).underline());
+    EXPECT_FALSE(list.topLevelItem(1)->data(0, Qt::FontRole).isValid());
     list.FillDrives(); // the hot row goes with the old rows
     EXPECT_EQ(list.topLevelItemCount(), 4);
 }

@@ -395,6 +395,9 @@ TEST_F(FileListTest, ColumnsOfTheMainWindowAndTheDefaults)
 TEST_F(FileListTest, MouseClicksHotTrackingAndPopupMenu)
 {
     TFileListView list;
+    QFont font(u"DejaVu Sans"_qs);
+    font.setPixelSize(11);
+    list.setFont(font);
     list.resize(500, 300);
     qint64 size = 0;
     list.beginUpdate();
@@ -421,7 +424,9 @@ TEST_F(FileListTest, MouseClicksHotTrackingAndPopupMenu)
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &move);
     EXPECT_EQ(list.viewport()->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_TRUE(list.model()->index(0, 0).data(Qt::FontRole).value<QFont>().underline());
+    const QFont hot = list.model()->index(0, 0).data(Qt::FontRole).value<QFont>();
+    EXPECT_TRUE(hot.underline());
+    EXPECT_EQ(hot.pixelSize(), 11); // the list's own font, underlined
     EXPECT_FALSE(list.model()->index(1, 0).data(Qt::FontRole).value<QFont>().underline());
 
     QMenu menu;
