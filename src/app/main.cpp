@@ -71,8 +71,10 @@ int main(int argc, char **argv)
         arguments << QString::fromLocal8Bit(argv[i]);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Purlox 98"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Purlox 98"));
+    // No display name: the platform would append it to every window title,
+    // and the windows' captions are exactly their own ("Filter Settings..").
+    QApplication::setApplicationName(QStringLiteral("purlox98"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("purlox98"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     QApplication::setPalette(winfont::classicPalette());
     // A window hidden to the tray must not end the program; it ends when the

@@ -7,7 +7,6 @@ SkinLabel::SkinLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground, false);
     // A right click on the label shows nothing, not even the window's menu.
     setContextMenuPolicy(Qt::PreventContextMenu);
 }
