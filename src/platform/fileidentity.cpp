@@ -1,13 +1,33 @@
 #include "platform/fileidentity.h"
 
 #include "core/foundentry.h"
+#include "platform/safeunlink.h"
+
+#include <cerrno>
+#include <fcntl.h>
 
 #include <sys/stat.h>
+
+namespace {
+
+// A path longer than one call takes (PATH_MAX) is looked at folder by
+// folder, as the walk that found it and the delete do; otherwise such a file
+// would look gone while it is still there.
+bool lstatFolderByFolder(const QByteArray &hostPath, struct stat *st)
+{
+    DeleteOutcome failure;
+    const auto parent = SafeParent::open(hostPath, &failure);
+    return parent &&
+           ::fstatat(parent->fd(), parent->leaf().constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace
 
 std::optional<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
 {
     struct stat st;
-    if (::lstat(hostPath.constData(), &st) != 0)
+    if (::lstat(hostPath.constData(), &st) != 0 &&
+        (errno != ENAMETOOLONG || !lstatFolderByFolder(hostPath, &st)))
         return std::nullopt;
     return FileIdentity{hostPath, quint64(st.st_dev), quint64(st.st_ino),
                         quint32(st.st_mode & S_IFMT),
