@@ -4,6 +4,7 @@
 
 #include "components/AnimPlayer.h"
 #include "components/FileList.h"
+#include "components/FileListModel.h"
 #include "components/SpeedButton.h"
 #include "components/VclControls.h"
 #include "platform/filedelete.h"
@@ -106,8 +107,10 @@ void TfrmMain::setupDeleteParts()
 void TfrmMain::btnSelectAll2Click()
 {
     FileListView1->beginUpdate();
-    for (int row = 0; row < FileListView1->count(); ++row)
-        FileListView1->setRowSelected(row, true);
+    // Every row at once, as one selection range: marking them one by one
+    // costs a range per row and grows with the square of the list.
+    FileListView1->fileModel()->flush();
+    FileListView1->selectAll();
     FileListView1->endUpdate();
     const bool any = FileListView1->selectedCount() > 0;
     btnDelete->setEnabled(any);
@@ -163,29 +166,32 @@ namespace {
 
 void deleteSelectedForGood(TfrmMain &form)
 {
-    form.FileListView1->beginUpdate();
-    for (int row = form.FileListView1->count() - 1; row >= 0; --row) {
-        if (!form.FileListView1->isRowSelected(row))
-            continue;
-        const FoundEntry entry = form.FileListView1->rowEntry(row);
-        if (fileIsGone(entry)) {
-            form.FileListView1->deleteRow(row);
+    TFileListView *list = form.FileListView1;
+    const QList<int> selected = list->selectedRows();
+    // Rows leave in one removal per run of neighbours, not one by one: going
+    // from the last row up, a removal never moves a row still to be visited.
+    QList<int> leaving;
+    auto dropLeavingRows = [&] {
+        list->deleteRows(leaving);
+        leaving.clear();
+    };
+    for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
+        const int row = *it;
+        const FoundEntry entry = list->rowEntry(row);
+        // The identity check is the engine's; a refusal is looked at again only
+        // to tell a file that is still there from one that went or was swapped.
+        if (safeUnlink(FileIdentity::ofFound(entry)).fileLeft() || fileIsGone(entry)) {
+            leaving << row;
             continue;
         }
-        const DeleteOutcome outcome = safeUnlink(FileIdentity::ofFound(entry));
-        if (outcome.fileLeft()) {
-            form.FileListView1->deleteRow(row);
-            continue;
-        }
-        form.FileListView1->endUpdate(); // the list is shown as it is behind the box
+        dropLeavingRows(); // the list behind the box shows what is done so far
         vcl::showMessageBox({QMessageBox::Warning,
                              QStringLiteral("Warning"),
-                             plainDeleteFailureText(form.FileListView1->caption(row)),
+                             plainDeleteFailureText(list->caption(row)),
                              {QStringLiteral("&Ignore")},
                              &form});
-        form.FileListView1->beginUpdate();
     }
-    form.FileListView1->endUpdate();
+    dropLeavingRows();
 }
 
 void showTrashReport(TfrmMain &form, const QStringList &lines)
@@ -234,12 +240,12 @@ void moveSelectedToTrash(TfrmMain &form)
     const DeleteBatchResult result = deleter.run(targets);
 
     // Only rows whose file is gone leave; the others stay selected.
-    form.FileListView1->beginUpdate();
-    for (int row = form.FileListView1->count() - 1; row >= 0; --row) {
-        if (form.FileListView1->isRowSelected(row) && fileIsGone(form.FileListView1->rowEntry(row)))
-            form.FileListView1->deleteRow(row);
+    QList<int> leaving;
+    for (const int row : form.FileListView1->selectedRows()) {
+        if (fileIsGone(form.FileListView1->rowEntry(row)))
+            leaving << row;
     }
-    form.FileListView1->endUpdate();
+    form.FileListView1->deleteRows(leaving);
 
     QStringList left;
     for (qsizetype i = 0; i < result.outcomes.size(); ++i) {

@@ -33,25 +33,62 @@ int walkJobs()
     return std::clamp(QThread::idealThreadCount(), 1, 4);
 }
 
+// What the walk changed in the labels since they were last shown. Setting a
+// label's text lays it out again; done per folder and per file that costs
+// more than the walk itself, so during a walk the texts are set when events
+// are processed (the only time they can be painted) and once at its end.
+struct PendingLabels
+{
+    bool deferred = false;
+    bool folderChanged = false;
+    bool tallyChanged = false;
+    QString folder;
+};
+
+void showTally(TfrmMain &form)
+{
+    // The size label first, then the count, as the user has always seen it.
+    form.s_lbl_size->setText(form.Tally.sizeText());
+    form.s_lbl_found->setText(form.Tally.foundText());
+}
+
+void showPendingLabels(TfrmMain &form, PendingLabels &pending)
+{
+    if (pending.folderChanged) {
+        form.status_label->setText(QStringLiteral("Scanning ") + pending.folder +
+                                   QStringLiteral("..."));
+        form.s_lbl_scdirs->setText(QString::number(form.ScannedFolders));
+    }
+    if (pending.tallyChanged)
+        showTally(form);
+    pending.folderChanged = false;
+    pending.tallyChanged = false;
+}
+
 // The walk of one drive talks to the window through this; it never holds a
 // widget of its own.
 class FormSink : public WalkSink
 {
 public:
-    explicit FormSink(TfrmMain &form) : m_form(form) {}
+    FormSink(TfrmMain &form, PendingLabels &pending) : m_form(form), m_pending(pending) {}
 
     bool stopRequested() const override { return m_form.StopRequested; }
     void folderEntered(const QString &folder) override
     {
-        m_form.status_label->setText(QStringLiteral("Scanning ") + folder + QStringLiteral("..."));
         ++m_form.ScannedFolders;
-        m_form.s_lbl_scdirs->setText(QString::number(m_form.ScannedFolders));
+        m_pending.folder = folder;
+        m_pending.folderChanged = true;
     }
     void fileFound(const FoundEntry &entry) override { m_form.AddFoundFile(entry); }
-    void pump() override { QCoreApplication::processEvents(); }
+    void pump() override
+    {
+        showPendingLabels(m_form, m_pending);
+        QCoreApplication::processEvents();
+    }
 
 private:
     TfrmMain &m_form;
+    PendingLabels &m_pending;
 };
 
 void setScanCaptions(TfrmMain &form, const QString &caption)
@@ -95,18 +132,20 @@ void endScanRun(TfrmMain &form)
     }
 }
 
-void countFoundFile(TfrmMain &form, qint64 size)
+void countFoundFile(TfrmMain &form, PendingLabels &pending, qint64 size)
 {
     form.Tally.add(size);
-    // The size label first, then the count, as the user has always seen it.
-    form.s_lbl_size->setText(form.Tally.sizeText());
-    form.s_lbl_found->setText(form.Tally.foundText());
+    if (pending.deferred)
+        pending.tallyChanged = true;
+    else
+        showTally(form);
 }
 
 } // namespace
 
 struct TfrmMain::ScanParts
 {
+    PendingLabels labels;
 };
 
 void TfrmMain::ScanPartsDeleter::operator()(ScanParts *p) const
@@ -185,7 +224,19 @@ void TfrmMain::ScanFolder(const QString &folder, const PatternList &patterns)
     options.ignoreZeroLength = IgnoreZeroLengthFiles;
     options.ignoreList = IgnoreList.paths();
     options.jobs = walkJobs();
-    FormSink sink(*this);
+    PendingLabels &labels = m_scan->labels;
+    FormSink sink(*this, labels);
+    labels.deferred = true;
+    struct ShowAtEnd
+    {
+        TfrmMain &form;
+        PendingLabels &labels;
+        ~ShowAtEnd()
+        {
+            labels.deferred = false;
+            showPendingLabels(form, labels);
+        }
+    } showAtEnd{*this, labels};
     Walker(patterns, options).walk(folder, sink);
 }
 
@@ -193,14 +244,14 @@ void TfrmMain::AddFoundFile(const QString &path)
 {
     qint64 size = 0;
     if (FileListView1->AddFile(path, size))
-        countFoundFile(*this, size);
+        countFoundFile(*this, m_scan->labels, size);
 }
 
 void TfrmMain::AddFoundFile(const FoundEntry &entry)
 {
     qint64 size = 0;
     if (FileListView1->AddFile(entry, size))
-        countFoundFile(*this, size);
+        countFoundFile(*this, m_scan->labels, size);
 }
 
 void TfrmMain::ResetTally()
