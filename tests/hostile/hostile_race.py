@@ -19,6 +19,7 @@ Exit status: 0 pass, 1 fail, 77 skipped (tool not built yet).
 import argparse
 import ctypes
 import os
+import platform
 import subprocess
 import sys
 import tempfile
@@ -108,6 +109,9 @@ def one_round(args, binary, top, round_no):
 
 
 def run(args):
+    if platform.machine() != "x86_64":
+        print("SKIP: the exchange call number is known here for x86_64 only")
+        return SKIP
     binary = os.path.join(args.build_dir, "purlox98-cli")
     if not hostile_run.program_ready(binary, b"--purge"):
         print("SKIP: %s is not built with its feature yet" % binary)
