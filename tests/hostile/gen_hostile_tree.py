@@ -15,9 +15,9 @@ under "mounts" so the caller can unmount them (deepest first).
 expected.json holds paths relative to <root> (bytes decoded with
 surrogateescape, so every name survives):
     delete  entries that must be gone after the run
-    may     entries that may go or stay (paths beyond PATH_MAX, names that
-            differ only in letter case, which a case-insensitive list holds
-            once)
+    may     entries that may go or stay (paths beyond PATH_MAX with the trash,
+            names that differ only in letter case, which a case-insensitive
+            list holds once)
     groups  lists of "may" entries of which at least one must go
 Everything else below <root>/c and <root>/outside must be left as it was.
 
@@ -451,7 +451,9 @@ def expect(root, opts):
                 continue
             name = os.fsdecode(bname)
             if listed(name, st, opts) and deletable(fd, bname, st, opts):
-                long_path = abs_len + 1 + len(bname) >= PATH_MAX
+                # The walk and the plain delete go folder by folder and reach
+                # any depth; the desktop trash takes whole paths and cannot.
+                long_path = abs_len + 1 + len(bname) >= PATH_MAX and opts.method == "trash"
                 found.append((name, path, long_path))
         by_key = {}
         for name, path, long_path in found:
