@@ -1,12 +1,12 @@
 #include "platform/safeunlink.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <QCoreApplication>
 #include <QList>
 #include <QRandomGenerator>
-#include <cstdio>
 #include <unistd.h>
 
 DeleteOutcome DeleteOutcome::failedErrno(int err)
@@ -88,17 +88,18 @@ DeleteOutcome unlinkChecked(const SafeParent &parent, const FileIdentity &target
                   static_cast<unsigned long long>(QRandomGenerator::system()->generate64()));
     const char *leaf = parent.leaf().constData();
     if (::renameat2(parent.fd(), leaf, parent.fd(), aside, RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL)
+        if (errno != EINVAL && errno != ENOSPC && errno != EDQUOT)
             return errno == ENOENT ? DeleteOutcome::gone() : DeleteOutcome::failedErrno(errno);
-        // A file system without exchange-free renames: the plain unlink,
+        // A file system without exchange-free renames, or one too full for
+        // the new name (where a clean-up matters most): the plain unlink,
         // which loses only the name someone swapped in at this instant.
         if (::unlinkat(parent.fd(), leaf, 0) != 0)
             return errno == ENOENT ? DeleteOutcome::gone() : DeleteOutcome::failedErrno(errno);
         return DeleteOutcome::deleted();
     }
     struct stat moved;
-    if (::fstatat(parent.fd(), aside, &moved, AT_SYMLINK_NOFOLLOW) == 0 && target.matches(moved)
-        && !S_ISDIR(moved.st_mode)) {
+    if (::fstatat(parent.fd(), aside, &moved, AT_SYMLINK_NOFOLLOW) == 0 && target.matches(moved) &&
+        !S_ISDIR(moved.st_mode)) {
         if (::unlinkat(parent.fd(), aside, 0) == 0)
             return DeleteOutcome::deleted();
         const int err = errno;
@@ -106,8 +107,8 @@ DeleteOutcome unlinkChecked(const SafeParent &parent, const FileIdentity &target
         return DeleteOutcome::failedErrno(err);
     }
     if (::renameat2(parent.fd(), aside, parent.fd(), leaf, RENAME_NOREPLACE) != 0) {
-        return DeleteOutcome::failed(deletereason::changed() + QStringLiteral(" (kept as ")
-                                     + QString::fromLocal8Bit(aside) + QLatin1Char(')'));
+        return DeleteOutcome::failed(deletereason::changed() + QStringLiteral(" (kept as ") +
+                                     QString::fromLocal8Bit(aside) + QLatin1Char(')'));
     }
     return DeleteOutcome::failed(deletereason::changed());
 }
