@@ -75,6 +75,7 @@ TEST_F(ScanRun, EveryStopControlEndsTheRunEarly)
         {"scan button", [](TfrmMain &f) { f.btnFind2Click(); }},
         {"File menu", [](TfrmMain &f) { f.Find1->trigger(); }},
         {"File menu handler", [](TfrmMain &f) { f.Find1Click(); }},
+        {"tray menu", [](TfrmMain &f) { f.Scan1->trigger(); }},
     };
     for (const Case &c : cases) {
         open();
@@ -94,13 +95,29 @@ TEST_F(ScanRun, EveryStopControlEndsTheRunEarly)
 TEST_F(ScanRun, ClosingDuringAScanUnwindsBeforeTheWindowGoes)
 {
     buildWideTree(60);
-    open();
-    duringNextPump([&] { form->sys_closeClick(); });
-    form->btnFind2Click();
-    EXPECT_TRUE(form->closeSequenceDone());
-    EXPECT_FALSE(form->Scanning);
-    EXPECT_LT(form->FileListView1->count(), 60);
-    EXPECT_TRUE(QFile::exists(tmpPath(QStringLiteral("hive.reg"))));
+    struct Case
+    {
+        const char *name;
+        std::function<void(TfrmMain &)> close;
+    };
+    const Case cases[] = {
+        {"exit button", [](TfrmMain &f) { f.btnExit2Click(); }},
+        {"File menu exit", [](TfrmMain &f) { f.Exit1Click(); }},
+        {"tray menu exit", [](TfrmMain &f) { f.Exit1->trigger(); }},
+        {"close picture", [](TfrmMain &f) { f.sys_closeClick(); }},
+        {"close from outside", [](TfrmMain &f) { f.close(); }},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(tmpPath(QStringLiteral("hive.reg")));
+        open();
+        duringNextPump([&] { c.close(*form); });
+        form->btnFind2Click();
+        EXPECT_TRUE(form->closeSequenceDone()) << c.name;
+        EXPECT_TRUE(form->StopRequested) << c.name;
+        EXPECT_FALSE(form->Scanning) << c.name;
+        EXPECT_LT(form->FileListView1->count(), 60) << c.name;
+        EXPECT_TRUE(QFile::exists(tmpPath(QStringLiteral("hive.reg")))) << c.name;
+    }
 }
 
 TEST_F(ScanRun, EnabledStatesAfterARun)
