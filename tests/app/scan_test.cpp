@@ -4,6 +4,7 @@
 
 #include "components/AnimPlayer.h"
 #include "components/SpeedButton.h"
+#include "components/TrayIcon.h"
 
 #include <QAction>
 
@@ -229,6 +230,23 @@ TEST_F(ScanRun, ScansWithTheActiveFilterSet)
     form->AltFilterActive = true; // "Extra files"
     form->btnFind2Click();
     EXPECT_EQ(captions(), QStringList{"c:\\b.gid"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScanRun, DriveSelectionKeepsCaptionAndTrayTipInStep)
+{
+    QDir().mkpath(tmpPath(QStringLiteral("d")));
+    setEnv("PURLOX_DRIVES",
+           QStringLiteral("C=%1;D=%2").arg(onC(QString()), tmpPath(QStringLiteral("d"))));
+    open();
+    EXPECT_EQ(form->main_caption->text(), QStringLiteral("Purlox 98 - C: D: "));
+    EXPECT_EQ(form->Main_Tray->ToolTip(), QStringLiteral("Purlox 98 - C: D: "));
+    form->DiskListView1->clearSelection();
+    EXPECT_EQ(form->main_caption->text(), QStringLiteral("Purlox 98 - "));
+    EXPECT_EQ(form->Main_Tray->ToolTip(), QStringLiteral("Purlox 98 - "));
 }
 
 } // namespace
