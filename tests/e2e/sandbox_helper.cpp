@@ -156,6 +156,24 @@ QProcessEnvironment Sandbox::environment() const
     return env;
 }
 
+namespace {
+
+Sandbox::Run waitFor(QProcess &p, const QElapsedTimer &clock, int timeoutMs)
+{
+    Sandbox::Run result;
+    result.finished = p.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    result.elapsedMs = clock.elapsed();
+    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    result.output = p.readAll();
+    return result;
+}
+
+} // namespace
+
 Sandbox::Run Sandbox::run(const QStringList &arguments, const QString &workingDir,
                           int timeoutMs) const
 {
@@ -166,16 +184,22 @@ Sandbox::Run Sandbox::run(const QStringList &arguments, const QString &workingDi
     QElapsedTimer clock;
     clock.start();
     p.start(QStringLiteral(PURLOX_BINARY_DIR "/purlox98"), arguments);
-    Run result;
-    result.finished = p.waitForFinished(timeoutMs);
-    if (!result.finished) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    result.elapsedMs = clock.elapsed();
-    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    result.output = p.readAll();
-    return result;
+    return waitFor(p, clock, timeoutMs);
+}
+
+Sandbox::Run Sandbox::runAndTerminate(const QStringList &arguments, int afterMs,
+                                      int timeoutMs) const
+{
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setWorkingDirectory(onC(QString()));
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(QStringLiteral(PURLOX_BINARY_DIR "/purlox98"), arguments);
+    if (!p.waitForFinished(afterMs))
+        p.terminate();
+    return waitFor(p, clock, timeoutMs);
 }
 
 QStringList Sandbox::trashList() const

@@ -49,6 +49,10 @@ public:
     Run run(const QStringList &arguments, const QString &workingDir = {},
             int timeoutMs = 60000) const;
 
+    // The same, but the program is asked to end (SIGTERM, as a logout does)
+    // after afterMs: for runs that would otherwise wait for the user.
+    Run runAndTerminate(const QStringList &arguments, int afterMs, int timeoutMs = 60000) const;
+
     QProcessEnvironment environment() const;
 
     // trash-cli's view of the home trash: the original paths, sorted.

@@ -163,6 +163,19 @@ TEST_F(Unattended, AutodelFirstIsTheFolderMask)
     EXPECT_EQ(m_box.hiveValue(QStringLiteral("DirectoryMask")), QStringLiteral("-autodel"));
 }
 
+TEST_F(Unattended, AutodelAloneScansThatFolderAndWaits)
+{
+    m_box.write(QStringLiteral("x.tmp"));
+    m_box.write(QStringLiteral("-autodel/inside.tmp"));
+    // Without the switch the program waits for the user; it is then asked to
+    // end from outside, which runs its close sequence.
+    const Sandbox::Run run = m_box.runAndTerminate({QStringLiteral("-autodel")}, 4000);
+    ASSERT_TRUE(run.finished) << run.output.constData();
+    EXPECT_TRUE(m_box.exists(QStringLiteral("x.tmp")));
+    EXPECT_TRUE(m_box.exists(QStringLiteral("-autodel/inside.tmp")));
+    EXPECT_EQ(m_box.hiveValue(QStringLiteral("DirectoryMask")), QStringLiteral("-autodel"));
+}
+
 TEST_F(Unattended, FolderMaskLimitsTheSearch)
 {
     m_box.write(QStringLiteral("x.tmp"));
