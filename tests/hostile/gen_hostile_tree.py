@@ -208,6 +208,10 @@ def case_names(t):
     t.file(os.fsdecode(b"c/names/\xc3.bak"))
     for name in ("trail.tmp ", "keep.txt", "x.bakup", "tmp", ".tmp.txt", "a" * 251 + ".txt"):
         t.file(d + name)
+    # Names at the edges of the wildcard rules.
+    for name in ("~", "\r.tmp", "   ", "..tmp", "a.TMP.bak", "x.tmp.", "tmp.", "*", "?", "*.",
+                 "~.", ".~x", "x.~", "x.a~b", "x.a~", "backup.wbk", "BACKUPx.WBK", "x.$$$.txt"):
+        t.file(d + "edge/" + name)
 
 
 def case_case(t):
