@@ -99,8 +99,6 @@ void TfrmMain::setupDeleteParts()
     anim_del->setStopFrame(24);
     anim_del->setRepeat(-1);
     del_panel->hide();
-    vcl::connectHandler(FileListView1, &TFileListView::listClicked, this,
-                        [this] { FileListView1Click(); });
     // Properties has no handler: choosing it does nothing.
 }
 

@@ -160,8 +160,6 @@ void TfrmMain::setupScanParts()
     scan_anim->setStartFrame(1);
     scan_anim->setStopFrame(20);
     scan_anim->setRepeat(-1);
-    vcl::connectHandler(DiskListView1, &TDiskListView::changed, this,
-                        [this] { DiskListView1Change(); });
 }
 
 void TfrmMain::btnFind2Click()

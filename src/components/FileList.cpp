@@ -1,10 +1,12 @@
 #include "components/FileList.h"
 
 #include "components/FileListModel.h"
+#include "core/rowtext.h"
 #include "platform/hostpath.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -12,6 +14,8 @@
 
 TFileListView::TFileListView(QWidget *parent) : QTreeView(parent), m_model(new FileListModel(this))
 {
+    // The date and time separators follow the user's locale, taken once.
+    RowText::useLocaleSeparators(QLocale::system());
     setModel(m_model);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -194,6 +198,17 @@ QString TFileListView::GetVersionString(const QString &key) const
 {
     Q_UNUSED(key);
     return QString("");
+}
+
+// Select-all belongs to the window's menu item and its shortcut; the view's
+// own Ctrl+A would select every row even while that item is disabled.
+void TFileListView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void TFileListView::mouseReleaseEvent(QMouseEvent *event)

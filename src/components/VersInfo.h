@@ -23,7 +23,6 @@ class TVersionInfoResource : public QObject
     Q_OBJECT
     Q_PROPERTY(QString Filename READ Filename WRITE setFilename)
     Q_PROPERTY(QString CompanyName READ CompanyName)
-    Q_PROPERTY(QString FileDescription READ FileDescription)
     Q_PROPERTY(QString FileVersion READ FileVersion)
     Q_PROPERTY(QString InternalName READ InternalName)
     Q_PROPERTY(QString LegalCopyright READ LegalCopyright)

@@ -1,6 +1,5 @@
 #include "core/rowtext.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace RowText {
@@ -22,18 +21,35 @@ LocalTime localTimeOf(qint64 mtimeSec)
     return {qint64(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+// The separators of the Modified text; the list sets them once from the
+// user's locale when it is made, and they hold for the whole run.
+QChar g_dateSeparator = u'/';
+QChar g_timeSeparator = u':';
+
+// The first separator a locale's short format puts between its fields; a
+// blank (as in the C locale's "d MMM yyyy") counts as none.
+QChar separatorIn(const QString &format, QChar fallback)
+{
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && !c.isLetterOrNumber())
+            return c.isSpace() ? fallback : c;
+    }
+    return fallback;
+}
+
 QString format(const LocalTime &t)
 {
-    char buf[64];
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    QString text = QStringLiteral("%1").arg(t.year, 4, 10, QLatin1Char('0')) + g_dateSeparator +
+                   two(t.month) + g_dateSeparator + two(t.day);
     // File dates keep two seconds' resolution: 00:00:01 is midnight too.
     const bool midnight = t.hour == 0 && t.minute == 0 && t.second < 2;
-    if (midnight)
-        std::snprintf(buf, sizeof buf, "%04lld/%02d/%02d", static_cast<long long>(t.year), t.month,
-                      t.day);
-    else
-        std::snprintf(buf, sizeof buf, "%04lld/%02d/%02d %02d:%02d", static_cast<long long>(t.year),
-                      t.month, t.day, t.hour, t.minute);
-    return QString::fromLatin1(buf);
+    if (!midnight)
+        text += u' ' + two(t.hour) + g_timeSeparator + two(t.minute);
+    return text;
 }
 
 // Days since 0001-01-01 of a proleptic Gregorian date.
@@ -86,6 +102,18 @@ QString attributeText(quint32 attributes)
     if (attributes & 32)
         text[3] = u'A';
     return text;
+}
+
+void setSeparators(QChar date, QChar time)
+{
+    g_dateSeparator = date;
+    g_timeSeparator = time;
+}
+
+void useLocaleSeparators(const QLocale &locale)
+{
+    setSeparators(separatorIn(locale.dateFormat(QLocale::ShortFormat), u'/'),
+                  separatorIn(locale.timeFormat(QLocale::ShortFormat), u':'));
 }
 
 QString modifiedText(const QDateTime &localTime)

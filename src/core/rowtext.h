@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -14,6 +15,12 @@ QString captionOf(QStringView path);
 
 // "RHSA" in fixed positions, a blank for each bit that is clear.
 QString attributeText(quint32 attributes);
+
+// The date and time separators of the Modified text, "/" and ":" until set.
+// The result list takes them from the user's locale once, when it is made
+// (a blank, as the C locale has, keeps the default).
+void setSeparators(QChar date, QChar time);
+void useLocaleSeparators(const QLocale &locale);
 
 // The Modified text of a local time: "yyyy/mm/dd hh:nn", or the date alone
 // when the time of day is midnight. Seconds are first rounded down to even

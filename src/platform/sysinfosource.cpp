@@ -216,10 +216,12 @@ SystemFigures LinuxSystemInfoSource::figures() const
         f.majorVersion = k.major;
         f.minorVersion = k.minor;
         f.buildNumber = quint16(k.patch);
+        // The service-pack line belongs to the version query: without a
+        // kernel version there is none either.
+        QByteArray osRelease = m_read(QStringLiteral("/etc/os-release"));
+        if (osRelease.isEmpty())
+            osRelease = m_read(QStringLiteral("/usr/lib/os-release"));
+        f.csdVersion = parseOsReleasePrettyName(osRelease);
     }
-    QByteArray osRelease = m_read(QStringLiteral("/etc/os-release"));
-    if (osRelease.isEmpty())
-        osRelease = m_read(QStringLiteral("/usr/lib/os-release"));
-    f.csdVersion = parseOsReleasePrettyName(osRelease);
     return f;
 }

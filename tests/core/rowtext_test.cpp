@@ -71,6 +71,30 @@ TEST(RowText, ModifiedTextFromEpochSecondsUsesLocalTime)
     tzset();
 }
 
+TEST(RowText, ModifiedTextTakesTheLocaleSeparators)
+{
+    const QDateTime t(QDate(1999, 3, 7), QTime(14, 5, 36));
+    const QDateTime midnight(QDate(1999, 3, 7), QTime(0, 0, 0));
+    const struct
+    {
+        const char *locale;
+        const char *text;
+        const char *midnightText;
+    } cases[] = {
+        {"en_US", "1999/03/07 14:05", "1999/03/07"},
+        {"de_DE", "1999.03.07 14:05", "1999.03.07"},
+        {"C", "1999/03/07 14:05", "1999/03/07"}, // a blank separator keeps "/"
+    };
+    for (const auto &c : cases) {
+        RowText::useLocaleSeparators(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(RowText::modifiedText(t).toStdString(), c.text) << c.locale;
+        EXPECT_EQ(RowText::modifiedText(midnight).toStdString(), c.midnightText) << c.locale;
+    }
+    RowText::setSeparators(u'-', u'.');
+    EXPECT_EQ(RowText::modifiedText(t).toStdString(), "1999-03-07 14.05");
+    RowText::setSeparators(u'/', u':');
+}
+
 TEST(RowText, ListTextComparison)
 {
     const struct
