@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -27,10 +28,14 @@ const QString TrashReportName = QStringLiteral("trashFailureReport");
 // A row's file is gone when its host path no longer holds the entry the scan
 // saw. The lower-cased caption is never used to look: on a case-sensitive
 // file system it may name another file, or none.
+// A look that fails for another reason (a folder on the way that can no
+// longer be searched, say) proves nothing: the row stays.
 bool fileIsGone(const FoundEntry &entry)
 {
     const std::optional<FileIdentity> now = FileIdentity::ofPath(entry.hostPath);
-    return !now || !now->sameFile(entry.dev, entry.ino);
+    if (!now)
+        return errno == ENOENT || errno == ENOTDIR;
+    return !now->sameFile(entry.dev, entry.ino);
 }
 
 QString plainDeleteFailureText(const QString &caption)
