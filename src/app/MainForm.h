@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/expandpatterns.h"
+#include "platform/expandpatterns.h"
 #include "core/patternlist.h"
 #include "core/tally.h"
 #include "platform/osversion.h"

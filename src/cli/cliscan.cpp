@@ -5,6 +5,7 @@
 #include "core/patternset.h"
 #include "core/walksink.h"
 #include "platform/drivemap.h"
+#include "platform/expandpatterns.h"
 #include "platform/hostpath.h"
 #include "platform/walker.h"
 
@@ -124,15 +125,16 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
     QSet<QByteArray> seen;
     // Files named by --delete come first, whatever the ignore options say;
     // folders among them are not files to delete.
-    PathPatterns forced(m_map);
+    FoundPathList forced;
     for (const QString &text : m_options.forced)
-        forced.expand(text);
-    for (const NamedEntry &e : forced.entries()) {
-        if (e.entry.isDirectory() || seen.contains(e.entry.hostPath))
+        ExpandPatterns(forced, text, m_map);
+    for (int i = 0; i < forced.count(); ++i) {
+        const FoundEntry &e = forced.at(i);
+        if (e.isDirectory() || seen.contains(e.hostPath))
             continue;
-        seen.insert(e.entry.hostPath);
-        result.entries.append(e);
-        result.bytes += e.entry.size;
+        seen.insert(e.hostPath);
+        result.entries.append({e, forced.patternAt(i)});
+        result.bytes += e.size;
     }
 
     WalkOptions walk;
@@ -140,11 +142,10 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
         buildAttrMask(m_options.ignoreReadOnly, m_options.ignoreSystem, m_options.ignoreHidden);
     walk.ignoreZeroLength = m_options.ignoreZeroLength;
     walk.jobs = m_options.jobs;
-    PathPatterns ignored(m_map);
+    FoundPathList ignored;
     for (const QString &text : m_options.ignore)
-        ignored.expand(text);
-    for (const NamedEntry &e : ignored.entries())
-        walk.ignoreList.add(e.entry.path);
+        ExpandPatterns(ignored, text, m_map);
+    walk.ignoreList = ignored.paths();
 
     const PatternList patterns(m_options.patterns);
     const Walker walker(patterns, walk);

@@ -2,7 +2,7 @@
 
 #include "cli/clioptions.h"
 #include "cli/clisettings.h"
-#include "cli/pathpatterns.h"
+#include "core/foundentry.h"
 
 #include <atomic>
 #include <functional>
@@ -12,8 +12,13 @@
 
 class DriveMap;
 
-// One file the tool lists, with the pattern that brought it in.
-using CliEntry = NamedEntry;
+// One file the tool lists, with the pattern that brought it in (a name
+// pattern for what the walk found, the path pattern for a --delete file).
+struct CliEntry
+{
+    FoundEntry entry;
+    QString pattern;
+};
 
 struct CliScanResult
 {

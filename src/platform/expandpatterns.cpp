@@ -1,4 +1,4 @@
-#include "app/expandpatterns.h"
+#include "platform/expandpatterns.h"
 
 #include "core/collate.h"
 #include "platform/dirsearch.h"
@@ -25,12 +25,13 @@ bool FoundPathList::find(const QString &path, int *index) const
     return false;
 }
 
-bool FoundPathList::add(const FoundEntry &entry)
+bool FoundPathList::add(const FoundEntry &entry, const QString &pattern)
 {
     int index = 0;
     if (find(entry.path, &index))
         return false;
     m_entries.insert(index, entry);
+    m_patterns.insert(index, pattern);
     return true;
 }
 
@@ -68,7 +69,7 @@ void ExpandPatterns(FoundPathList &target, const QString &text, const DriveMap &
                 if (!drivePath.isEmpty())
                     found.entry.path = drivePath;
             }
-            target.add(found.entry);
+            target.add(found.entry, pattern);
         }
     }
 }

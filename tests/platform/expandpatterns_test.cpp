@@ -1,5 +1,5 @@
-#include "app/expandpatterns.h"
 #include "platform/drivemap.h"
+#include "platform/expandpatterns.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +126,24 @@ TEST_F(ExpandPatternsTest, CollectsAcrossCallsWithoutDuplicates)
     EXPECT_EQ(list.at(0).path, QStringLiteral("c:\\dir\\b.tmp")); // first spelling kept
     EXPECT_TRUE(list.contains(QStringLiteral("C:\\Dir\\B.tmp")));
     EXPECT_EQ(list.paths().count(), 2);
+}
+
+TEST_F(ExpandPatternsTest, EachEntryKeepsThePatternThatNamedItFirst)
+{
+    // Patterns are taken in sorted order, so "c:\dir\*.tmp" names A.TMP
+    // before "c:\dir\a.tmp" does; the later pattern leaves it as it was.
+    FoundPathList list;
+    ExpandPatterns(list, QStringLiteral("c:\\dir\\a.tmp,c:\\dir\\*.tmp"), m_map);
+    ExpandPatterns(list, QStringLiteral("c:\\top.tmp"), m_map);
+    const QStringList expected[] = {
+        {"c:\\dir\\A.TMP", "c:\\dir\\*.tmp"},
+        {"c:\\dir\\b.tmp", "c:\\dir\\*.tmp"},
+        {"c:\\dir\\old.tmp", "c:\\dir\\*.tmp"},
+        {"c:\\top.tmp", "c:\\top.tmp"},
+    };
+    ASSERT_EQ(list.count(), int(std::size(expected)));
+    for (int i = 0; i < list.count(); ++i)
+        EXPECT_EQ((QStringList{list.at(i).path, list.patternAt(i)}), expected[i]) << i;
 }
 
 TEST_F(ExpandPatternsTest, PosixPatternsGiveDrivePaths)

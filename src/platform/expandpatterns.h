@@ -5,24 +5,32 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class DriveMap;
 
 // The ignore list and the forced-delete list: full paths of existing entries,
 // sorted and compared with compareText, each path once (the first spelling
-// wins). Every entry keeps the exact host path and identity that the
-// directory search saw, so a forced-delete row reaches the very file that was
-// named, never a lower-cased string.
+// wins, with the pattern that named it). Every entry keeps the exact host path
+// and identity that the directory search saw, so a forced-delete row reaches
+// the very file that was named, never a lower-cased string.
 class FoundPathList
 {
 public:
     // Inserts at the sorted position; false when an equal path is there.
-    bool add(const FoundEntry &entry);
+    bool add(const FoundEntry &entry, const QString &pattern = {});
     bool contains(const QString &path) const;
     int count() const { return int(m_entries.size()); }
     const FoundEntry &at(int index) const { return m_entries.at(index); }
+    // The path pattern that named the entry at index (what purlox98-cli
+    // reports beside each forced file).
+    const QString &patternAt(int index) const { return m_patterns.at(index); }
     const QList<FoundEntry> &entries() const { return m_entries; }
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_patterns.clear();
+    }
 
     // The paths alone, for the walk's ignore test.
     PatternList paths() const;
@@ -31,6 +39,7 @@ private:
     bool find(const QString &path, int *index) const;
 
     QList<FoundEntry> m_entries;
+    QStringList m_patterns; // in step with m_entries
 };
 
 // Adds to target every directory entry named by the comma text of path
@@ -44,6 +53,7 @@ private:
 //
 // A pattern given as a POSIX path ("/home/u/x.tmp") adds its entries under
 // their drive paths ("C:\home\u\x.tmp"), the form the walk compares with, so
-// such a pattern works on the ignore list too.
+// such a pattern works on the ignore list too. The window and purlox98-cli
+// both fill their ignore and forced-delete lists through this one function.
 void ExpandPatterns(FoundPathList &target, const QString &text, const DriveMap &map);
 void ExpandPatterns(FoundPathList &target, const QString &text);
