@@ -164,13 +164,10 @@ void TfrmMain::readSettings()
         UserList[n - 1].setCommaText(
             counted(RegIni->ReadString(Section, userFilesName(n), QString())));
 
-    // A text no value can hold tells a missing value from one that is there.
-    const QString absent = QStringLiteral("\uFFFF<absent>");
+    const QString key = RegIni->sectionKey(Section);
     m_storedAtStart.clear();
-    for (int i = 0; i < ValueCount; ++i) {
-        const QString text = RegIni->ReadString(Section, valueName(i), absent);
-        m_storedAtStart.append(text == absent ? std::nullopt : std::optional<QString>(text));
-    }
+    for (int i = 0; i < ValueCount; ++i)
+        m_storedAtStart.append(RegIni->registry().value(key, valueName(i)));
 }
 
 void TfrmMain::writeSettings()
@@ -178,10 +175,15 @@ void TfrmMain::writeSettings()
     if (!RegIni)
         return;
     auto wasRead = [this](int index) { return index < m_valuesRead; };
-    // A value still stored as this program would write it is left alone:
-    // another program may have stored a newer one since this one read it.
+    // A value still stored exactly as this program would write it (a plain
+    // string, the same bytes) is left alone: another program may have stored
+    // a newer one since this one read it. Anything else (an expandable
+    // string, text with bytes after its end) is rewritten as a plain string.
     auto unchanged = [this](int index, const QString &text) {
-        return index < m_storedAtStart.size() && m_storedAtStart[index] == text;
+        if (index >= m_storedAtStart.size() || !m_storedAtStart[index])
+            return false;
+        const RegValue &stored = *m_storedAtStart[index];
+        return stored.type == RegType::Sz && stored.data == RegValue::text({}, text).data;
     };
     auto writeString = [&](int index, const QString &name, const QString &value) {
         if (wasRead(index) && !unchanged(index, value))

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "platform/expandpatterns.h"
 #include "core/patternlist.h"
 #include "core/tally.h"
+#include "platform/expandpatterns.h"
 #include "platform/osversion.h"
+#include "platform/registry.h"
 #include "ui_MainForm.h"
 
 #include <QStringList>
@@ -272,10 +273,10 @@ private:
     // How far the creation step got in reading the settings: the close
     // sequence writes back only values that were read.
     int m_valuesRead = 0;
-    // The text each value had in the store when it was read (nullopt: not
-    // there), by read index: the close writes back only what differs, so it
-    // never puts a stale copy over a value another program stored meanwhile.
-    QList<std::optional<QString>> m_storedAtStart;
+    // Each value as the store held it when it was read (nullopt: not there),
+    // by read index: the close writes back only what differs, so it never
+    // puts a stale copy over a value another program stored meanwhile.
+    QList<std::optional<RegValue>> m_storedAtStart;
     bool m_closeSequenceDone = false;
     bool m_failedStartClosed = false;
 };

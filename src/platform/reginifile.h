@@ -2,8 +2,8 @@
 
 #include "platform/registry.h"
 
-#include <QString>
 #include <memory>
+#include <QString>
 
 // The settings object: named sections (subkeys) of one registry key, each
 // holding string values. Failures throw PurloxError with the messages
@@ -26,9 +26,10 @@ public:
 
     const QString &key() const { return m_key; }
     Registry &registry() const { return *m_registry; }
+    // The registry key that holds a section's values.
+    QString sectionKey(const QString &section) const;
 
 private:
-    QString sectionKey(const QString &section) const;
     std::optional<QString> readText(const QString &section, const QString &name);
 
     std::shared_ptr<Registry> m_registry;

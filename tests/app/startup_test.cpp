@@ -183,6 +183,48 @@ TEST_F(StartupTest, CloseWritesAllNineteenValuesInOrder)
     EXPECT_EQ(form->RegIni, nullptr);
 }
 
+// Every value the program writes is a plain string: one stored in another
+// form is rewritten on close even when its text reads the same.
+TEST_F(StartupTest, CloseRewritesValuesNotStoredAsPlainStrings)
+{
+    auto textWithTail = [](const QString &name, const QString &text) {
+        RegValue v = RegValue::text(name, text);
+        v.data.append("j\0\0\0", 4); // bytes after the first NUL
+        return v;
+    };
+    auto withoutEnd = [](const QString &name, const QString &text) {
+        RegValue v = RegValue::text(name, text);
+        v.data.chop(2); // no terminating NUL
+        return v;
+    };
+    struct Case
+    {
+        const char *what;
+        RegValue stored;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"plain string", RegValue::text("DirectoryMask", "\\Kept"), false},
+        {"expandable string", RegValue::text("DirectoryMask", "\\Kept", RegType::ExpandSz), true},
+        {"bytes after the end", textWithTail("DirectoryMask", "\\Kept"), true},
+        {"no terminating NUL", withoutEnd("DirectoryMask", "\\Kept"), true},
+        {"plain flag", RegValue::text("PlaySounds", "1"), false},
+        {"expandable flag", RegValue::text("PlaySounds", "1", RegType::ExpandSz), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        registry = std::make_shared<RecordingRegistry>();
+        registry->createKey(SettingsKey, Registry::Persist::Now);
+        ASSERT_TRUE(registry->RegistryTree::setValue(SettingsKey, c.stored));
+        auto form = makeForm(registry);
+        form->close();
+        EXPECT_EQ(registry->writes.contains(c.stored.name), c.rewritten);
+        const QString text = c.stored.textData();
+        EXPECT_EQ(registry->value(SettingsKey, c.stored.name),
+                  c.rewritten ? RegValue::text(c.stored.name, text) : c.stored);
+    }
+}
+
 TEST_F(StartupTest, TheCloseSequenceRunsOnce)
 {
     auto form = makeForm(registry);
