@@ -6,6 +6,8 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -296,12 +298,17 @@ DriveMap DriveMap::fromSpecText(const QString &text)
         struct stat st;
         if (::stat(host.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue; // a folder that does not exist is no drive
+        // The drive is the real folder: the safe delete opens every parent
+        // without following links, so no listed path may pass through one.
+        char real[PATH_MAX];
+        if (!::realpath(host.constData(), real))
+            continue;
         const auto known = [&](const Drive &d) { return d.letter == l; };
         if (std::any_of(drives.begin(), drives.end(), known))
             continue;
         Drive d;
         d.letter = l;
-        d.mountPath = host;
+        d.mountPath = withoutTrailingSlash(QByteArray(real));
         d.type = type;
         drives.append(d);
     }

@@ -8,6 +8,8 @@
 #include "platform/walkpacer.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,12 +271,18 @@ void Walker::walk(const QString &root, WalkSink &sink, const DriveMap &map) cons
         return;
     }
     context.rootDev = quint64(st.st_dev);
+    // The rows carry the real folder's path: a folder mask that leads through
+    // a link would otherwise list paths the safe delete refuses. Links below
+    // the root are still never followed.
+    char real[PATH_MAX];
+    const QByteArray rootHost = ::realpath(host->path.constData(), real) ? QByteArray(real)
+                                                                         : host->path;
     if (m_options.jobs > 1) {
-        walkInParallel(context, fd, root, host->path, sink, m_options.jobs);
+        walkInParallel(context, fd, root, rootHost, sink, m_options.jobs);
         return;
     }
     SerialWalk walk(context, sink);
-    walk.run(fd, root, host->path);
+    walk.run(fd, root, rootHost);
 }
 
 void walkFolder(const QString &root, const PatternList &patterns, const WalkOptions &options,
