@@ -110,14 +110,11 @@ void TfrmMain::setupChrome()
 
     PopupMenu2 = new QMenu(this);
     Filtersettings1 = PopupMenu2->addAction(QStringLiteral("&Filter settings.."));
-    // The filter frames (and the user filters, whose hint promises it) open
-    // the filter menu on a right click.
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             grpSeverity, RadioGroup1, chk_user1, chk_user2, chk_user3, chk_user4, chk_user5}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this,
-                [this, w](const QPoint &pos) { PopupMenu2->exec(w->mapToGlobal(pos)); });
-    }
+    // The filter menu belongs to the severity frame alone; the filter
+    // radios drawn over it keep no menu of their own.
+    grpSeverity->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grpSeverity, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu2->exec(grpSeverity->mapToGlobal(pos)); });
 }
 
 void TfrmMain::connectChromeHandlers()

@@ -6,6 +6,7 @@
 #include "dialogs/filtersettings.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -218,23 +219,37 @@ TEST_F(FiltersTest, SettingsLinkAndMenuOpenTheDialog)
     EXPECT_EQ(form->Filtersettings1->text(), "&Filter settings..");
 }
 
-// A right click on the filter frames (or on a user filter, whose hint asks
-// for it) opens the filter menu.
-TEST_F(FiltersTest, RightClickOnTheFiltersOpensTheFilterMenu)
+// A right click on the severity frame opens the filter menu; one on the
+// other filter controls opens nothing.
+TEST_F(FiltersTest, RightClickOnTheSeverityFrameOpensTheFilterMenu)
 {
     form->show();
     form->Label10Click();
-    for (QWidget *w :
-         {static_cast<QWidget *>(form->grpSeverity), static_cast<QWidget *>(form->RadioGroup1),
-          static_cast<QWidget *>(form->chk_user3)}) {
+    struct Case
+    {
+        QWidget *widget;
+        QMenu *menu;
+    };
+    const Case cases[] = {
+        {form->grpSeverity, form->PopupMenu2},
+        {form->RadioGroup1, nullptr},
+        {form->chk_user1, nullptr},
+        {form->chk_user3, nullptr},
+        {form->chk_user5, nullptr},
+        {form->btnMostFiles, nullptr},
+    };
+    for (const Case &c : cases) {
         QWidget *opened = nullptr;
         QTimer::singleShot(0, form.get(), [&] {
             opened = QApplication::activePopupWidget();
             if (opened)
                 opened->close();
         });
-        emit w->customContextMenuRequested(QPoint(4, 4));
-        EXPECT_EQ(opened, form->PopupMenu2) << w->objectName().toStdString();
+        const QPoint pos(4, 4);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, c.widget->mapToGlobal(pos));
+        QApplication::sendEvent(c.widget, &event);
+        QApplication::processEvents();
+        EXPECT_EQ(opened, c.menu) << c.widget->objectName().toStdString();
     }
     EXPECT_EQ(form->btnMostFiles->contextMenuPolicy(), Qt::DefaultContextMenu);
     form->close();
