@@ -68,6 +68,8 @@ TEST_F(FilterSettingsTest, LooksAsDesigned)
     EXPECT_EQ(text("Label2"), "Extensions:");
     EXPECT_EQ(dialog.okButton()->text(), "OK");
     EXPECT_EQ(dialog.cancelButton()->text(), "Cancel");
+    EXPECT_TRUE(dialog.okButton()->isFlat());
+    EXPECT_TRUE(dialog.cancelButton()->isFlat());
     EXPECT_FALSE(dialog.accepted());
     // everything lies inside the client area
     for (const QWidget *w : dialog.findChildren<QWidget *>())
