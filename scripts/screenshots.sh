@@ -2,8 +2,9 @@
 # scripts/screenshots.sh [build-dir]
 # Runs the built program on a virtual X display (with trayer as the
 # notification area) in a throw-away home, and takes the screenshots in
-# docs/screenshots/: the main window, the window with its options panel open,
-# and the filter settings dialog.
+# docs/screenshots/: the splash, the main window, the window with its options
+# panel open, the filter settings dialog, the About box's three pages and the
+# notification-area icon's menu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -66,6 +67,24 @@ HIVE
 (cd "$work" && exec "$OLDPWD/$program") >/dev/null 2>&1 &
 pids+=($!)
 
+# The splash (470 x 255, centred) must be on screen, painted, for about two
+# seconds: the screen is taken every 0.3 s from the start, and each frame
+# counts as showing the splash when its centre is not the empty root.
+mkdir -p "$work/splash"
+for i in $(seq 0 9); do
+    import -window root -crop 470x255+277+256 +repage "$work/splash/$i.png"
+    sleep 0.3
+done
+painted=0
+for f in "$work"/splash/*.png; do
+    colours=$(convert "$f" -format '%k' info:)
+    [ "$colours" -gt 8 ] && painted=$((painted + 1))
+done
+echo "splash painted in $painted of 10 frames (0.3 s apart)"
+[ "$painted" -ge 5 ] || { echo "the splash was not shown long enough" >&2; exit 1; }
+cp "$work/splash/3.png" "$out/splash.png"
+echo "wrote $out/splash.png"
+
 # The main window is the one 732 pixels wide (the splash is 470).
 window=""
 for _ in $(seq 100); do
@@ -112,4 +131,32 @@ sleep 0.5
 shoot "$dialog" "$out/filter-settings.png"
 
 click "$dialog" 331 226   # Cancel
+click "$window" 688 128   # "Close" on the options panel
+
+# The About box from its button; Ctrl+Tab steps through its pages.
+click "$window" 349 66
+about=""
+for _ in $(seq 50); do
+    about=$(xdotool search --onlyvisible --name '^About Purlox 98\.\.$' 2>/dev/null | head -n1) && [ -n "$about" ] && break
+    sleep 0.1
+done
+[ -n "$about" ] || { echo "the About box did not appear" >&2; exit 1; }
+sleep 0.5
+for page in about systeminfo bugs; do
+    shoot "$about" "$out/about-$page.png"
+    xdotool key --window "$about" ctrl+Tab
+    sleep 0.5
+done
+click "$about" 180 171     # OK, on the About page again
+
+# The tray icon sits in trayer's strip at the bottom right; a right click
+# opens its menu above it. The shot takes the corner with the menu in it.
+eval "$(xdotool getdisplaygeometry --shell)"
+xdotool mousemove $((WIDTH - 12)) $((HEIGHT - 12)) click 3
+sleep 0.8
+import -window root -crop 260x200+$((WIDTH - 260))+$((HEIGHT - 200)) +repage "$out/tray-menu.png"
+echo "wrote $out/tray-menu.png"
+xdotool key Escape
+sleep 0.3
+
 click "$window" 399 66    # the exit button: the close sequence runs

@@ -275,8 +275,8 @@ void Walker::walk(const QString &root, WalkSink &sink, const DriveMap &map) cons
     // a link would otherwise list paths the safe delete refuses. Links below
     // the root are still never followed.
     char real[PATH_MAX];
-    const QByteArray rootHost = ::realpath(host->path.constData(), real) ? QByteArray(real)
-                                                                         : host->path;
+    const QByteArray rootHost =
+        ::realpath(host->path.constData(), real) ? QByteArray(real) : host->path;
     if (m_options.jobs > 1) {
         walkInParallel(context, fd, root, rootHost, sink, m_options.jobs);
         return;
