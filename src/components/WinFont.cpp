@@ -1,6 +1,11 @@
 #include "components/WinFont.h"
 
+#include "components/LinkPanel.h"
+#include "components/SpeedButton.h"
+
+#include <QAbstractButton>
 #include <QHash>
+#include <QLabel>
 #include <QVariant>
 #include <QWidget>
 
@@ -99,6 +104,41 @@ void applyDesignLook(QWidget *root)
     const auto children = root->findChildren<QWidget *>();
     for (QWidget *w : children)
         applyTo(w);
+}
+
+void fitTextToBox(QWidget *w)
+{
+    auto *label = qobject_cast<QLabel *>(w);
+    if (label && (label->wordWrap() || !label->pixmap().isNull() || label->text().isEmpty()))
+        return;
+    auto *link = qobject_cast<LinkPanel *>(w);
+    if (!label && !link && !qobject_cast<QAbstractButton *>(w))
+        return;
+    if (qobject_cast<SpeedButton *>(w))
+        return;
+    QSize hint = w->sizeHint();
+    QRect g = w->geometry();
+    if (hint.width() > g.width()) {
+        // DejaVu is wider than the font the window was laid out in; a
+        // narrower cut of it keeps the text in its place when that suffices.
+        QFont narrow = w->font();
+        narrow.setStretch(QFont::SemiCondensed);
+        w->setFont(narrow);
+        if (w->sizeHint().width() <= g.width())
+            return;
+        hint = w->sizeHint();
+    }
+    if (hint.width() > g.width()) {
+        if (link || (label && (label->alignment() & Qt::AlignRight)))
+            g.setLeft(g.right() - hint.width() + 1);
+        else
+            g.setWidth(hint.width());
+    }
+    // Boxes and radios ask for a few spare pixels of height that their text
+    // does not need; only labels grow downwards.
+    if (label && hint.height() > g.height())
+        g.setHeight(hint.height());
+    w->setGeometry(g);
 }
 
 } // namespace winfont

@@ -34,4 +34,13 @@ QPalette classicPalette();
 // Widgets without them keep the window's default font, 8 pt.
 void applyDesignLook(QWidget *root);
 
+// A label, box or radio too narrow for its single-line text in the shown
+// font first takes a narrower cut of it (DejaVu is wider than the font the
+// windows were laid out in), which keeps the text in its place when that
+// suffices; otherwise it grows to fit (right-aligned labels and link panels
+// to the left). Only labels grow downwards: boxes and radios ask for a few
+// spare pixels of height that their text does not need. Speed buttons,
+// pictures and word-wrapped labels are left as they are.
+void fitTextToBox(QWidget *w);
+
 } // namespace winfont
