@@ -94,6 +94,10 @@ void TfrmAbout::setupLook()
     // window is hidden in the tray must not end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     winfont::applyDesignLook(this);
+    // "Version:" and its like are laid out for a narrower font than DejaVu:
+    // they take its narrower cut (or grow) rather than lose their last letters.
+    for (QWidget *w : findChildren<QWidget *>())
+        winfont::fitTextToBox(w);
     // the three pages' tabs side by side, as the box was designed
     PageControl1->setUsesScrollButtons(false);
     PageControl1->tabBar()->setExpanding(false);
@@ -113,8 +117,8 @@ void TfrmAbout::setupLook()
 
 void TfrmAbout::FormCreate()
 {
-    lbl_version->setText(QStringLiteral("%1.%2").arg(sys_info->osMajorVersion())
-                             .arg(sys_info->osMinorVersion()));
+    lbl_version->setText(
+        QStringLiteral("%1.%2").arg(sys_info->osMajorVersion()).arg(sys_info->osMinorVersion()));
     lbl_rev->setText(trimControls(sys_info->osCSDVersion()));
     lbl_build->setText(QString::number(sys_info->osBuildNumber()));
 

@@ -87,6 +87,11 @@ TEST_F(AboutBox, FormAndPages)
     EXPECT_EQ(about.Label2->geometry(), QRect(10, 8, 100, 25));
     EXPECT_EQ(about.Label2->font().pixelSize(), 16);
     EXPECT_EQ(about.Label1->font().pixelSize(), 11);
+    // The version stands where it was designed, and "Version:" ends before it.
+    EXPECT_EQ(about.Label3->geometry(), QRect(54, 32, 160, 13));
+    EXPECT_EQ(about.Label1->geometry(), QRect(10, 32, 45, 13));
+    EXPECT_LE(about.Label1->x() + about.Label1->fontMetrics().horizontalAdvance("Version:"),
+              about.Label3->x());
     EXPECT_EQ(about.Label16->text(), QStringLiteral("Look for updates at:"));
     EXPECT_FALSE(about.Label6->isVisibleTo(about.TabSheet1));
     EXPECT_TRUE(about.Label4->wordWrap());
