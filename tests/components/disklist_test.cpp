@@ -1,6 +1,8 @@
 #include "components/DiskList.h"
 #include "platform/drivemap.h"
 
+#include "widgettest_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,25 +13,8 @@
 
 namespace {
 
-// The application lives from before the first test to after the last one,
-// and goes before the program's static objects do.
-class AppEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "disklist_test";
-        static char *argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication *m_app = nullptr;
-};
 [[maybe_unused]] ::testing::Environment *const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+    addApplicationEnvironment("disklist_test");
 
 class DiskListTest : public ::testing::Test
 {
@@ -43,14 +28,9 @@ protected:
         const QString spec = QStringLiteral("E=%1/cd:cdrom;C=%1/c;A=%1/floppy:removable;"
                                             "D=%1/My (old) disk;F=%1/gone")
                                  .arg(b);
-        qputenv("PURLOX_DRIVES", spec.toUtf8());
-        DriveMap::invalidate();
+        useDriveSpec(spec.toUtf8());
     }
-    void TearDown() override
-    {
-        qunsetenv("PURLOX_DRIVES");
-        DriveMap::invalidate();
-    }
+    void TearDown() override { dropDriveSpec(); }
     static QStringList rows(const TDiskListView &list)
     {
         QStringList out;

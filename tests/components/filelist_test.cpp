@@ -2,6 +2,8 @@
 #include "components/FileListModel.h"
 #include "platform/drivemap.h"
 
+#include "widgettest_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -42,25 +44,8 @@ void click(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
     QApplication::sendEvent(w, &release);
 }
 
-// The application lives from before the first test to after the last one,
-// and goes before the program's static objects do.
-class AppEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "filelist_test";
-        static char *argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication *m_app = nullptr;
-};
 [[maybe_unused]] ::testing::Environment *const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+    addApplicationEnvironment("filelist_test");
 
 // A temporary folder as drive C:, with files of given sizes and times.
 class FileListTest : public ::testing::Test
@@ -71,13 +56,11 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         root = QFile::encodeName(dir.path());
-        qputenv("PURLOX_DRIVES", "C=" + root);
-        DriveMap::invalidate();
+        useDriveSpec("C=" + root);
     }
     void TearDown() override
     {
-        qunsetenv("PURLOX_DRIVES");
-        DriveMap::invalidate();
+        dropDriveSpec();
         unsetenv("TZ");
         tzset();
     }
