@@ -9,6 +9,8 @@
 #include "platform/safeunlink.h"
 #include "platform/trash.h"
 
+#include "trashhome_helper.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -24,20 +26,8 @@
 
 namespace {
 
-QTemporaryDir &homeDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// GLib reads HOME and XDG_DATA_HOME once: set them before any trash exists,
-// so the files and the home trash share the temporary folder's file system.
-const bool homeSet = [] {
-    const QByteArray home = QFile::encodeName(homeDir().path());
-    ::setenv("HOME", home.constData(), 1);
-    ::setenv("XDG_DATA_HOME", (home + "/.local/share").constData(), 1);
-    return true;
-}();
+// Set before any trash exists: see trashTestHome().
+const bool homeSet = !trashTestHome().isEmpty();
 
 enum class Swap
 {
@@ -74,8 +64,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(homeSet);
-        static int counter = 0;
-        m_root = QFile::encodeName(homeDir().path()) + "/race" + QByteArray::number(++counter);
+        m_root = newTrashTestFolder("race");
+        ASSERT_FALSE(m_root.isEmpty());
         ASSERT_TRUE(QDir().mkpath(QFile::decodeName(m_root + "/tree/sub")));
         ASSERT_TRUE(QDir().mkpath(QFile::decodeName(m_root + "/precious/sub")));
         write("precious/secret.txt", "secret");

@@ -7,6 +7,8 @@
 #include "platform/trash.h"
 #include "platform/trashinfo.h"
 
+#include "trashhome_helper.h"
+
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
@@ -19,18 +21,8 @@
 
 namespace {
 
-QTemporaryDir &homeDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-const bool homeSet = [] {
-    const QByteArray home = QFile::encodeName(homeDir().path());
-    ::setenv("HOME", home.constData(), 1);
-    ::setenv("XDG_DATA_HOME", (home + "/.local/share").constData(), 1);
-    return true;
-}();
+// Set before any trash exists: see trashTestHome().
+const bool homeSet = !trashTestHome().isEmpty();
 
 class TrashTest : public ::testing::Test
 {
@@ -38,9 +30,8 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(homeSet);
-        static int counter = 0;
-        m_root = QFile::encodeName(homeDir().path()) + "/work" + QByteArray::number(++counter);
-        ASSERT_EQ(::mkdir(m_root.constData(), 0755), 0);
+        m_root = newTrashTestFolder("work");
+        ASSERT_FALSE(m_root.isEmpty());
     }
 
     QByteArray path(const QByteArray &rel) const { return m_root + '/' + rel; }
