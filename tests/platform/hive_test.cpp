@@ -1,6 +1,8 @@
 // The hive file's text: reading odd files, and writing what reads back the same.
 #include "platform/hivefiletext.h"
 
+#include "registrytest_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -56,29 +58,32 @@ TEST(HiveText, ReadsOddFiles)
          "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n@=\"d\"\n",
          {cu, cu + "\\A", cu + "\\A||1|" + sz("d")}},
         {"escapes and UTF-8",
-         "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"a\\\"b\"=\"C:\\\\x\\\\\"\n\"\xC3\xA9\"=\"\xE2\x82\xAC\"\n",
+         "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"a\\\"b\"=\"C:\\\\x\\\\\"\n\"\xC3\xA9\"="
+         "\"\xE2\x82\xAC\"\n",
          {cu, cu + "\\A", cu + "\\A|a\"b|1|" + sz("C:\\x\\"), cu + "\\A|\u00e9|1|" + sz("\u20ac")}},
         {"typed hex with continuation",
          "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"P\"=hex(2):25,00,\\\n  54,00,\\\r\n    00,00\n"
          "\"B\"=hex:01,ff\n\"D\"=dword:0000002a\n\"M\"=hex(7):\n\"E\"=hex(2):\n",
-         {cu, cu + "\\A", cu + "\\A|P|2|250054000000", cu + "\\A|B|3|01ff",
-          cu + "\\A|D|4|2a000000", cu + "\\A|M|7|", cu + "\\A|E|2|"}},
+         {cu, cu + "\\A", cu + "\\A|P|2|250054000000", cu + "\\A|B|3|01ff", cu + "\\A|D|4|2a000000",
+          cu + "\\A|M|7|", cu + "\\A|E|2|"}},
         {"value and key names ignore case, the last value wins",
          "REGEDIT4\n[HKEY_CURRENT_USER\\Soft]\n\"Mask\"=\"1\"\n[hkey_current_user\\SOFT]\n"
          "\"MASK\"=\"2\"\n\"x\"=dword:1\n",
          {cu, cu + "\\Soft", cu + "\\Soft|Mask|1|" + sz("2"), cu + "\\Soft|x|4|01000000"}},
         {"other roots and keys are kept",
          "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"v\"=\"1\"\n[HKEY_CURRENT_USER\\Y]\n",
-         {"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE\\X", "HKEY_LOCAL_MACHINE\\X|v|1|" + sz("1"),
-          cu, cu + "\\Y"}},
+         {"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE\\X", "HKEY_LOCAL_MACHINE\\X|v|1|" + sz("1"), cu,
+          cu + "\\Y"}},
         {"deletions",
-         "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"x\"=-\n[HKEY_CURRENT_USER\\B]\n"
+         "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"x\"=-\n[HKEY_CURRENT_"
+         "USER\\B]\n"
          "[-HKEY_CURRENT_USER\\B]\n",
          {cu, cu + "\\A", cu + "\\A|y|1|" + sz("2")}},
         {"blanks around = and trailing comments",
          "REGEDIT4\n[HKEY_CURRENT_USER\\A] ; key\n\"x\" = \"1\" ; one\n\"y\"=dword:2 ; two\n",
          {cu, cu + "\\A", cu + "\\A|x|1|" + sz("1"), cu + "\\A|y|4|02000000"}},
-        {"no final line end", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"",
+        {"no final line end",
+         "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"",
          {cu, cu + "\\A", cu + "\\A|x|1|" + sz("1")}},
     };
     for (const ReadCase &c : cases) {
@@ -133,15 +138,6 @@ TEST(HiveText, NamesTheLineItCannotRead)
     }
 }
 
-RegValue raw(const QString &name, quint32 type, const QByteArray &data)
-{
-    RegValue v;
-    v.name = name;
-    v.type = type;
-    v.data = data;
-    return v;
-}
-
 // Every value comes back byte for byte, whatever its text holds.
 TEST(HiveText, WritesWhatReadsBackTheSame)
 {
@@ -177,7 +173,8 @@ TEST(HiveText, WritesWhatReadsBackTheSame)
     RegistryTree back;
     HiveParseError error;
     ASSERT_TRUE(parseHiveText(text, &back, &error))
-        << error.line << ": " << error.reason.toStdString() << "\n" << text.toStdString();
+        << error.line << ": " << error.reason.toStdString() << "\n"
+        << text.toStdString();
     EXPECT_EQ(dump(back), dump(tree)) << text.toStdString();
 
     // Printable text stays readable; text with control characters goes as hex.

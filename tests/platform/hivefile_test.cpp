@@ -5,6 +5,8 @@
 #include "platform/hivefile.h"
 #include "platform/reginifile.h"
 
+#include "registrytest_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,29 +15,15 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
-
-const QString section = QStringLiteral("Purlox 98");
-const QString sectionKey = QStringLiteral("Software\\Norvale\\Purlox 98");
-const QString keyPath = QStringLiteral("\\Software\\Norvale\\");
-
-template <typename F> QString thrown(F f)
-{
-    try {
-        f();
-    } catch (const PurloxError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 // Runs f in a child process; returns its exit status (f's result, or 100
 // when it threw).
@@ -111,7 +99,8 @@ TEST_F(HiveFileStress, ConcurrentWritersLoseNothing)
             char c;
             (void)!::read(go[0], &c, 1); // all start when the pipe closes
             for (int i = 0; i < values; ++i)
-                ini.WriteString(section, QStringLiteral("W%1_%2").arg(w).arg(i), QString::number(i));
+                ini.WriteString(section, QStringLiteral("W%1_%2").arg(w).arg(i),
+                                QString::number(i));
             return 0;
         }));
     }
@@ -240,9 +229,9 @@ TEST_F(HiveFileStress, ReadOnlyFolder)
     if (geteuid() == 0) {
         // Root writes anywhere: drop to nobody in a child, over a folder it can
         // read but not write.
-        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                      QFileDevice::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadOther | QFileDevice::ExeOther));
         ASSERT_TRUE(QFile::setPermissions(hive, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ReadOther));
         ::chmod(QFile::encodeName(hive + ".lock").constData(), 0600);

@@ -9,6 +9,8 @@
 #include "platform/hivefile.h"
 #include "platform/reginifile.h"
 
+#include "registrytest_helper.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -92,10 +94,6 @@ int fchmod(int fd, mode_t mode)
 }
 
 namespace {
-
-const QString section = QStringLiteral("Purlox 98");
-const QString sectionKey = QStringLiteral("Software\\Norvale\\Purlox 98");
-const QString keyPath = QStringLiteral("\\Software\\Norvale\\");
 
 class KilledHiveWrite : public ::testing::Test
 {

@@ -5,6 +5,8 @@
 #include "platform/hivefiletext.h"
 #include "platform/reginifile.h"
 
+#include "registrytest_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,30 +14,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-const QString section = QStringLiteral("Purlox 98");
-const QString sectionKey = QStringLiteral("Software\\Norvale\\Purlox 98");
-const QString keyPath = QStringLiteral("\\Software\\Norvale\\");
-
-RegValue raw(const QString &name, quint32 type, const QByteArray &data)
-{
-    RegValue v;
-    v.name = name;
-    v.type = type;
-    v.data = data;
-    return v;
-}
-
-// The message a call throws, or "" when it throws none.
-template <typename F> QString thrown(F f)
-{
-    try {
-        f();
-    } catch (const PurloxError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 class RegIniOverTree : public ::testing::Test
 {
@@ -117,7 +95,7 @@ TEST_F(RegIniOverTree, ReadBoolTakesTheWholeTextAsAnInteger)
         {u"007", true, true},
         {u"2147483647", true, true},
         {u"-2147483648", true, true},
-        {u"2147483648", false, true},   // out of range: the default
+        {u"2147483648", false, true}, // out of range: the default
         {u"99999999999", false, true},
         {u"-2147483649", false, true},
         {u"", false, true},
@@ -165,7 +143,7 @@ public:
     bool createKey(const QString &key, Persist persist) override
     {
         return (failCreate && persist == Persist::Now) ? false
-                                                        : RegistryTree::createKey(key, persist);
+                                                       : RegistryTree::createKey(key, persist);
     }
     bool setValue(const QString &key, const RegValue &value) override
     {
@@ -275,7 +253,8 @@ TEST_F(RegIniOverFile, AnUnreadableFileIsReportedAndNeverWritten)
 
 TEST_F(RegIniOverFile, ControlCharactersRoundTrip)
 {
-    const QString odd = QStringLiteral("line1\nline2\r\n\ttab \x01\x1f\x7f \"q\" \\ \u00e9 \U0001F600");
+    const QString odd =
+        QStringLiteral("line1\nline2\r\n\ttab \x01\x1f\x7f \"q\" \\ \u00e9 \U0001F600");
     {
         TRegIniFile ini(keyPath);
         ini.WriteString(section, "Filter1", odd);
