@@ -79,6 +79,18 @@ protected:
         EXPECT_EQ(m_box.trashList(), gone);
     }
 
+    // The mixed tree after a run with the default settings: what they take is
+    // gone, the rest and every link's target are as they were.
+    void expectMixedTreeCleaned()
+    {
+        for (const QString &rel : MixedRemoved)
+            EXPECT_FALSE(m_box.exists(rel)) << rel.toStdString();
+        for (const QString &rel : MixedSurvivors)
+            EXPECT_TRUE(m_box.exists(rel)) << rel.toStdString();
+        EXPECT_EQ(m_box.read(QStringLiteral("target.txt")), "target content");
+        EXPECT_TRUE(QFile::exists(m_box.root() + QStringLiteral("/outside/inside.tmp")));
+    }
+
     Sandbox m_box;
 };
 
@@ -88,12 +100,7 @@ TEST_F(Unattended, DefaultPatternsGoToTheTrash)
     const QStringList before = m_box.tree();
     expectCleanExit(m_box.run({QStringLiteral("\\"), QStringLiteral("-autodel")}));
 
-    for (const QString &rel : MixedRemoved)
-        EXPECT_FALSE(m_box.exists(rel)) << rel.toStdString();
-    for (const QString &rel : MixedSurvivors)
-        EXPECT_TRUE(m_box.exists(rel)) << rel.toStdString();
-    EXPECT_EQ(m_box.read(QStringLiteral("target.txt")), "target content");
-    EXPECT_TRUE(QFile::exists(m_box.root() + QStringLiteral("/outside/inside.tmp")));
+    expectMixedTreeCleaned();
     expectGoneEqualsTrashed(before);
     EXPECT_EQ(m_box.hiveValue(QStringLiteral("DirectoryMask")), QStringLiteral("\\"));
 }
@@ -104,12 +111,7 @@ TEST_F(Unattended, PlainDeleteLeavesTheTrashEmpty)
     m_box.writeHive({QStringLiteral("\"UseRecycleBin\"=\"0\"")});
     expectCleanExit(m_box.run({QStringLiteral("\\"), QStringLiteral("-autodel")}));
 
-    for (const QString &rel : MixedRemoved)
-        EXPECT_FALSE(m_box.exists(rel)) << rel.toStdString();
-    for (const QString &rel : MixedSurvivors)
-        EXPECT_TRUE(m_box.exists(rel)) << rel.toStdString();
-    EXPECT_EQ(m_box.read(QStringLiteral("target.txt")), "target content");
-    EXPECT_TRUE(QFile::exists(m_box.root() + QStringLiteral("/outside/inside.tmp")));
+    expectMixedTreeCleaned();
     EXPECT_TRUE(m_box.trashList().isEmpty());
     EXPECT_EQ(m_box.hiveValue(QStringLiteral("UseRecycleBin")), QStringLiteral("0"));
 }
@@ -151,29 +153,38 @@ TEST_F(Unattended, SwitchesInCapitals)
     expectGoneEqualsTrashed(before);
 }
 
-TEST_F(Unattended, AutodelFirstIsTheFolderMask)
+// The first argument is the folder mask even when it reads "-autodel". A
+// second "-autodel" is the switch: the run deletes what it found in that
+// folder and ends by itself. Without it the program waits for the user; it
+// is then asked to end from outside, which runs its close sequence.
+TEST(UnattendedMask, AutodelFirstIsTheFolderMask)
 {
-    m_box.write(QStringLiteral("x.tmp"));
-    m_box.write(QStringLiteral("-autodel/inside.tmp"));
-    // The second "-autodel" is the switch that lets the run end by itself.
-    expectCleanExit(m_box.run({QStringLiteral("-autodel"), QStringLiteral("-autodel")}));
-
-    EXPECT_TRUE(m_box.exists(QStringLiteral("x.tmp")));
-    EXPECT_FALSE(m_box.exists(QStringLiteral("-autodel/inside.tmp")));
-    EXPECT_EQ(m_box.hiveValue(QStringLiteral("DirectoryMask")), QStringLiteral("-autodel"));
-}
-
-TEST_F(Unattended, AutodelAloneScansThatFolderAndWaits)
-{
-    m_box.write(QStringLiteral("x.tmp"));
-    m_box.write(QStringLiteral("-autodel/inside.tmp"));
-    // Without the switch the program waits for the user; it is then asked to
-    // end from outside, which runs its close sequence.
-    const Sandbox::Run run = m_box.runAndTerminate({QStringLiteral("-autodel")}, 4000);
-    ASSERT_TRUE(run.finished) << run.output.constData();
-    EXPECT_TRUE(m_box.exists(QStringLiteral("x.tmp")));
-    EXPECT_TRUE(m_box.exists(QStringLiteral("-autodel/inside.tmp")));
-    EXPECT_EQ(m_box.hiveValue(QStringLiteral("DirectoryMask")), QStringLiteral("-autodel"));
+    struct Case
+    {
+        const char *what;
+        QStringList arguments;
+        bool switchGiven;
+    };
+    const Case cases[] = {
+        {"mask and switch", {QStringLiteral("-autodel"), QStringLiteral("-autodel")}, true},
+        {"mask alone", {QStringLiteral("-autodel")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        ASSERT_TRUE(box.isValid());
+        box.write(QStringLiteral("x.tmp"));
+        box.write(QStringLiteral("-autodel/inside.tmp"));
+        const Sandbox::Run run =
+            c.switchGiven ? box.run(c.arguments) : box.runAndTerminate(c.arguments, 4000);
+        ASSERT_TRUE(run.finished) << run.output.constData();
+        if (c.switchGiven) {
+            EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+        }
+        EXPECT_TRUE(box.exists(QStringLiteral("x.tmp")));
+        EXPECT_EQ(box.exists(QStringLiteral("-autodel/inside.tmp")), !c.switchGiven);
+        EXPECT_EQ(box.hiveValue(QStringLiteral("DirectoryMask")), QStringLiteral("-autodel"));
+    }
 }
 
 TEST_F(Unattended, FolderMaskLimitsTheSearch)
