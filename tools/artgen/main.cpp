@@ -3,28 +3,23 @@
 // 256-colour palette. The icon sizes go to <out-dir>/icons/hicolor/ in the
 // freedesktop layout. With --preview it also writes the skin with the
 // window's texts at their places, for checking by eye.
+#include "generator.h"
 #include "paint.h"
 #include "palette.h"
 #include "pictures.h"
 
-#include <cstdio>
 #include <QDir>
-#include <QGuiApplication>
 
 namespace {
 
 using pictures::Drive;
 using pictures::Glyph;
 
-bool failed = false;
-
 void save(const QImage &img, const QString &path)
 {
     QDir().mkpath(QFileInfo(path).path());
-    if (!img.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        failed = true;
-    }
+    if (!img.save(path, "PNG"))
+        generator::cannotWrite(path);
 }
 
 // pictures with a transparent background keep a binary alpha channel
@@ -89,18 +84,11 @@ void writeAll(const QDir &dir)
 
 int main(int argc, char **argv)
 {
-    // painting text needs the font database of a GUI application
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: purlox-artgen <out-dir> [--preview <file>]\n");
-        return 2;
-    }
-    const QDir dir(args[1]);
-    writeAll(dir);
-    const int at = args.indexOf(QStringLiteral("--preview"));
-    if (at > 0 && at + 1 < args.size())
-        save(ArtPalette::instance().quantize(pictures::skinPreview(), 0), args[at + 1]);
-    return failed ? 1 : 0;
+    return generator::run(argc, argv, "purlox-artgen <out-dir> [--preview <file>]",
+                          QStringLiteral("--preview"), [](const QDir &dir, const QString &preview) {
+                              writeAll(dir);
+                              if (!preview.isEmpty())
+                                  save(ArtPalette::instance().quantize(pictures::skinPreview(), 0),
+                                       preview);
+                          });
 }

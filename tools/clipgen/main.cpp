@@ -7,6 +7,7 @@
 // with the program's reader before it is written; a mismatch fails the build.
 #include "aviwriter.h"
 #include "core/avireader.h"
+#include "generator.h"
 #include "paint.h"
 #include "palette.h"
 
@@ -14,22 +15,17 @@
 #include <cstdio>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPainterPath>
 
 namespace {
 
 using namespace art;
 
-bool failed = false;
-
 void save(const QByteArray &bytes, const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        failed = true;
-    }
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        generator::cannotWrite(path);
 }
 
 std::vector<uint8_t> toIndices(const QImage &img)
@@ -131,7 +127,7 @@ void writeClip(const ClipSpec &clip, const QString &path)
 {
     const QByteArray bytes = writeAvi(clip);
     if (!verify(clip, bytes, path)) {
-        failed = true;
+        generator::fail();
         return;
     }
     save(bytes, path);
@@ -180,19 +176,13 @@ void writeSeeds(const QDir &dir)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: purlox-clipgen <out-dir> [--seeds <dir>]\n");
-        return 2;
-    }
-    const QDir out(args[1]);
-    writeClip(clipOf(46, 45, true, 20, scanFrame), out.filePath(QStringLiteral("prx98.scn")));
-    writeClip(clipOf(304, 60, false, 24, deleteFrame),
-              out.filePath(QStringLiteral("prx98del.scn")));
-    const int at = args.indexOf(QStringLiteral("--seeds"));
-    if (at > 0 && at + 1 < args.size())
-        writeSeeds(QDir(args[at + 1]));
-    return failed ? 1 : 0;
+    return generator::run(argc, argv, "purlox-clipgen <out-dir> [--seeds <dir>]",
+                          QStringLiteral("--seeds"), [](const QDir &out, const QString &seeds) {
+                              writeClip(clipOf(46, 45, true, 20, scanFrame),
+                                        out.filePath(QStringLiteral("prx98.scn")));
+                              writeClip(clipOf(304, 60, false, 24, deleteFrame),
+                                        out.filePath(QStringLiteral("prx98del.scn")));
+                              if (!seeds.isEmpty())
+                                  writeSeeds(QDir(seeds));
+                          });
 }
