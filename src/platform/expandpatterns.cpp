@@ -68,6 +68,10 @@ void ExpandPatterns(FoundPathList &target, const QString &text, const DriveMap &
                 const QString drivePath = windowsPathOfHost(found.entry.hostPath, map);
                 if (!drivePath.isEmpty())
                     found.entry.path = drivePath;
+            } else {
+                // "c:/tmp/x.tmp" names what the walk calls "c:\tmp\x.tmp"; a
+                // name never holds "/", so only separators change.
+                found.entry.path.replace(u'/', u'\\');
             }
             target.add(found.entry, pattern);
         }

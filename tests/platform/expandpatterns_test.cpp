@@ -83,6 +83,10 @@ TEST_F(ExpandPatternsTest, FormsDirectoryPartPlusNameAsSpelt)
         {"\"c:\\dir\\b.tmp c:\\top.tmp\"", {}},
         {"c:\\dir\\b.tmp c:\\top.tmp", {"c:\\dir\\b.tmp", "c:\\top.tmp"}},
         {"c:top.tmp", {"c:top.tmp"}},
+        // "/" separates as a backslash does, and the entry is spelt as the walk
+        // spells its paths, so an ignore entry can equal a walk's path.
+        {"c:/dir/*.tmp", {"c:\\dir\\A.TMP", "c:\\dir\\b.tmp", "c:\\dir\\old.tmp"}},
+        {"c:/dir\\b.tmp", {"c:\\dir\\b.tmp"}},
         // Nothing for missing names and folders, wildcards before the last
         // component, unmapped letters, and empty last components (which
         // must never list a folder's contents).
