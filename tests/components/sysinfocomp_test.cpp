@@ -2,19 +2,11 @@
 
 #include <QVariant>
 
+#include "fixedsysinfo_helper.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-class FixedSource : public SystemInfoSource
-{
-public:
-    explicit FixedSource(SystemFigures f) : m_f(std::move(f)) {}
-    SystemFigures figures() const override { return m_f; }
-
-private:
-    SystemFigures m_f;
-};
 
 SystemFigures sample()
 {
@@ -74,14 +66,14 @@ TEST(SysInfoComp, PropertiesHoldTheSnapshot)
 TEST(SysInfoComp, WritingAPropertyKeepsTheSnapshot)
 {
     TSysInfoComp info{FixedSource(sample())};
-    const char *names[] = {"msMemoryLoad",  "msTotalPhys",    "msAvailPhys",
-                           "siPageSize",    "siProcessorType", "siProcessorLevel",
-                           "osMajorVersion", "osBuildNumber",  "osCSDVersion"};
+    const char *names[] = {"msMemoryLoad",   "msTotalPhys",     "msAvailPhys",
+                           "siPageSize",     "siProcessorType", "siProcessorLevel",
+                           "osMajorVersion", "osBuildNumber",   "osCSDVersion"};
     for (const char *name : names) {
         const QVariant before = info.property(name);
         ASSERT_TRUE(before.isValid()) << name;
         info.setProperty(name, name == QByteArray("osCSDVersion") ? QVariant(QStringLiteral("x"))
-                                                                   : QVariant(0));
+                                                                  : QVariant(0));
         EXPECT_EQ(info.property(name), before) << name;
     }
 }

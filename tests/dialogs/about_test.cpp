@@ -2,6 +2,8 @@
 #include "components/UrlLabel.h"
 #include "dialogs/about.h"
 
+#include "components/fixedsysinfo_helper.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -27,16 +29,6 @@ QApplication &app()
 
 constexpr quint64 MiB = 1024 * 1024;
 constexpr quint64 GiB = 1024 * MiB;
-
-class FixedSource : public SystemInfoSource
-{
-public:
-    explicit FixedSource(SystemFigures f) : m_f(std::move(f)) {}
-    SystemFigures figures() const override { return m_f; }
-
-private:
-    SystemFigures m_f;
-};
 
 SystemFigures machine(quint64 total, quint64 avail, quint32 type = 586)
 {
