@@ -97,10 +97,10 @@ QByteArray readSmallFile(const QString &path)
     return f.read(4096);
 }
 
-DriveMap loadCurrent(bool overridden, const QByteArray &spec)
+DriveMap loadCurrent(bool overridden, const QByteArray &driveText)
 {
     if (overridden)
-        return DriveMap::fromSpecText(QString::fromUtf8(spec));
+        return DriveMap::fromSpecText(QString::fromUtf8(driveText));
     QFile f(QStringLiteral("/proc/self/mountinfo"));
     QByteArray text;
     if (f.open(QIODevice::ReadOnly))
@@ -113,7 +113,7 @@ struct Cache
     QMutex mutex;
     bool valid = false;
     bool overridden = false;
-    QByteArray spec;
+    QByteArray driveText;
     DriveMap map;
 };
 
@@ -319,12 +319,12 @@ DriveMap DriveMap::current()
 {
     Cache &c = cache();
     const bool overridden = qEnvironmentVariableIsSet("PURLOX_DRIVES");
-    const QByteArray spec = overridden ? qgetenv("PURLOX_DRIVES") : QByteArray();
+    const QByteArray driveText = overridden ? qgetenv("PURLOX_DRIVES") : QByteArray();
     QMutexLocker lock(&c.mutex);
-    if (!c.valid || c.overridden != overridden || c.spec != spec) {
-        c.map = loadCurrent(overridden, spec);
+    if (!c.valid || c.overridden != overridden || c.driveText != driveText) {
+        c.map = loadCurrent(overridden, driveText);
         c.overridden = overridden;
-        c.spec = spec;
+        c.driveText = driveText;
         c.valid = true;
     }
     return c.map;

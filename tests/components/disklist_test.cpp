@@ -25,10 +25,10 @@ protected:
             QDir().mkpath(dir.filePath(QString::fromUtf8(d)));
         const QString b = dir.path();
         // Letters given out of order: the list goes A to Z.
-        const QString spec = QStringLiteral("E=%1/cd:cdrom;C=%1/c;A=%1/floppy:removable;"
+        const QString driveText = QStringLiteral("E=%1/cd:cdrom;C=%1/c;A=%1/floppy:removable;"
                                             "D=%1/My (old) disk;F=%1/gone")
                                  .arg(b);
-        useDriveSpec(spec.toUtf8());
+        useDriveSpec(driveText.toUtf8());
     }
     void TearDown() override { dropDriveSpec(); }
     static QStringList rows(const TDiskListView &list)
