@@ -18,14 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using walktest::DefaultPatterns;
 using walktest::RecordingSink;
 using walktest::TempDrive;
 
 namespace {
-
-const QStringList DefaultPatterns = QString("*.tmp,~*.*,*.~*,*.?~?,*.aps,*.bak,*.bk?,*.bsc,*.dmp,"
-                                            "*.ilk,*.pch,*.rws,*.sbr,backup*.wbk,*.$$$,*.ncb")
-                                        .split(',');
 
 RecordingSink walk(const QString &root, const QStringList &patterns = DefaultPatterns,
                    const WalkOptions &options = {})

@@ -9,14 +9,11 @@
 
 #include <algorithm>
 
+using walktest::DefaultPatterns;
 using walktest::RecordingSink;
 using walktest::TempDrive;
 
 namespace {
-
-const QStringList DefaultPatterns = QString("*.tmp,~*.*,*.~*,*.?~?,*.aps,*.bak,*.bk?,*.bsc,*.dmp,"
-                                            "*.ilk,*.pch,*.rws,*.sbr,backup*.wbk,*.$$$,*.ncb")
-                                        .split(',');
 
 bool runGenerator(const QStringList &args)
 {

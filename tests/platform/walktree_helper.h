@@ -13,6 +13,12 @@
 
 namespace walktest {
 
+// The program's "Normal search" patterns, one a list entry.
+inline const QStringList DefaultPatterns =
+    QStringLiteral("*.tmp,~*.*,*.~*,*.?~?,*.aps,*.bak,*.bk?,*.bsc,*.dmp,*.ilk,*.pch,*.rws,*.sbr,"
+                   "backup*.wbk,*.$$$,*.ncb")
+        .split(u',');
+
 // A temporary folder that is drive C: (PURLOX_DRIVES) for the test's life.
 class TempDrive
 {
