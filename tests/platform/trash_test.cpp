@@ -412,20 +412,26 @@ QString runOnVolume(const char *testName, QByteArray *output)
     return p.exitCode() == 0 && ranOne ? QString() : QStringLiteral("FAILED");
 }
 
+// Runs the current test again on a fresh volume and takes over its outcome:
+// a failure there fails it, a host that cannot make the volume skips it.
+void runAgainOnVolume()
+{
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QByteArray name = QByteArray(test->test_suite_name()) + '.' + test->name();
+    QByteArray output;
+    const QString why = runOnVolume(name.constData(), &output);
+    if (why == QLatin1String("FAILED"))
+        FAIL() << output.constData();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
 } // namespace
 
 TEST_F(TrashTest, fileOnAnotherVolumeGoesToThatVolumesTrash)
 {
-    if (testVolume().isEmpty()) {
-        QByteArray output;
-        const QString why =
-            runOnVolume("TrashTest.fileOnAnotherVolumeGoesToThatVolumesTrash", &output);
-        if (why == QLatin1String("FAILED"))
-            FAIL() << output.constData();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        return;
-    }
+    if (testVolume().isEmpty())
+        return runAgainOnVolume();
     const QByteArray volume = testVolume();
     ASSERT_EQ(::mkdir(volume + "/sub", 0755), 0);
     const QByteArray file = volume + "/sub/f.tmp";
@@ -446,15 +452,8 @@ TEST_F(TrashTest, fileOnAnotherVolumeGoesToThatVolumesTrash)
 
 TEST_F(TrashTest, fileOnAVolumeWithoutUsableTrashStays)
 {
-    if (testVolume().isEmpty()) {
-        QByteArray output;
-        const QString why = runOnVolume("TrashTest.fileOnAVolumeWithoutUsableTrashStays", &output);
-        if (why == QLatin1String("FAILED"))
-            FAIL() << output.constData();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        return;
-    }
+    if (testVolume().isEmpty())
+        return runAgainOnVolume();
     const QByteArray volume = testVolume();
     // A plain file where the volume's trash folder would be made.
     QFile blocker(QFile::decodeName(volume + "/.Trash-" + QByteArray::number(::getuid())));
