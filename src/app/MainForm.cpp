@@ -2,6 +2,7 @@
 
 #include "app/splash.h"
 #include "components/VclControls.h"
+#include "core/settingsdefaults.h"
 #include "dialogs/filtersettings.h"
 #include "platform/reginifile.h"
 
@@ -10,15 +11,11 @@
 
 namespace {
 
-const QString Section = QStringLiteral("Purlox 98");
-const QString KeyPath = QStringLiteral("\\Software\\Norvale\\");
-const QString NotSet = QStringLiteral("<not set>");
-
-// The built-in patterns of "Normal search" and "Extra files".
-const QString NormalDefault = QStringLiteral(
-    "*.tmp,~*.*,*.~*,*.?~?,*.aps,*.bak,*.bk?,*.bsc,*.dmp,*.ilk,*.pch,*.rws,*.sbr,backup*.wbk,"
-    "*.$$$,*.ncb");
-const QString ExtraDefault = QStringLiteral("*.fts,*.gid");
+const QString &Section = SettingsDefaults::Section;
+const QString &KeyPath = SettingsDefaults::KeyPath;
+const QString &NotSet = SettingsDefaults::NotSet;
+const QString &NormalDefault = SettingsDefaults::NormalPatterns;
+const QString &ExtraDefault = SettingsDefaults::ExtraPatterns;
 
 const QString VersionMessage =
     QStringLiteral("Purlox 98 requires at least Windows 95 or NT 4 to run.\rYour system does not "
@@ -142,8 +139,8 @@ void TfrmMain::readSettings()
     };
     for (int n = 1; n <= 5; ++n)
         FilterName[n - 1] = counted(RegIni->ReadString(Section, filterName(n), NotSet));
-    const QString mask =
-        RegIni->ReadString(Section, QStringLiteral("DirectoryMask"), QStringLiteral("\\"));
+    const QString mask = RegIni->ReadString(Section, QStringLiteral("DirectoryMask"),
+                                            SettingsDefaults::DirectoryMask);
     edtDirectory->setText(counted(mask));
     IgnoreHiddenFiles =
         counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreHiddenFiles"), true));

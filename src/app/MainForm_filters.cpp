@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 
 #include "components/VclControls.h"
+#include "core/settingsdefaults.h"
 #include "dialogs/filtersettings.h"
 
 void TfrmMain::connectFilterHandlers()
@@ -66,7 +67,7 @@ void TfrmMain::btnExtraFilesClick()
     if (Scanning)
         return;
     AltFilterActive = true;
-    ExtraList.setCommaText(QStringLiteral("*.fts,*.gid"));
+    ExtraList.setCommaText(SettingsDefaults::ExtraPatterns);
     AltList = &ExtraList;
     lbl_active_filter->setCaption(btnExtraFiles->text());
 }
