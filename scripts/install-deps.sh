@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libglib2.0-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
@@ -14,6 +14,7 @@ PACKAGES=(
     xvfb xauth x11-utils imagemagick trayer xdotool
     trash-cli fd-find findutils python3
     desktop-file-utils appstream dpkg-dev file binutils
+    e2fsprogs util-linux mount
 )
 
 missing=()
