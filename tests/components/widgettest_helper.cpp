@@ -31,9 +31,9 @@ private:
     return ::testing::AddGlobalTestEnvironment(new AppEnvironment(programName));
 }
 
-void useDriveSpec(const QByteArray &spec)
+void useDriveSpec(const QByteArray &driveText)
 {
-    qputenv("PURLOX_DRIVES", spec);
+    qputenv("PURLOX_DRIVES", driveText);
     DriveMap::invalidate();
 }
 

@@ -11,5 +11,5 @@
 
 // Points the drive map at the given PURLOX_DRIVES text, and back at the
 // machine's own drives; both read the map again.
-void useDriveSpec(const QByteArray &spec);
+void useDriveSpec(const QByteArray &driveText);
 void dropDriveSpec();

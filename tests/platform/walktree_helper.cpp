@@ -30,11 +30,11 @@ TempDrive::TempDrive(const QString &extraDrives)
     check(::mkdir(m_root.constData(), 0755) == 0, m_root);
     m_hadDrives = qEnvironmentVariableIsSet("PURLOX_DRIVES");
     m_oldDrives = qgetenv("PURLOX_DRIVES");
-    QString spec = QStringLiteral("C=") + QFile::decodeName(m_root);
+    QString driveText = QStringLiteral("C=") + QFile::decodeName(m_root);
     if (!extraDrives.isEmpty())
-        spec +=
+        driveText +=
             u';' + QString(extraDrives).replace(QStringLiteral("$BASE"), QFile::decodeName(m_base));
-    qputenv("PURLOX_DRIVES", spec.toUtf8());
+    qputenv("PURLOX_DRIVES", driveText.toUtf8());
     DriveMap::invalidate();
 }
 
