@@ -11,6 +11,26 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+std::optional<quint64> mountIdAt(int dirFd, const char *name)
+{
+    struct statx sx;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirFd, name, flags, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return quint64(sx.stx_mnt_id);
+}
+
+namespace {
+
+// A sub-folder is entered only on the root's own mount; one whose mount the
+// kernel cannot name is not entered while the root's mount is known.
+bool onRootMount(int dirFd, const char *name, const WalkContext &context)
+{
+    return !context.rootMount || mountIdAt(dirFd, name) == context.rootMount;
+}
+
+} // namespace
+
 namespace {
 
 struct LinuxDirent64
@@ -123,7 +143,7 @@ bool FolderReader::read(int fd, const WalkContext &context, const QString &windo
                 continue; // gone since the directory was read
             if (S_ISDIR(st.st_mode)) {
                 // A folder is never a result; one on another file system is not entered.
-                if (quint64(st.st_dev) == context.rootDev) {
+                if (quint64(st.st_dev) == context.rootDev && onRootMount(fd, name, context)) {
                     SubFolder s;
                     s.nameOffset = names.size();
                     s.nameLength = length;

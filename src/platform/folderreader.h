@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/foundentry.h"
 #include "core/patternset.h"
 #include "core/walkoptions.h"
@@ -16,7 +18,14 @@ struct WalkContext
     PatternSet patterns;
     WalkOptions options; // a copy: the caller's lists may change meanwhile
     quint64 rootDev = 0;
+    // The mount the root lies on. A bind mount of a folder of the same file
+    // system has the root's st_dev, so only the mount ID tells it apart.
+    std::optional<quint64> rootMount;
 };
+
+// The mount ID of an entry (an empty name: the folder fd itself), when the
+// kernel tells it.
+std::optional<quint64> mountIdAt(int dirFd, const char *name);
 
 // A sub-folder found while reading a folder; its name lives in the reader's
 // name arena at [nameOffset, nameOffset + nameLength).

@@ -271,6 +271,7 @@ void Walker::walk(const QString &root, WalkSink &sink, const DriveMap &map) cons
         return;
     }
     context.rootDev = quint64(st.st_dev);
+    context.rootMount = mountIdAt(fd, "");
     // The rows carry the real folder's path: a folder mask that leads through
     // a link would otherwise list paths the safe delete refuses. Links below
     // the root are still never followed.

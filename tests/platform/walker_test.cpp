@@ -506,6 +506,30 @@ TEST(Walker, StaysOnTheRootsFileSystem)
     EXPECT_EQ(parallel.paths(), sink.paths());
 }
 
+// A folder of the same file system bound below the root has the root's
+// st_dev; its files live outside the tree and are never listed.
+TEST(Walker, StaysOffBindMountsOfTheSameFileSystem)
+{
+    if (!walktest::runningAsRoot())
+        GTEST_SKIP() << "mounting needs root";
+    TempDrive drive;
+    drive.folder("mnt");
+    drive.file("here.tmp");
+    const QByteArray outside = drive.base() + "/outside";
+    ASSERT_EQ(::mkdir(outside.constData(), 0755), 0);
+    ::close(::open((outside + "/there.tmp").constData(), O_CREAT | O_WRONLY, 0644));
+    if (::mount(outside.constData(), drive.host("mnt").constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here";
+    const RecordingSink sink = walk(u"C:\\"_qs);
+    WalkOptions eight;
+    eight.jobs = 8;
+    const RecordingSink parallel = walk(u"C:\\"_qs, DefaultPatterns, eight);
+    ::umount(drive.host("mnt").constData());
+    EXPECT_EQ(sink.paths(), QStringList{u"C:\\here.tmp"_qs});
+    EXPECT_EQ(sink.folders, QStringList{u"C:\\"_qs});
+    EXPECT_EQ(parallel.paths(), sink.paths());
+}
+
 // A mixed tree walked with one and with eight threads gives the same calls
 // in the same order.
 TEST(Walker, SeveralThreadsGiveTheOneThreadOrder)
