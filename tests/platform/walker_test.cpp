@@ -486,48 +486,44 @@ TEST(Walker, FolderDeeperThanPathMax)
     EXPECT_NE(::lstat(deep->hostPath.constData(), &st), 0); // too long for one call
 }
 
-TEST(Walker, StaysOnTheRootsFileSystem)
-{
-    if (!walktest::runningAsRoot())
-        GTEST_SKIP() << "mounting a file system needs root";
-    TempDrive drive;
-    drive.folder("mnt");
-    drive.file("here.tmp");
-    if (::mount("purlox-test", drive.host("mnt").constData(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    ::close(::open(drive.host("mnt/there.tmp").constData(), O_CREAT | O_WRONLY, 0644));
-    const RecordingSink sink = walk(u"C:\\"_qs);
-    WalkOptions eight;
-    eight.jobs = 8;
-    const RecordingSink parallel = walk(u"C:\\"_qs, DefaultPatterns, eight);
-    ::umount(drive.host("mnt").constData());
-    EXPECT_EQ(sink.paths(), QStringList{u"C:\\here.tmp"_qs});
-    EXPECT_EQ(sink.folders, QStringList{u"C:\\"_qs});
-    EXPECT_EQ(parallel.paths(), sink.paths());
-}
-
-// A folder of the same file system bound below the root has the root's
-// st_dev; its files live outside the tree and are never listed.
-TEST(Walker, StaysOffBindMountsOfTheSameFileSystem)
+// Nothing below a mount point is walked: another file system (its own
+// st_dev), or a folder of the same file system bound below the root (the
+// root's st_dev; only the mount ID tells it apart, and its files live
+// outside the tree).
+TEST(Walker, StaysOnTheRootsMount)
 {
     if (!walktest::runningAsRoot())
         GTEST_SKIP() << "mounting needs root";
-    TempDrive drive;
-    drive.folder("mnt");
-    drive.file("here.tmp");
-    const QByteArray outside = drive.base() + "/outside";
-    ASSERT_EQ(::mkdir(outside.constData(), 0755), 0);
-    ::close(::open((outside + "/there.tmp").constData(), O_CREAT | O_WRONLY, 0644));
-    if (::mount(outside.constData(), drive.host("mnt").constData(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "cannot bind-mount here";
-    const RecordingSink sink = walk(u"C:\\"_qs);
-    WalkOptions eight;
-    eight.jobs = 8;
-    const RecordingSink parallel = walk(u"C:\\"_qs, DefaultPatterns, eight);
-    ::umount(drive.host("mnt").constData());
-    EXPECT_EQ(sink.paths(), QStringList{u"C:\\here.tmp"_qs});
-    EXPECT_EQ(sink.folders, QStringList{u"C:\\"_qs});
-    EXPECT_EQ(parallel.paths(), sink.paths());
+    enum Kind
+    {
+        OtherFileSystem,
+        BindOfSameFileSystem
+    };
+    for (const Kind kind : {OtherFileSystem, BindOfSameFileSystem}) {
+        SCOPED_TRACE(kind == OtherFileSystem ? "tmpfs" : "bind mount");
+        TempDrive drive;
+        drive.folder("mnt");
+        drive.file("here.tmp");
+        const QByteArray mnt = drive.host("mnt");
+        if (kind == OtherFileSystem) {
+            if (::mount("purlox-test", mnt.constData(), "tmpfs", 0, "size=1m") != 0)
+                GTEST_SKIP() << "cannot mount a tmpfs here";
+        } else {
+            const QByteArray outside = drive.base() + "/outside";
+            ASSERT_EQ(::mkdir(outside.constData(), 0755), 0);
+            if (::mount(outside.constData(), mnt.constData(), nullptr, MS_BIND, nullptr) != 0)
+                GTEST_SKIP() << "cannot bind-mount here";
+        }
+        ::close(::open((mnt + "/there.tmp").constData(), O_CREAT | O_WRONLY, 0644));
+        const RecordingSink sink = walk(u"C:\\"_qs);
+        WalkOptions eight;
+        eight.jobs = 8;
+        const RecordingSink parallel = walk(u"C:\\"_qs, DefaultPatterns, eight);
+        ::umount(mnt.constData());
+        EXPECT_EQ(sink.paths(), QStringList{u"C:\\here.tmp"_qs});
+        EXPECT_EQ(sink.folders, QStringList{u"C:\\"_qs});
+        EXPECT_EQ(parallel.paths(), sink.paths());
+    }
 }
 
 // A mixed tree walked with one and with eight threads gives the same calls
