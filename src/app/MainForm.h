@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -72,6 +73,13 @@ public:
     // Set while btnDelete2Click works through the rows: a scan or a second
     // delete started from a nested event is refused meanwhile.
     bool Deleting = false;
+
+    // The status the program ends with: 0 when all went as asked, 1 when an
+    // unattended run left a selected file or could not store the settings,
+    // 2 when start-up failed. Only ever raised, never lowered, so the worst
+    // thing that happened in a run is what a calling script sees.
+    int exitStatus() const { return m_exitStatus; }
+    void raiseExitStatus(int status) { m_exitStatus = std::max(m_exitStatus, status); }
 
     // The window's size at the end of start-up: its minimum tracking size.
     qint32 MinTrackWidth = 0;
@@ -221,6 +229,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    int m_exitStatus = 0;
     // Private state of the handler groups that live in other source files;
     // each file defines its own struct and its deleter.
     struct ScanParts;

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -109,5 +110,5 @@ int main(int argc, char **argv)
         splash->hide();
         delete splash;
     }
-    return result;
+    return std::max(result, frmMain.exitStatus());
 }
