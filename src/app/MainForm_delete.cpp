@@ -18,31 +18,89 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
 const QString DeleteClip = QStringLiteral("prx98del.scn");
-// The report of the last trash batch that left files behind.
+// The report of a trash batch that left files behind.
 const QString TrashReportName = QStringLiteral("trashFailureReport");
 
-// A row's file is gone when its host path no longer holds the entry the scan
-// saw. The lower-cased caption is never used to look: on a case-sensitive
-// file system it may name another file, or none.
-// A look that fails for another reason (a folder on the way that can no
-// longer be searched, say) proves nothing: the row stays.
-bool fileIsGone(const FoundEntry &entry)
+// What a row's host path holds now, looked at without following a last link.
+// The lower-cased caption is never used to look: on a case-sensitive file
+// system it may name another file, or none.
+enum class AtPath
 {
+    Nothing,    // no entry: the file went (a folder on the way may be gone too)
+    ListedFile, // the entry the scan saw, as it saw it
+    OtherEntry, // an entry, but not that one: replaced or rewritten since
+    Unknown,    // the look itself failed (a folder that can no longer be searched)
+};
+
+AtPath lookAtPath(const FoundEntry &entry)
+{
+    errno = 0;
     const std::optional<FileIdentity> now = FileIdentity::ofPath(entry.hostPath);
     if (!now)
-        return errno == ENOENT || errno == ENOTDIR;
-    return !now->sameFile(entry.dev, entry.ino);
+        return errno == ENOENT || errno == ENOTDIR ? AtPath::Nothing : AtPath::Unknown;
+    const FileIdentity listed = FileIdentity::ofFound(entry);
+    const bool same = now->sameFile(listed.device, listed.inode) &&
+                      (listed.mtimeNs == 0 || listed.mtimeNs == now->mtimeNs);
+    return same ? AtPath::ListedFile : AtPath::OtherEntry;
 }
 
-QString plainDeleteFailureText(const QString &caption)
+// A row leaves the list when its file was deleted (or trashed), or when
+// nothing is at its path any more. A file that is there but is not the one
+// the scan listed keeps its row: dropping it would hide a file that is
+// still on disk.
+bool rowLeaves(const DeleteOutcome &outcome, AtPath now)
 {
-    return QStringLiteral("Unable to delete the file: \n\n") + caption +
-           QStringLiteral("\n\nPerhaps this file is still in use, ") +
-           QStringLiteral("or is write-protected ?");
+    if (outcome.status == DeleteOutcome::Deleted || now == AtPath::Nothing)
+        return true;
+    // Gone by the engine's look, and ours can say nothing against it.
+    return outcome.status == DeleteOutcome::Gone && now == AtPath::Unknown;
+}
+
+bool changedSinceScan(const DeleteOutcome &outcome, AtPath now)
+{
+    return outcome.isChanged() || now == AtPath::OtherEntry;
+}
+
+// Why a file whose row stays is still there, in the words of a report line:
+// the engine's reason, unless the entry at the path is another one than the
+// engine looked at (or the engine, finding nothing, gave none).
+QString reasonLeft(const DeleteOutcome &outcome, AtPath now)
+{
+    if (outcome.reason.isEmpty() || (now == AtPath::OtherEntry && !outcome.isChanged()))
+        return deletereason::changed();
+    return outcome.reason;
+}
+
+// An unattended run has no one to read a box before the window closes: each
+// file it leaves is also named on standard error, one line per file.
+void reportOnStderr(const QString &line)
+{
+    const QByteArray text = QStringLiteral("purlox98: %1\n").arg(line).toLocal8Bit();
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
+    std::fflush(stderr);
+}
+
+QString quotedHostPath(const FoundEntry &entry)
+{
+    return QLatin1Char('\'') + QString::fromLocal8Bit(entry.hostPath) + QLatin1Char('\'');
+}
+
+QString plainDeleteFailureText(const QString &caption, bool changed)
+{
+    QString text = QStringLiteral("Unable to delete the file: \n\n") + caption +
+                   QStringLiteral("\n\nPerhaps this file is still in use, ") +
+                   QStringLiteral("or is write-protected ?");
+    // The box's own words name a lock or a protection; a file replaced or
+    // rewritten since the scan is left for another reason, so it says so.
+    if (changed)
+        text += QStringLiteral("\n\nThe file has changed since the scan and was left as it is; "
+                               "please scan again.");
+    return text;
 }
 
 // Shows a long batch's progress once it has taken half a second, repainted
@@ -82,8 +140,9 @@ private:
     std::atomic_bool m_cancel{false};
 };
 
-void deleteSelectedForGood(TfrmMain &form);
-void moveSelectedToTrash(TfrmMain &form);
+// Each gives the number of selected files it left where they were.
+int deleteSelectedForGood(TfrmMain &form);
+int moveSelectedToTrash(TfrmMain &form);
 
 } // namespace
 
@@ -152,10 +211,11 @@ void TfrmMain::btnDelete2Click()
     del_panel->raise();
     anim_del->setActive(true);
 
-    if (UseRecycleBin)
-        moveSelectedToTrash(*this);
-    else
-        deleteSelectedForGood(*this);
+    const int left = UseRecycleBin ? moveSelectedToTrash(*this) : deleteSelectedForGood(*this);
+    // A script that runs the program unattended learns from the status that
+    // files it asked to have deleted are still there.
+    if (AutoDelete && left > 0)
+        raiseExitStatus(1);
 
     if (FileListView1->count() == 0) {
         btnDelete->setEnabled(false);
@@ -167,7 +227,7 @@ void TfrmMain::btnDelete2Click()
 
 namespace {
 
-void deleteSelectedForGood(TfrmMain &form)
+int deleteSelectedForGood(TfrmMain &form)
 {
     TFileListView *list = form.FileListView1;
     const QList<int> selected = list->selectedRows();
@@ -178,32 +238,52 @@ void deleteSelectedForGood(TfrmMain &form)
         list->deleteRows(leaving);
         leaving.clear();
     };
+    int left = 0;
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         const int row = *it;
         const FoundEntry entry = list->rowEntry(row);
-        // The identity check is the engine's; a refusal is looked at again only
-        // to tell a file that is still there from one that went or was swapped.
-        if (safeUnlink(FileIdentity::ofFound(entry)).fileLeft() || fileIsGone(entry)) {
+        // The identity check is the engine's; a refusal is looked at again to
+        // tell a file that is still there from one that went or was replaced.
+        const DeleteOutcome outcome = safeUnlink(FileIdentity::ofFound(entry));
+        const AtPath now =
+            outcome.status == DeleteOutcome::Deleted ? AtPath::Nothing : lookAtPath(entry);
+        if (rowLeaves(outcome, now)) {
             leaving << row;
             continue;
         }
+        ++left;
+        if (form.AutoDelete)
+            reportOnStderr(QStringLiteral("could not delete %1: %2")
+                               .arg(quotedHostPath(entry), reasonLeft(outcome, now)));
         dropLeavingRows(); // the list behind the box shows what is done so far
-        vcl::showMessageBox({QMessageBox::Warning,
-                             QStringLiteral("Warning"),
-                             plainDeleteFailureText(list->caption(row)),
-                             {QStringLiteral("&Ignore")},
-                             &form});
+        vcl::showMessageBox(
+            {QMessageBox::Warning,
+             QStringLiteral("Warning"),
+             plainDeleteFailureText(list->caption(row), changedSinceScan(outcome, now)),
+             {QStringLiteral("&Ignore")},
+             &form});
     }
     dropLeavingRows();
+    return left;
 }
 
-void showTrashReport(TfrmMain &form, const QStringList &lines)
+struct FileLeft
+{
+    FoundEntry entry;
+    QString reason;
+    bool changed = false;
+};
+
+void showTrashReport(TfrmMain &form, const QList<FileLeft> &files)
 {
     // One box for the whole batch, and not modal: an unattended run goes on
-    // to its end, and the files stay where they are.
-    if (QMessageBox *old = form.findChild<QMessageBox *>(TrashReportName)) {
-        old->setObjectName(QString());
-        old->close();
+    // to its end, and the files stay where they are. It stays up until the
+    // user closes it; a later batch brings a box of its own.
+    QStringList lines;
+    bool anyChanged = false;
+    for (const FileLeft &f : files) {
+        lines << f.entry.path + QStringLiteral(": ") + f.reason;
+        anyChanged = anyChanged || f.changed;
     }
     const QString text =
         lines.size() == 1
@@ -212,25 +292,30 @@ void showTrashReport(TfrmMain &form, const QStringList &lines)
             : QStringLiteral("%1 files could not be moved to the Recycle Bin. They were left "
                              "where they are:")
                   .arg(lines.size());
+    QString informative =
+        lines.mid(0, 10).join(u'\n') + (lines.size() > 10 ? QStringLiteral("\n...") : QString());
+    if (anyChanged)
+        informative += QStringLiteral("\n\nA file that has changed since the scan was left as "
+                                      "it is; please scan again.");
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Purlox 98"), text,
                                 QMessageBox::Ok, &form);
     box->setObjectName(TrashReportName);
     box->setDetailedText(lines.join(u'\n'));
-    box->setInformativeText(lines.mid(0, 10).join(u'\n') +
-                            (lines.size() > 10 ? QStringLiteral("\n...") : QString()));
+    box->setInformativeText(informative);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
 }
 
-void moveSelectedToTrash(TfrmMain &form)
+int moveSelectedToTrash(TfrmMain &form)
 {
+    TFileListView *list = form.FileListView1;
     // The rows are taken once, last first, as one batch handed to the trash.
-    const QList<int> rows = form.FileListView1->selectedRows();
+    const QList<int> rows = list->selectedRows();
     QList<FoundEntry> entries;
     QList<FileIdentity> targets;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        entries << form.FileListView1->rowEntry(*it);
+        entries << list->rowEntry(*it);
         targets << FileIdentity::ofFound(entries.back());
     }
 
@@ -242,21 +327,40 @@ void moveSelectedToTrash(TfrmMain &form)
     });
     const DeleteBatchResult result = deleter.run(targets);
 
-    // Only rows whose file is gone leave; the others stay selected.
+    // Only rows whose file went leave; the others stay selected, so the next
+    // delete tries them again. The rows are still the ones handed over (no
+    // scan, sort or second delete runs meanwhile), last row first.
     QList<int> leaving;
-    for (const int row : form.FileListView1->selectedRows()) {
-        if (fileIsGone(form.FileListView1->rowEntry(row)))
-            leaving << row;
+    QList<FileLeft> leftFiles;
+    int left = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const DeleteOutcome &outcome = result.outcomes.value(i);
+        const AtPath now =
+            outcome.status == DeleteOutcome::Deleted ? AtPath::Nothing : lookAtPath(entries[i]);
+        const int row = rows[rows.size() - 1 - i];
+        if (rowLeaves(outcome, now)) {
+            // Never drop a row that is not the one handed over.
+            const FoundEntry still = list->rowEntry(row);
+            if (still.hostPath == entries[i].hostPath && still.ino == entries[i].ino)
+                leaving << row;
+            continue;
+        }
+        ++left;
+        // Files the user's Cancel kept from being tried are no failures.
+        if (outcome.status != DeleteOutcome::Skipped)
+            leftFiles.append(
+                {entries[i], reasonLeft(outcome, now), changedSinceScan(outcome, now)});
     }
-    form.FileListView1->deleteRows(leaving);
+    list->deleteRows(leaving);
 
-    QStringList left;
-    for (qsizetype i = 0; i < result.outcomes.size(); ++i) {
-        if (result.outcomes[i].status == DeleteOutcome::Failed)
-            left << entries[i].path + QStringLiteral(": ") + result.outcomes[i].reason;
+    if (form.AutoDelete) {
+        for (const FileLeft &f : leftFiles)
+            reportOnStderr(QStringLiteral("could not move %1 to the trash: %2")
+                               .arg(quotedHostPath(f.entry), f.reason));
     }
-    if (!left.isEmpty())
-        showTrashReport(form, left);
+    if (!leftFiles.isEmpty())
+        showTrashReport(form, leftFiles);
+    return left;
 }
 
 } // namespace

@@ -15,12 +15,20 @@ struct DeleteOutcome
 
     Status status = Skipped;
     QString reason;
+    // A Failed outcome of its own kind: an entry is at the path, but it is not
+    // the one the scan saw (replaced, rewritten, or reached through a folder
+    // that changed). Nothing was touched; the file's row stays, and the user
+    // is asked for a new scan rather than told of a lock or a write
+    // protection. Counted with the other failures.
+    bool changed = false;
 
     static DeleteOutcome deleted() { return {Deleted, {}}; }
     static DeleteOutcome gone() { return {Gone, {}}; }
     static DeleteOutcome failed(const QString &why) { return {Failed, why}; }
     static DeleteOutcome failedErrno(int err);
+    static DeleteOutcome changedSinceScan(const QString &why) { return {Failed, why, true}; }
 
     // True when the caller should drop the file's row.
     bool fileLeft() const { return status == Deleted || status == Gone; }
+    bool isChanged() const { return status == Failed && changed; }
 };

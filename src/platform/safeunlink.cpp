@@ -66,7 +66,7 @@ DeleteOutcome chainFailure(int err)
     if (err == ENOENT)
         return DeleteOutcome::gone();
     if (err == ENOTDIR || err == ELOOP)
-        return DeleteOutcome::failed(deletereason::pathChanged());
+        return DeleteOutcome::changedSinceScan(deletereason::pathChanged());
     return DeleteOutcome::failedErrno(err);
 }
 
@@ -107,10 +107,11 @@ DeleteOutcome unlinkChecked(const SafeParent &parent, const FileIdentity &target
         return DeleteOutcome::failedErrno(err);
     }
     if (::renameat2(parent.fd(), aside, parent.fd(), leaf, RENAME_NOREPLACE) != 0) {
-        return DeleteOutcome::failed(deletereason::changed() + QStringLiteral(" (kept as ") +
-                                     QString::fromLocal8Bit(aside) + QLatin1Char(')'));
+        return DeleteOutcome::changedSinceScan(deletereason::changed() +
+                                               QStringLiteral(" (kept as ") +
+                                               QString::fromLocal8Bit(aside) + QLatin1Char(')'));
     }
-    return DeleteOutcome::failed(deletereason::changed());
+    return DeleteOutcome::changedSinceScan(deletereason::changed());
 }
 
 } // namespace
@@ -161,7 +162,7 @@ std::optional<DeleteOutcome> SafeParent::checkLeaf(const FileIdentity &target,
     if (::fstatat(fd(), m_leaf.constData(), st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? DeleteOutcome::gone() : DeleteOutcome::failedErrno(errno);
     if (!target.matches(*st))
-        return DeleteOutcome::failed(deletereason::changed());
+        return DeleteOutcome::changedSinceScan(deletereason::changed());
     if (S_ISDIR(st->st_mode))
         return DeleteOutcome::failed(deletereason::isFolder());
     return std::nullopt;

@@ -3,8 +3,11 @@
 
 #include "components/AnimPlayer.h"
 
+#include <fcntl.h>
 #include <QAction>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <sys/stat.h>
 
 namespace {
 
@@ -156,23 +159,123 @@ TEST_F(Deletion, RowsReachTheirOwnFileNotTheLowerCasedCaption)
     EXPECT_EQ(form->FileListView1->count(), 0);
 }
 
-TEST_F(Deletion, AFileSwappedAfterTheScanIsLeftAndItsRowGoes)
+// What can happen to a listed file between the scan and the delete.
+enum class Since
 {
-    write(QStringLiteral("x.tmp"), "listed");
-    scanWithPlainDelete();
-    ASSERT_EQ(form->FileListView1->count(), 1);
-    // Another file renamed over the listed name: a new inode, not the file
-    // the row describes.
-    write(QStringLiteral("x.new"), "a different file");
-    ASSERT_EQ(::rename(QFile::encodeName(onC(QStringLiteral("x.new"))).constData(),
-                       QFile::encodeName(onC(QStringLiteral("x.tmp"))).constData()),
-              0);
-    form->btnSelectAll2Click();
-    form->btnDelete2Click();
-    EXPECT_TRUE(exists(QStringLiteral("x.tmp")));
-    EXPECT_EQ(form->FileListView1->count(), 0);
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(QFile(onC(QStringLiteral("x.tmp"))).size(), 16);
+    Removed,       // nothing is at its path any more
+    Replaced,      // another file renamed over its name (a new inode)
+    Rewritten,     // the same inode, written again
+    FolderSwapped, // its folder moved aside, a link to it put in its place
+};
+
+const char *sinceName(Since s)
+{
+    switch (s) {
+    case Since::Removed:
+        return "removed";
+    case Since::Replaced:
+        return "replaced";
+    case Since::Rewritten:
+        return "rewritten";
+    case Since::FolderSwapped:
+        return "folder swapped";
+    }
+    return "?";
+}
+
+class ChangedSinceScan : public Deletion
+{
+protected:
+    void change(Since what)
+    {
+        const QByteArray file = QFile::encodeName(onC(QStringLiteral("Sub/x.tmp")));
+        switch (what) {
+        case Since::Removed:
+            ASSERT_EQ(::unlink(file.constData()), 0);
+            break;
+        case Since::Replaced:
+            write(QStringLiteral("Sub/x.new"), "a different file");
+            ASSERT_EQ(::rename(QFile::encodeName(onC(QStringLiteral("Sub/x.new"))).constData(),
+                               file.constData()),
+                      0);
+            break;
+        case Since::Rewritten: {
+            write(QStringLiteral("Sub/x.tmp"), "new content");
+            // The clock may not have moved since the scan: give it another
+            // modification time for sure.
+            const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+            break;
+        }
+        case Since::FolderSwapped:
+            ASSERT_EQ(::rename(QFile::encodeName(onC(QStringLiteral("Sub"))).constData(),
+                               QFile::encodeName(onC(QStringLiteral("Aside"))).constData()),
+                      0);
+            ASSERT_EQ(::symlink("Aside", QFile::encodeName(onC(QStringLiteral("Sub"))).constData()),
+                      0);
+            break;
+        }
+    }
+};
+
+TEST_F(ChangedSinceScan, aFileThatIsThereKeepsItsRowAndIsReportedAsChanged)
+{
+    const QString changedLine = QStringLiteral(
+        "The file has changed since the scan and was left as it is; please scan again.");
+    const QString boxText = QStringLiteral("Unable to delete the file: \n\nc:\\sub\\x.tmp\n\n"
+                                           "Perhaps this file is still in use, or is "
+                                           "write-protected ?\n\n") +
+                            changedLine;
+    for (bool trash : {false, true}) {
+        for (Since what :
+             {Since::Removed, Since::Replaced, Since::Rewritten, Since::FolderSwapped}) {
+            SCOPED_TRACE(std::string(trash ? "trash, " : "plain delete, ") + sinceName(what));
+            ::unlink(QFile::encodeName(onC(QStringLiteral("Sub"))).constData()); // a link
+            QDir(onC(QStringLiteral("Sub"))).removeRecursively();
+            QDir(onC(QStringLiteral("Aside"))).removeRecursively();
+            write(QStringLiteral("Sub/x.tmp"), "listed");
+            boxes.clear();
+            open();
+            form->UseRecycleBin = trash;
+            form->btnFind2Click();
+            ASSERT_EQ(captions(), QStringList{"c:\\sub\\x.tmp"});
+            change(what);
+            form->btnSelectAll2Click();
+            form->btnDelete2Click();
+
+            const bool there = what != Since::Removed;
+            EXPECT_EQ(exists(QStringLiteral("Sub/x.tmp")), there);
+            EXPECT_TRUE(trashed().isEmpty()) << trashed().join(u' ').toStdString();
+            QMessageBox *report =
+                form->findChild<QMessageBox *>(QStringLiteral("trashFailureReport"));
+            if (!there) {
+                EXPECT_EQ(form->FileListView1->count(), 0);
+                EXPECT_TRUE(boxes.empty());
+                EXPECT_EQ(report, nullptr);
+                continue;
+            }
+            // The row stays, still selected, so a new scan (or a second
+            // Delete) finds it again.
+            EXPECT_EQ(captions(), QStringList{"c:\\sub\\x.tmp"});
+            EXPECT_EQ(form->FileListView1->selectedCount(), 1);
+            if (trash) {
+                EXPECT_TRUE(boxes.empty());
+                ASSERT_NE(report, nullptr);
+                const QString line = report->informativeText().section(u'\n', 0, 0);
+                EXPECT_TRUE(line.startsWith(QStringLiteral("C:\\Sub\\x.tmp: ")) &&
+                            line.endsWith(QStringLiteral("changed since the scan")))
+                    << line.toStdString();
+                EXPECT_TRUE(report->informativeText().endsWith(
+                    QStringLiteral("\n\nA file that has changed since the scan was left as it "
+                                   "is; please scan again.")));
+            } else {
+                EXPECT_EQ(report, nullptr);
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].title, QStringLiteral("Warning"));
+                EXPECT_EQ(boxes[0].text, boxText);
+            }
+        }
+    }
 }
 
 TEST_F(Deletion, DeletePanelIsPlacedOverTheList)
@@ -234,6 +337,107 @@ TEST_F(Deletion, FilesTheTrashRefusesStayWithOneReport)
     for (const char *name : {"C:\\a.tmp", "C:\\b.tmp", "C:\\c.tmp"})
         EXPECT_TRUE(reports.front()->detailedText().contains(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(boxes.empty());
+}
+
+// An unattended run names every file it leaves on standard error, one line
+// each, and ends with status 1; a run that deleted everything ends with 0.
+TEST_F(Deletion, UnattendedFailuresGoToStandardErrorAndTheStatus)
+{
+    struct Case
+    {
+        const char *what;
+        bool trash;
+        bool blockTrash;
+        bool readOnly;
+        bool autoDelete;
+        int status;
+        const char *linePrefix; // of each stderr line; null: none expected
+    };
+    const Case cases[] = {
+        {"trash unusable", true, true, false, true, 1, "purlox98: could not move '"},
+        {"plain delete refused", false, false, true, true, 1, "purlox98: could not delete '"},
+        {"everything went", false, false, false, true, 0, nullptr},
+        {"interactive run", true, true, false, false, 0, nullptr},
+    };
+    const QString trashFolder = tmpPath(QStringLiteral("home/.local/share/Trash"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(trashFolder);
+        QDir(trashFolder).removeRecursively();
+        if (c.blockTrash) {
+            // A plain file where the trash folder belongs.
+            QFile blocker(trashFolder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        for (const char *name : {"a.tmp", "b.tmp"}) {
+            QFile::remove(onC(QString::fromUtf8(name)));
+            write(QString::fromUtf8(name));
+            if (c.readOnly)
+                makeReadOnly(QString::fromUtf8(name));
+        }
+        boxes.clear();
+        open();
+        form->UseRecycleBin = c.trash;
+        form->IgnoreReadOnlyFiles = false;
+        form->AutoDelete = c.autoDelete;
+        form->btnFind2Click();
+        ASSERT_EQ(form->FileListView1->count(), 2);
+        form->btnSelectAll2Click();
+        testing::internal::CaptureStderr();
+        form->btnDelete2Click();
+        const QStringList lines =
+            QString::fromLocal8Bit(testing::internal::GetCapturedStderr().c_str())
+                .split(u'\n', Qt::SkipEmptyParts)
+                .filter(QRegularExpression(QStringLiteral("^purlox98: ")));
+
+        EXPECT_EQ(form->exitStatus(), c.status);
+        if (!c.linePrefix) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+        for (const char *name : {"a.tmp", "b.tmp"}) {
+            EXPECT_EQ(lines
+                          .filter(QStringLiteral("%1%2'").arg(QString::fromUtf8(c.linePrefix),
+                                                              onC(QString::fromUtf8(name))))
+                          .size(),
+                      1)
+                << name << "\n"
+                << lines.join(u'\n').toStdString();
+        }
+        // The boxes are still shown as in any run.
+        EXPECT_EQ(boxes.size(), c.trash ? 0u : 2u);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_TRUE(form->FileListView1->isRowSelected(row)) << row;
+    }
+}
+
+// Each batch's report stays up until the user closes it: a later batch that
+// fails too brings a box of its own.
+TEST_F(Deletion, ATrashReportStaysUpUntilClosed)
+{
+    for (const char *name : {"a.tmp", "b.tmp"})
+        write(QString::fromUtf8(name));
+    QFile blocker(tmpPath(QStringLiteral("home/.local/share/Trash")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    open();
+    form->btnFind2Click();
+    select({0});
+    form->btnDelete2Click();
+    select({1});
+    form->btnDelete2Click();
+    QCoreApplication::processEvents();
+    const QList<QMessageBox *> reports =
+        form->findChildren<QMessageBox *>(QStringLiteral("trashFailureReport"));
+    ASSERT_EQ(reports.size(), 2);
+    for (QMessageBox *r : reports)
+        EXPECT_TRUE(r->isVisible());
+    EXPECT_TRUE(reports[0]->detailedText().contains(QStringLiteral("C:\\a.tmp")));
+    EXPECT_TRUE(reports[1]->detailedText().contains(QStringLiteral("C:\\b.tmp")));
+    reports[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->findChildren<QMessageBox *>(QStringLiteral("trashFailureReport")).size(), 1);
 }
 
 TEST_F(Deletion, DeleteWithNothingSelectedChangesNothing)

@@ -2,6 +2,7 @@
 #include "sandbox_helper.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -210,17 +211,45 @@ TEST_F(Unattended, ScanThatFindsNothingEndsWithoutDeleting)
     EXPECT_TRUE(m_box.trashList().isEmpty());
 }
 
-TEST_F(Unattended, UnusableTrashLeavesEveryFile)
+// A trash that cannot take anything: every file stays, each is named on
+// standard error once, and the run ends with status 1 instead of success.
+TEST(UnattendedTrash, UnusableTrashLeavesEveryFileAndSaysSo)
 {
-    m_box.write(QStringLiteral("x.tmp"));
-    m_box.write(QStringLiteral("Sub/y.bak"));
-    // A plain file where the trash folder belongs: nothing can be moved there.
-    QFile blocker(m_box.trashDir());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QStringList before = m_box.tree();
-    expectCleanExit(m_box.run({QStringLiteral("\\"), QStringLiteral("-autodel")}));
-    EXPECT_EQ(m_box.tree(), before);
+    struct Case
+    {
+        const char *what;
+        const char *plantedFile; // below the trash folder; "" is the folder itself
+    };
+    const Case cases[] = {
+        {"a file where the trash folder belongs", ""},
+        {"a file where its files folder belongs", "/files"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        ASSERT_TRUE(box.isValid());
+        box.write(QStringLiteral("x.tmp"));
+        box.write(QStringLiteral("Sub/y.bak"));
+        const QString planted = box.trashDir() + QString::fromUtf8(c.plantedFile);
+        QDir().mkpath(QFileInfo(planted).absolutePath());
+        QFile blocker(planted);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QStringList before = box.tree();
+
+        const Sandbox::Run run = box.run({QStringLiteral("\\"), QStringLiteral("-autodel")});
+        ASSERT_TRUE(run.finished) << run.output.constData();
+        EXPECT_EQ(run.exitCode, 1) << run.output.constData();
+        EXPECT_EQ(box.tree(), before);
+        const QStringList lines = QString::fromLocal8Bit(run.output)
+                                      .split(u'\n')
+                                      .filter(QRegularExpression(QStringLiteral("^purlox98: ")));
+        EXPECT_EQ(lines.size(), 2) << run.output.constData();
+        for (const char *rel : {"x.tmp", "Sub/y.bak"}) {
+            const QString quoted = u'\'' + box.onC(QString::fromUtf8(rel)) + u'\'';
+            EXPECT_EQ(lines.filter(quoted).size(), 1) << rel << "\n" << run.output.constData();
+        }
+    }
 }
 
 TEST_F(Unattended, TrashedFilesCanBeListedAndRestored)
