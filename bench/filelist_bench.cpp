@@ -1,5 +1,6 @@
 // Costs of the result list with 100,000 rows, the view shown (offscreen):
-// appending, a sort pass by each column, clearing, and memory per row.
+// appending, a sort pass by each column, clearing, removing scattered rows,
+// and memory per row.
 #include "components/FileList.h"
 #include "components/FileListModel.h"
 
@@ -123,6 +124,43 @@ void BM_Clear100k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Clear100k)->Unit(benchmark::kMillisecond);
+
+// A delete into the trash that leaves every other row of a full list: the
+// 50,000 rows that go are spread over 50,000 runs; the rows that stay keep
+// their selection, current row and place. Arg 0: every row was selected;
+// arg 1: rows selected in pairs (25,000 ranges, each left with one row).
+void BM_RemoveScattered50k(benchmark::State &state)
+{
+    const bool pairs = state.range(0) == 1;
+    TFileListView &list = shownList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.clear();
+        fill(list);
+        if (pairs) {
+            QItemSelection selection;
+            for (int r = 0; r + 1 < Rows; r += 4)
+                selection.select(list.model()->index(r, 0),
+                                 list.model()->index(r + 1, FileListModel::ColumnCount - 1));
+            list.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        } else {
+            list.selectAll();
+        }
+        list.selectionModel()->setCurrentIndex(list.model()->index(Rows / 2, 0),
+                                               QItemSelectionModel::NoUpdate);
+        list.scrollTo(list.model()->index(Rows / 2, 0), QAbstractItemView::PositionAtTop);
+        QList<int> leaving;
+        for (int r = 1; r < Rows; r += 2)
+            leaving << r;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        list.deleteRows(leaving);
+        QCoreApplication::processEvents(); // lay out and paint
+    }
+    state.counters["rows_left"] = list.count();
+    state.counters["selected_left"] = list.selectedCount();
+}
+BENCHMARK(BM_RemoveScattered50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BytesPerRow(benchmark::State &state)
 {

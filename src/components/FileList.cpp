@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -144,9 +145,91 @@ void TFileListView::deleteRow(int row)
     m_model->removeRowAt(row);
 }
 
+namespace {
+
+// Where the rows that stay end up once the given rows (ascending, no
+// duplicates) are gone: a row moves up by the number of gone rows above it.
+class RowShift
+{
+public:
+    explicit RowShift(QList<int> gone) : m_gone(std::move(gone)) {}
+
+    // Gone rows above row.
+    int goneAbove(int row) const
+    {
+        return int(std::lower_bound(m_gone.cbegin(), m_gone.cend(), row) - m_gone.cbegin());
+    }
+    // The new index of row, or of the first row after it that stays.
+    int newIndex(int row) const { return row - goneAbove(row); }
+    // Rows of [top, bottom] that stay.
+    int staying(int top, int bottom) const
+    {
+        return (bottom - top + 1) - (goneAbove(bottom + 1) - goneAbove(top));
+    }
+
+private:
+    QList<int> m_gone;
+};
+
+} // namespace
+
 void TFileListView::deleteRows(const QList<int> &rows)
 {
-    m_model->removeRowsAt(rows);
+    m_model->flush();
+    QList<int> gone = rows;
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    const int total = m_model->rowCount();
+    gone.erase(
+        std::remove_if(gone.begin(), gone.end(), [total](int r) { return r < 0 || r >= total; }),
+        gone.end());
+    if (gone.isEmpty())
+        return;
+
+    // What the user sees of the rows that stay, taken before they move: the
+    // selection (as row ranges), the current row and the row at the top.
+    // (Row numbers, not the selection's own ranges: those hold persistent
+    // indexes, which a reset invalidates.)
+    std::vector<std::pair<int, int>> selected;
+    for (const QItemSelectionRange &r : selectionModel()->selection())
+        selected.emplace_back(r.top(), r.bottom());
+    const QModelIndex current = currentIndex();
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const int across = horizontalScrollBar()->value();
+    const RowShift shift(gone);
+
+    const FileListModel::Removal removal = m_model->removeRowsAt(gone);
+    const int left = m_model->rowCount();
+    if (left == 0)
+        return;
+    // Rows that leave by runs take the selection and the current row along
+    // with them; a reset (rows spread over many runs) drops both, so they are
+    // put back here. A range of rows shrinks to the rows of it that stay,
+    // which are neighbours again afterwards: one range in, one range out.
+    if (removal == FileListModel::Removal::Reset) {
+        QItemSelection kept;
+        for (const auto &[first0, last0] : selected) {
+            const int n = shift.staying(first0, last0);
+            if (n <= 0)
+                continue;
+            const int first = shift.newIndex(first0);
+            kept.append(
+                QItemSelectionRange(m_model->index(first, 0),
+                                    m_model->index(first + n - 1, FileListModel::ColumnCount - 1)));
+        }
+        if (current.isValid())
+            selectionModel()->setCurrentIndex(
+                m_model->index(std::min(shift.newIndex(current.row()), left - 1), current.column()),
+                QItemSelectionModel::NoUpdate);
+        if (!kept.isEmpty())
+            selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
+    }
+    // The list stays where it was: the row that was at the top (or the
+    // first one after it that stays) is at the top again.
+    if (top.isValid())
+        scrollTo(m_model->index(std::min(shift.newIndex(top.row()), left - 1), 0),
+                 QAbstractItemView::PositionAtTop);
+    horizontalScrollBar()->setValue(across);
 }
 
 void TFileListView::clear()

@@ -230,7 +230,7 @@ void FileListModel::removeRowAt(qsizetype row)
         m_hotRow = -1;
 }
 
-void FileListModel::removeRowsAt(QList<int> rows)
+FileListModel::Removal FileListModel::removeRowsAt(QList<int> rows)
 {
     flush();
     std::sort(rows.begin(), rows.end(), std::greater<int>());
@@ -240,7 +240,7 @@ void FileListModel::removeRowsAt(QList<int> rows)
     while (!rows.isEmpty() && rows.back() < 0)
         rows.removeLast();
     if (rows.isEmpty())
-        return;
+        return Removal::None;
     m_hotRow = -1;
     // Runs of neighbouring rows go in one removal each, last run first.
     std::vector<std::pair<int, int>> runs; // first, last
@@ -250,13 +250,13 @@ void FileListModel::removeRowsAt(QList<int> rows)
         else
             runs.emplace_back(r, r);
     }
-    if (runs.size() <= 64) {
+    if (runs.size() <= MaxRemovalRuns) {
         for (const auto &[first, last] : runs) {
             beginRemoveRows({}, first, last);
             m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
             endRemoveRows();
         }
-        return;
+        return Removal::ByRuns;
     }
     // Scattered rows: one pass over the vector instead of one erase per run.
     beginResetModel();
@@ -269,6 +269,7 @@ void FileListModel::removeRowsAt(QList<int> rows)
             m_rows[out++] = std::move(m_rows[i]);
     m_rows.resize(out);
     endResetModel();
+    return Removal::Reset;
 }
 
 void FileListModel::clearRows()

@@ -57,7 +57,18 @@ public:
     qint64 size(qsizetype row) const;
 
     void removeRowAt(qsizetype row);
-    void removeRowsAt(QList<int> rows); // any order, duplicates ignored
+    // Any order, duplicates and rows out of range ignored. Neighbouring rows
+    // leave in one removal each; rows spread in many runs leave in one pass
+    // and a model reset, which is reported by the result (the views then
+    // lose their selection and current index, see TFileListView::deleteRows).
+    enum class Removal
+    {
+        None,
+        ByRuns,
+        Reset
+    };
+    static constexpr int MaxRemovalRuns = 64;
+    Removal removeRowsAt(QList<int> rows);
     void clearRows();
 
     // The program's row comparison for a column (sign only matters).

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -311,6 +312,80 @@ TEST_F(FileListTest, ScatteredRowsLeaveInOnePass)
     ASSERT_EQ(list.count(), 500);
     for (int i = 0; i < 500; ++i)
         ASSERT_EQ(list.caption(i), u"c:\\f"_qs + QString::number(2 * i));
+}
+
+// However many and however spread the rows that leave, the rows that stay
+// keep their selection, the current row stays on its file (or moves to the
+// next file that stays) and the list stays where it was scrolled to.
+TEST_F(FileListTest, RowsThatStayKeepSelectionCurrentRowAndPlace)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<bool(int)> leaves;
+        int current;
+        int top;
+    };
+    const Case cases[] = {
+        {"one run", [](int r) { return r >= 200 && r < 300; }, 600, 400},
+        {"a few runs", [](int r) { return r % 20 == 1; }, 600, 400},
+        {"many runs", [](int r) { return r % 2 == 1; }, 600, 400},
+        {"many runs, current and top row leave", [](int r) { return r % 2 == 1; }, 601, 401},
+        {"many runs, every selected row leaves", [](int r) { return r >= 100 && r < 900; }, 950,
+         90},
+    };
+    const int rowCount = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TFileListView list;
+        list.resize(400, 300);
+        list.show();
+        qint64 size = 0;
+        FoundEntry e;
+        e.hostPath = root + "/x";
+        for (int i = 0; i < rowCount; ++i) {
+            e.path = u"C:\\f"_qs + QString::number(i);
+            list.AddFile(e, size);
+        }
+        list.fileModel()->flush();
+        QItemSelection selection(list.model()->index(100, 0),
+                                 list.model()->index(899, FileListModel::ColumnCount - 1));
+        selection.select(list.model()->index(950, 0),
+                         list.model()->index(950, FileListModel::ColumnCount - 1));
+        list.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        list.selectionModel()->setCurrentIndex(list.model()->index(c.current, 0),
+                                               QItemSelectionModel::NoUpdate);
+        list.scrollTo(list.model()->index(c.top, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(list.indexAt(QPoint(0, 0)).row(), c.top);
+
+        QList<int> leaving;
+        QStringList stillSelected;
+        for (int r = 0; r < rowCount; ++r) {
+            if (c.leaves(r))
+                leaving << r;
+            else if (list.isRowSelected(r))
+                stillSelected << list.caption(r);
+        }
+        auto firstStayingFrom = [&](int r) {
+            while (c.leaves(r))
+                ++r;
+            return list.caption(r);
+        };
+        const QString current = firstStayingFrom(c.current);
+        const QString top = firstStayingFrom(c.top);
+
+        list.deleteRows(leaving);
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(list.count(), rowCount - leaving.size());
+        QStringList selectedNow;
+        for (int r : list.selectedRows())
+            selectedNow << list.caption(r);
+        EXPECT_EQ(selectedNow.join(u' ').toStdString(), stillSelected.join(u' ').toStdString());
+        EXPECT_EQ(list.caption(list.currentIndex().row()).toStdString(), current.toStdString());
+        EXPECT_EQ(list.caption(list.indexAt(QPoint(0, 0)).row()).toStdString(), top.toStdString());
+    }
 }
 
 TEST_F(FileListTest, RowsArriveInBatches)
