@@ -219,10 +219,18 @@ def run(args):
         took = time.monotonic() - started
         after = box.snapshot()
         problems = check(box, before, after, args.method)
-        if args.trash_fault and args.program == "cli" and done.returncode == 0:
+        if args.trash_fault and done.returncode == 0:
             problems.append("every file stayed, yet the run reported success")
-        if done.returncode != 0 and not (args.program == "cli" and done.returncode == 1):
+        if done.returncode not in (0, 1):
             problems.append("exit status %d" % done.returncode)
+        elif args.program == "gui":
+            # The unattended window run names each file it leaves on stderr
+            # and then ends with 1; with nothing left it names none.
+            reported = any(l.startswith(b"purlox98: could not ")
+                           for l in done.stderr.split(b"\n"))
+            if reported != (done.returncode == 1):
+                problems.append("exit status %d with%s files named on stderr" %
+                                (done.returncode, "" if reported else " no"))
         print("%s %s %s: %d expected, %.2f s" % (args.program, args.method, args.case,
                                                  len(box.expected["delete"]), took))
         if problems:
