@@ -309,8 +309,9 @@ void TfrmMain::FormActivate()
 {
     // After a failed start-up the window closes by itself once. Should that
     // close fail (the settings could not be written), its error box hands the
-    // activation back to the window; trying again there would raise the box
-    // for ever, so from then on only the exit controls close the window.
+    // activation back to the window; closing there would end the program
+    // before the user saw why, so from then on the exit controls (or a
+    // SIGTERM) close the window, and end the program without saving.
     if (StartupComplete || m_failedStartClosed)
         return;
     m_failedStartClosed = true;
