@@ -2,12 +2,17 @@
 
 #include "app/splash.h"
 #include "components/VclControls.h"
+#include "core/cmdline.h"
+#include "core/errors.h"
 #include "core/settingsdefaults.h"
 #include "dialogs/filtersettings.h"
 #include "platform/reginifile.h"
 
 #include <QCloseEvent>
+#include <QRegularExpression>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -68,6 +73,32 @@ QString valueName(int index)
     return names[index];
 }
 
+// Runs f; the message of the error it raised, if it raised one (the same
+// errors the handlers' error guard catches).
+template <typename F> std::optional<QString> raisedBy(F f)
+{
+    try {
+        f();
+    } catch (const PurloxError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    return std::nullopt;
+}
+
+// A message as the boxes word it, on standard error: one line per line of
+// the box, each naming the program.
+void tellStandardError(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QByteArray out;
+    for (const QString &line : text.split(lineBreak, Qt::SkipEmptyParts))
+        out += "purlox98: " + line.toLocal8Bit() + '\n';
+    std::fputs(out.constData(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(StartupOptions options, QWidget *parent)
@@ -85,7 +116,29 @@ TfrmMain::TfrmMain(StartupOptions options, QWidget *parent)
     connectChromeHandlers();
     connectFilterHandlers();
     vcl::connectHandler(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    vcl::runHandler(this, [this] { FormCreate(); });
+    if (const std::optional<QString> failure = raisedBy([this] { FormCreate(); }))
+        reportFailedStart(*failure, [&] { vcl::showErrorBox(this, *failure); });
+}
+
+bool TfrmMain::unattendedRun() const
+{
+    // AutoDelete is set only once the command line was applied; a start-up
+    // that failed before that is still an unattended run.
+    return AutoDelete || CommandLine::parse(Arguments).autoDelete;
+}
+
+void TfrmMain::reportFailedStart(const QString &message, const std::function<void()> &showBox)
+{
+    raiseExitStatus(2);
+    // Nobody is there to click a box away in an unattended run: the failure
+    // goes to standard error and the window closes by itself as after any
+    // failed start-up.
+    if (unattendedRun()) {
+        tellStandardError(message + QStringLiteral("\rstart-up failed; nothing is scanned or "
+                                                   "deleted"));
+        return;
+    }
+    showBox();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -190,6 +243,8 @@ void TfrmMain::writeSettings()
         if (wasRead(index) && !unchanged(index, value ? QStringLiteral("1") : QStringLiteral("0")))
             RegIni->WriteBool(Section, name, value);
     };
+    // All the values go to the store as one change, in this order.
+    RegIni->BeginUpdate();
     writeString(rFilesToFind, QStringLiteral("FilesToFind"), NormalList.commaText());
     writeString(rExtraFilesToFind, QStringLiteral("ExtraFilesToFind"), ExtraList.commaText());
     for (int n = 1; n <= 5; ++n) {
@@ -203,6 +258,7 @@ void TfrmMain::writeSettings()
     writeBool(rIgnoreZeroLength, QStringLiteral("IgnoreZeroLengthFiles"), IgnoreZeroLengthFiles);
     writeBool(rUseRecycleBin, QStringLiteral("UseRecycleBin"), UseRecycleBin);
     writeBool(rPlaySounds, QStringLiteral("PlaySounds"), PlaySounds);
+    RegIni->EndUpdate();
 }
 
 bool TfrmMain::versionTestPassed()
@@ -213,8 +269,10 @@ bool TfrmMain::versionTestPassed()
     vcl::MessageBoxRequest request;
     request.title = QString::fromLatin1(vcl::kAppTitle);
     request.text = VersionMessage;
+    if (!version.error.isEmpty())
+        request.text += u'\r' + version.error;
     request.parent = this;
-    vcl::showMessageBox(request);
+    reportFailedStart(request.text, [&] { vcl::showMessageBox(request); });
     return false;
 }
 
@@ -251,8 +309,9 @@ void TfrmMain::FormActivate()
 {
     // After a failed start-up the window closes by itself once. Should that
     // close fail (the settings could not be written), its error box hands the
-    // activation back to the window; trying again there would raise the box
-    // for ever, so from then on only the exit controls close the window.
+    // activation back to the window; closing there would end the program
+    // before the user saw why, so from then on the exit controls (or a
+    // SIGTERM) close the window, and end the program without saving.
     if (StartupComplete || m_failedStartClosed)
         return;
     m_failedStartClosed = true;
@@ -297,11 +356,38 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!vcl::runHandler(this, [this] { FormClose(); })) {
-        // A failed write keeps the window open; closing again repeats it all.
-        event->ignore();
+    // The settings could not be written once and the user was told so: a
+    // second attempt would only fail again and keep the program from
+    // ending, so this close ends it without writing.
+    if (!m_settingsWriteFailure.isEmpty()) {
+        StopRequested = true;
+        tellStandardError(QStringLiteral("ending without saving the settings\r") +
+                          m_settingsWriteFailure);
+        finishClose(event);
         return;
     }
+    const std::optional<QString> failure = raisedBy([this] { FormClose(); });
+    if (!failure) {
+        finishClose(event);
+        return;
+    }
+    m_settingsWriteFailure = *failure;
+    if (unattendedRun()) {
+        tellStandardError(*failure + QStringLiteral("\rthe settings were not saved"));
+        raiseExitStatus(1);
+        finishClose(event);
+        return;
+    }
+    // The box opens once this close has returned: a close that arrives while
+    // it is up (SIGTERM) is then a close of its own, and ends the program.
+    event->ignore();
+    QTimer::singleShot(0, this, [this, message = *failure] { vcl::showErrorBox(this, message); });
+}
+
+void TfrmMain::finishClose(QCloseEvent *event)
+{
+    RegIni.reset();
+    m_closeSequenceDone = true;
     event->accept();
     emit closeSequenceFinished();
 }

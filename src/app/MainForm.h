@@ -272,6 +272,12 @@ private:
     void putSettingsIntoControls();
     void hideSplash();
     void closeAfterFailedStart();
+    // An -autodel run, whether or not the command line was applied yet.
+    bool unattendedRun() const;
+    // A start-up that failed: status 2, and showBox() or, in an unattended
+    // run, the message on standard error.
+    void reportFailedStart(const QString &message, const std::function<void()> &showBox);
+    void finishClose(QCloseEvent *event);
 
     std::unique_ptr<ScanParts, ScanPartsDeleter> m_scan;
     std::unique_ptr<DeleteParts, DeletePartsDeleter> m_delete;
@@ -288,4 +294,6 @@ private:
     QList<std::optional<RegValue>> m_storedAtStart;
     bool m_closeSequenceDone = false;
     bool m_failedStartClosed = false;
+    // The message of a failed settings write, once one was reported.
+    QString m_settingsWriteFailure;
 };

@@ -20,7 +20,9 @@ namespace {
 
 // SIGTERM (a logout, `kill`) is taken as a close request from outside: the
 // window's close sequence runs and stores the settings, as a close from the
-// taskbar would. The handler only writes a byte; the event loop does the rest.
+// taskbar would. When they could not be stored, the window shows why, and
+// the next SIGTERM (or close) ends the program without them. The handler
+// only writes a byte; the event loop does the rest.
 int termPipe[2] = {-1, -1};
 
 void onTerm(int)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,7 +127,7 @@ bool HiveFile::writeFile(const RegistryTree &tree, QString *error) const
     QByteArray tmpl = QFile::encodeName(m_path + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
-        *error = sysError(QStringLiteral("Cannot create a file in %1").arg(dir));
+        *error = sysError(QStringLiteral("Cannot create a temporary file beside %1").arg(m_path));
         return false;
     }
     struct stat st;
@@ -161,8 +162,11 @@ bool HiveFile::writeFile(const RegistryTree &tree, QString *error) const
 template <typename Change> bool HiveFile::store(Change change)
 {
     const QString dir = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(dir)) {
-        m_error = QStringLiteral("Cannot create the folder %1").arg(dir);
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(dir).toStdString(), made);
+    if (made) {
+        m_error = QStringLiteral("Cannot create the folder %1: %2")
+                      .arg(dir, QString::fromLocal8Bit(made.message()));
         return false;
     }
     FileLock lock(m_path + QStringLiteral(".lock"));
@@ -222,6 +226,26 @@ bool HiveFile::setValue(const QString &key, const RegValue &value)
     return store([&](RegistryTree &tree) {
         tree.makeFull(RegistryTree::userPath(key))->setValue(value);
     });
+}
+
+qsizetype HiveFile::setValues(const QString &key, const QList<RegValue> &values)
+{
+    if (!m_tree.keyExists(key)) {
+        m_error = QStringLiteral("The key %1 does not exist").arg(key);
+        return 0;
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!isWritableName(values[i].name)) {
+            m_error = QStringLiteral("A value name holds a control character");
+            return i;
+        }
+    }
+    const bool stored = store([&](RegistryTree &tree) {
+        RegistryTree::Key *k = tree.makeFull(RegistryTree::userPath(key));
+        for (const RegValue &v : values)
+            k->setValue(v);
+    });
+    return stored ? values.size() : 0;
 }
 
 QStringList HiveFile::subKeys(const QString &key) const

@@ -3,31 +3,42 @@
 #include <QString>
 #include <QtGlobal>
 
-// The operating-system version as the program has always looked at it: a
-// platform identifier and the kernel's version numbers.
+// The operating-system version as the start-up test looks at it: a platform
+// identifier and version numbers, or the reason the system could not be
+// asked.
 struct OsVersionInfo
 {
     enum Platform : quint32
     {
         Win32s = 0,  // a 16-bit host with the 32-bit extension
         Windows = 1, // the 95/98 family
-        NT = 2,      // the NT family; a Linux kernel reports itself as this
+        NT = 2,      // the NT family
+        // The host this program is built for. Its kernel's numbers are no
+        // NT version (a 3.x kernel is no NT 3.51), so they are kept for
+        // information only.
+        Linux = 0x100,
     };
 
-    quint32 platformId = NT;
+    quint32 platformId = Win32s;
     quint32 majorVersion = 0;
     quint32 minorVersion = 0;
     quint32 buildNumber = 0;
     QString csdVersion;
+    // Why the system's version could not be read; empty when it was.
+    QString error;
 };
 
-// The running system: NT with the kernel's major and minor version from
-// uname(2) (release "6.1.0-13-amd64" gives 6.1, build 0).
+// The running system: Linux with the kernel's version numbers from uname(2)
+// (release "6.1.0-13-amd64" gives 6.1, build 0), or the call's failure.
 OsVersionInfo queryOsVersion();
 
-// Reads a kernel release string such as "6.1.0-13-amd64" into the version
-// numbers; unparsable parts stay 0.
+// A Linux kernel release string such as "6.1.0-13-amd64" read into the
+// version numbers; unparsable parts stay 0.
 OsVersionInfo osVersionFromRelease(const QString &release);
 
-// The program runs on the 95/98 family (any version) and on NT 4 or later.
+// The answer when the system could not be asked (errno of the failed call).
+OsVersionInfo osVersionQueryFailed(int error);
+
+// The program runs on the 95/98 family (any version), on NT 4 or later and
+// on any Linux; a version that could not be read fails.
 bool meetsMinimumVersion(const OsVersionInfo &version);

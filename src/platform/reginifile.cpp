@@ -64,8 +64,17 @@ std::optional<QString> TRegIniFile::readText(const QString &section, const QStri
         return std::nullopt;
     if (v->data.isEmpty())
         return QString();
-    if (v->type != RegType::Sz && v->type != RegType::ExpandSz)
-        throw PurloxError(QStringLiteral("Invalid data type for '%1'").arg(name));
+    if (v->type != RegType::Sz && v->type != RegType::ExpandSz) {
+        QString message = QStringLiteral("Invalid data type for '%1'").arg(name);
+        // Say where the value lives, so that the user can mend or remove it:
+        // until then every start stops here.
+        const QString file = m_registry->location();
+        if (!file.isEmpty())
+            message += QStringLiteral("\r%1 holds it under [%2] as another type than text; "
+                                      "correct or remove it there")
+                           .arg(file, RegistryTree::userPath(key));
+        throw PurloxError(message);
+    }
     return v->textData();
 }
 
@@ -83,18 +92,72 @@ bool TRegIniFile::ReadBool(const QString &section, const QString &name, bool def
     return n ? *n != 0 : def;
 }
 
+void TRegIniFile::fail(const QString &message) const
+{
+    const QString reason = m_registry->errorString();
+    throw PurloxError(reason.isEmpty() ? message : message + u'\r' + reason);
+}
+
 void TRegIniFile::WriteString(const QString &section, const QString &name, const QString &value)
 {
-    const QString key = sectionKey(section);
-    if (!m_registry->keyExists(key) && !m_registry->createKey(key, Registry::Persist::Now))
-        throw PurloxError(QStringLiteral("Failed to create key %1").arg(section));
-    if (!m_registry->keyExists(key))
+    if (m_collecting) {
+        m_collected.append({section, RegValue::text(name, value)});
         return;
-    if (!m_registry->setValue(key, RegValue::text(name, value)))
-        throw PurloxError(QStringLiteral("Failed to set data for '%1'").arg(name));
+    }
+    storeSection(section, {RegValue::text(name, value)}, Registry::Persist::Now);
 }
 
 void TRegIniFile::WriteBool(const QString &section, const QString &name, bool value)
 {
     WriteString(section, name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TRegIniFile::BeginUpdate()
+{
+    m_collecting = true;
+}
+
+void TRegIniFile::EndUpdate()
+{
+    m_collecting = false;
+    const QList<std::pair<QString, RegValue>> collected = std::exchange(m_collected, {});
+    // Sections in the order of their first write, each section's values in
+    // the order they were written.
+    QStringList sections;
+    for (const auto &[section, value] : collected) {
+        if (!sections.contains(section, Qt::CaseInsensitive))
+            sections.append(section);
+    }
+    for (const QString &section : std::as_const(sections)) {
+        QList<RegValue> values;
+        for (const auto &[s, value] : collected) {
+            if (s.compare(section, Qt::CaseInsensitive) == 0)
+                values.append(value);
+        }
+        // The key of a new section goes to the store with its values.
+        storeSection(section, values, Registry::Persist::WithNextWrite);
+    }
+}
+
+void TRegIniFile::storeSection(const QString &section, const QList<RegValue> &values,
+                               Registry::Persist newKey)
+{
+    const QString key = sectionKey(section);
+    const QString createFailed = QStringLiteral("Failed to create key %1").arg(section);
+    bool created = false;
+    if (!m_registry->keyExists(key)) {
+        if (!m_registry->createKey(key, newKey))
+            fail(createFailed);
+        created = newKey == Registry::Persist::WithNextWrite;
+    }
+    if (!m_registry->keyExists(key))
+        return;
+    const qsizetype stored = m_registry->setValues(key, values);
+    if (stored == values.size())
+        return;
+    // Nothing reached the store and the key was to go with it: creating the
+    // key is what failed first.
+    if (created && stored == 0)
+        fail(createFailed);
+    fail(QStringLiteral("Failed to set data for '%1'").arg(values[stored].name));
 }

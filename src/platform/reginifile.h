@@ -3,12 +3,18 @@
 #include "platform/registry.h"
 
 #include <memory>
+#include <optional>
+#include <QList>
 #include <QString>
+#include <utility>
 
 // The settings object: named sections (subkeys) of one registry key, each
 // holding string values. Failures throw PurloxError with the messages
 // "Invalid data type for '%s'", "Failed to create key %s" and
-// "Failed to set data for '%s'".
+// "Failed to set data for '%s'"; when the store can say more, a second line
+// (after a "\r") gives the reason: the file, and the system's error or the
+// line that cannot be parsed, or, for a value of the wrong type, the file
+// and key that hold it.
 class TRegIniFile
 {
 public:
@@ -24,6 +30,17 @@ public:
     void WriteString(const QString &section, const QString &name, const QString &value);
     void WriteBool(const QString &section, const QString &name, bool value);
 
+    // Between BeginUpdate and EndUpdate the writes are only collected;
+    // EndUpdate stores them in the order they were made, the values of a
+    // section as one change of the store (one replace of the hive file
+    // instead of one per value). It fails as the first of those writes
+    // would have failed on its own: with "Failed to create key %s" when the
+    // section was new, else "Failed to set data for '%s'" naming the value
+    // the store refused. Nothing is kept for a later EndUpdate after a
+    // failure.
+    void BeginUpdate();
+    void EndUpdate();
+
     const QString &key() const { return m_key; }
     Registry &registry() const { return *m_registry; }
     // The registry key that holds a section's values.
@@ -31,7 +48,14 @@ public:
 
 private:
     std::optional<QString> readText(const QString &section, const QString &name);
+    // Writes values into the section; a missing section key is created
+    // with newKey (Persist::Now: durably, before the values).
+    void storeSection(const QString &section, const QList<RegValue> &values,
+                      Registry::Persist newKey);
+    [[noreturn]] void fail(const QString &message) const;
 
     std::shared_ptr<Registry> m_registry;
     QString m_key;
+    bool m_collecting = false;
+    QList<std::pair<QString, RegValue>> m_collected; // section, value
 };

@@ -4,6 +4,20 @@
 
 Registry::~Registry() = default;
 
+qsizetype Registry::setValues(const QString &key, const QList<RegValue> &values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!setValue(key, values[i]))
+            return i;
+    }
+    return values.size();
+}
+
+QString Registry::location() const
+{
+    return QString();
+}
+
 RegValue RegValue::text(const QString &name, const QString &text, quint32 type)
 {
     RegValue v;

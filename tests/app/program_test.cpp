@@ -1,6 +1,7 @@
 // The built program as a user starts it: what it leaves in the hive when it
-// is closed from outside (SIGTERM, as a logout or `kill` sends it), and that
-// a killed program leaves the hive as it was.
+// is closed from outside (SIGTERM, as a logout or `kill` sends it), that a
+// killed program leaves the hive as it was, and that settings it cannot
+// read or write never keep it from ending.
 #include "mainform_helper.h"
 
 #include "platform/hivefile.h"
@@ -12,6 +13,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +141,133 @@ TEST_F(ProgramTest, AnUnreadableHiveIsNeverRewritten)
     QThread::msleep(3000);
     process.kill();
     process.waitForFinished(5000);
+    EXPECT_EQ(hiveBytes(), broken);
+}
+
+// A folder nobody may write: a read-only file system when the test runs as
+// root (root writes through permissions), else a folder without write bits.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        QDir().mkpath(path);
+        if (geteuid() == 0)
+            m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+        else
+            m_chmodded = ::chmod(m_path.constData(), 0555) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+        if (m_chmodded)
+            ::chmod(m_path.constData(), 0755);
+    }
+    bool isReadOnly() const { return m_mounted || m_chmodded; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    bool m_chmodded = false;
+};
+
+class FailingSettingsTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+    }
+    void useHive(const QString &path)
+    {
+        hive = path;
+        QProcessEnvironment env = process.processEnvironment();
+        env.insert("PURLOX_REGISTRY", hive);
+        process.setProcessEnvironment(env);
+    }
+    QString finishedStderr()
+    {
+        EXPECT_TRUE(process.waitForFinished(20000)) << "the program did not end";
+        return QString::fromLocal8Bit(process.readAllStandardError());
+    }
+};
+
+// A settings folder that cannot be written: an unattended run ends by
+// itself with status 1 and the reason on standard error; a window closed
+// from outside shows the box once, and the next SIGTERM ends it.
+TEST_F(FailingSettingsTest, AReadOnlySettingsFolderLetsTheProgramEnd)
+{
+    ReadOnlyFolder folder(tmp.filePath("cfg"));
+    if (!folder.isReadOnly())
+        GTEST_SKIP() << "cannot make a read-only folder here";
+    useHive(tmp.filePath("cfg/HKCU.reg"));
+
+    process.setArguments({"\\", "-autodel"});
+    process.start();
+    const QString unattended = finishedStderr();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << unattended.toStdString();
+    EXPECT_TRUE(unattended.contains("purlox98: Failed to create key Purlox 98\n"))
+        << unattended.toStdString();
+    EXPECT_TRUE(unattended.contains(hive)) << unattended.toStdString();
+    EXPECT_TRUE(unattended.contains("not saved")) << unattended.toStdString();
+
+    process.setArguments({});
+    startAndSettle();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    // The failure's box waits for a click (offscreen, none comes) ...
+    EXPECT_FALSE(process.waitForFinished(1500));
+    // ... and the next request to end is not refused.
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const QString interactive = finishedStderr();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(interactive.contains("without saving the settings")) << interactive.toStdString();
+    EXPECT_TRUE(interactive.contains(hive)) << interactive.toStdString();
+    EXPECT_FALSE(QFile::exists(hive));
+}
+
+// A hive that another program damaged while this one ran is left as it is,
+// and the program still ends at the second request.
+TEST_F(FailingSettingsTest, AHiveDamagedDuringTheRunIsLeftAndTheProgramEnds)
+{
+    startAndSettle();
+    const QByteArray damaged = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\r\n";
+    {
+        QFile f(hive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    ::kill(pid_t(process.processId()), SIGTERM);
+    EXPECT_FALSE(process.waitForFinished(1500));
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const QString err = finishedStderr();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(err.contains("without saving the settings")) << err.toStdString();
+    EXPECT_TRUE(err.contains("line 2")) << err.toStdString();
+    EXPECT_EQ(hiveBytes(), damaged);
+}
+
+// An unattended run over a hive it cannot read ends with status 2 and the
+// file and line on standard error, instead of waiting on the error box.
+TEST_F(FailingSettingsTest, AnUnreadableHiveEndsAnUnattendedRunWithStatus2)
+{
+    const QByteArray broken = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\r\n"
+                              "\"Filter1\"=\"unterminated\r\n";
+    {
+        QFile f(hive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(broken);
+    }
+    process.setArguments({"\\", "-autodel"});
+    process.start();
+    const QString err = finishedStderr();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 2) << err.toStdString();
+    EXPECT_TRUE(err.contains(hive)) << err.toStdString();
+    EXPECT_TRUE(err.contains("line 3")) << err.toStdString();
     EXPECT_EQ(hiveBytes(), broken);
 }
 

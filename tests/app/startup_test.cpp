@@ -4,6 +4,7 @@
 #include "mainform_helper.h"
 
 #include "app/splash.h"
+#include "platform/hivefile.h"
 #include "platform/osversion.h"
 
 #include <QApplication>
@@ -14,6 +15,11 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -246,6 +252,7 @@ TEST_F(StartupTest, AFailedWriteKeepsTheWindowOpen)
     form->show();
     pumpEvents();
     EXPECT_FALSE(form->close());
+    pumpEvents(); // the box comes once the close has returned
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].text, "Failed to set data for 'Filter3'");
@@ -253,11 +260,21 @@ TEST_F(StartupTest, AFailedWriteKeepsTheWindowOpen)
     EXPECT_NE(form->RegIni, nullptr);      // nothing was released
     EXPECT_FALSE(form->closeSequenceDone());
 
-    // closing again repeats the whole sequence
+    // After one reported failure the next close ends the program without
+    // trying again (it would fail again and trap the user), and says so.
     registry->failOn.clear();
     registry->writes.clear();
+    int finished = 0;
+    QObject::connect(form.get(), &TfrmMain::closeSequenceFinished, [&] { ++finished; });
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(form->close());
-    EXPECT_EQ(registry->writes, writeOrder());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(registry->writes.isEmpty());
+    EXPECT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(finished, 1);
+    EXPECT_NE(err.find("without saving the settings"), std::string::npos) << err;
+    EXPECT_NE(err.find("Failed to set data for 'Filter3'"), std::string::npos) << err;
+    EXPECT_EQ(form->exitStatus(), 0); // the user was told in the box
 }
 
 // Every exit route stops a running scan before the window closes.
@@ -292,11 +309,20 @@ TEST(OsVersionTest, MinimumVersionTable)
         bool passes;
     };
     const Case cases[] = {
-        {OsVersionInfo::Windows, 4, 0, true},  {OsVersionInfo::Windows, 4, 10, true},
-        {OsVersionInfo::Windows, 0, 0, true},  {OsVersionInfo::NT, 3, 51, false},
-        {OsVersionInfo::NT, 4, 0, true},       {OsVersionInfo::NT, 5, 1, true},
-        {OsVersionInfo::NT, 6, 1, true},       {OsVersionInfo::Win32s, 4, 0, false},
-        {OsVersionInfo::Win32s, 3, 11, false}, {7, 10, 0, false},
+        {OsVersionInfo::Windows, 4, 0, true},
+        {OsVersionInfo::Windows, 4, 10, true},
+        {OsVersionInfo::Windows, 0, 0, true},
+        {OsVersionInfo::NT, 3, 51, false},
+        {OsVersionInfo::NT, 4, 0, true},
+        {OsVersionInfo::NT, 5, 1, true},
+        {OsVersionInfo::NT, 6, 1, true},
+        {OsVersionInfo::Win32s, 4, 0, false},
+        {OsVersionInfo::Win32s, 3, 11, false},
+        {7, 10, 0, false},
+        // a Linux kernel's numbers are no NT version: an old kernel passes
+        {OsVersionInfo::Linux, 3, 10, true},
+        {OsVersionInfo::Linux, 2, 6, true},
+        {OsVersionInfo::Linux, 0, 0, true},
     };
     for (const Case &c : cases) {
         OsVersionInfo v;
@@ -308,15 +334,43 @@ TEST(OsVersionTest, MinimumVersionTable)
     }
 }
 
-TEST(OsVersionTest, KernelReleaseReadsAsNT)
+TEST(OsVersionTest, EveryKernelReleasePassesAndOnlyAFailedQueryFails)
 {
     const OsVersionInfo v = osVersionFromRelease("6.1.0-13-amd64");
-    EXPECT_EQ(v.platformId, OsVersionInfo::NT);
+    EXPECT_EQ(v.platformId, OsVersionInfo::Linux);
     EXPECT_EQ(v.majorVersion, 6u);
     EXPECT_EQ(v.minorVersion, 1u);
     EXPECT_EQ(v.buildNumber, 0u);
     EXPECT_EQ(osVersionFromRelease("junk").majorVersion, 0u);
+    for (const char *release : {"6.1.0-13-amd64", "3.10.0-1160.el7.x86_64", "2.6.32", "junk"})
+        EXPECT_TRUE(meetsMinimumVersion(osVersionFromRelease(release))) << release;
     EXPECT_TRUE(meetsMinimumVersion(queryOsVersion())); // this machine runs the program
+
+    const OsVersionInfo failed = osVersionQueryFailed(EFAULT);
+    EXPECT_FALSE(meetsMinimumVersion(failed));
+    EXPECT_TRUE(failed.error.contains("uname")) << failed.error.toStdString();
+    EXPECT_TRUE(failed.error.contains(QString::fromLocal8Bit(std::strerror(EFAULT))));
+}
+
+// An old container host's kernel starts the program; a system that cannot
+// be asked stops it with the usual box, which then gives the reason.
+TEST_F(StartupTest, TheVersionTestFailsOnlyWhenTheSystemCannotBeAsked)
+{
+    StartupOptions options;
+    options.osVersion = [] { return osVersionFromRelease("3.10.0-1160.el7.x86_64"); };
+    EXPECT_TRUE(makeForm(registry, options)->StartupComplete);
+    EXPECT_TRUE(recorder.boxes.empty());
+
+    options.osVersion = [] { return osVersionQueryFailed(EPERM); };
+    auto form = makeForm(registry, options);
+    EXPECT_FALSE(form->StartupComplete);
+    EXPECT_EQ(form->exitStatus(), 2);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    const QStringList lines = recorder.boxes[0].text.split(u'\r');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "Purlox 98 requires at least Windows 95 or NT 4 to run.");
+    EXPECT_EQ(lines[1], "Your system does not appear to meet this requirement");
+    EXPECT_EQ(lines[2], osVersionQueryFailed(EPERM).error);
 }
 
 TEST_F(StartupTest, AnUnsupportedSystemStopsStartUpButStoresEverything)
@@ -447,7 +501,7 @@ class FailedStartTest : public StartupTest
 };
 
 // A failed start-up whose close cannot store the settings: the box comes
-// once, the window stays, and the exit controls still try again.
+// once, the window stays, and the exit controls end the program.
 TEST_F(FailedStartTest, AFailingCloseAfterAFailedStartUpIsNotRetriedForEver)
 {
     storeDword(*registry, "PlaySounds", 1);
@@ -465,9 +519,15 @@ TEST_F(FailedStartTest, AFailingCloseAfterAFailedStartUpIsNotRetriedForEver)
     EXPECT_TRUE(form->isVisible());
 
     registry->failOn.clear();
+    registry->writes.clear();
+    testing::internal::CaptureStderr();
     form->btnExit2Click();
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->closeSequenceDone());
+    EXPECT_TRUE(registry->writes.isEmpty()); // ended without another attempt
+    EXPECT_NE(err.find("without saving"), std::string::npos) << err;
+    EXPECT_EQ(form->exitStatus(), 2);
 }
 
 // Closing in the middle of a scan: the settings are stored at once, and the
@@ -500,6 +560,230 @@ TEST_F(StartupTest, ClosingDuringAScanEndsTheLoopAfterTheScanReturns)
     order << "loop ended";
     EXPECT_EQ(order, QStringList({"stored during the scan", "scan returned", "loop ended"}));
     EXPECT_EQ(registry->writes, writeOrder());
+}
+
+} // namespace
+
+namespace {
+
+// The main window over a real hive file in a folder of its own.
+class HiveStartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testApp();
+        ASSERT_TRUE(dir.isValid());
+        hive = dir.filePath("HKCU.reg");
+        qputenv("PURLOX_REGISTRY", hive.toLocal8Bit());
+    }
+    void TearDown() override { qunsetenv("PURLOX_REGISTRY"); }
+
+    void writeHive(const QByteArray &bytes) const
+    {
+        QFile f(hive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray hiveBytes() const
+    {
+        QFile f(hive);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static StartupOptions withArguments(const QStringList &args)
+    {
+        StartupOptions options;
+        options.arguments = args;
+        return options;
+    }
+
+    QTemporaryDir dir;
+    QString hive;
+    MessageBoxRecorder recorder;
+};
+
+const QStringList Interactive{"purlox98"};
+const QStringList Unattended{"purlox98", "\\nothing", "-autodel"};
+
+// Closing stores every changed value with one replace of the file (one
+// temporary file renamed over the hive), the values in their write order.
+TEST_F(HiveStartupTest, TheCloseReplacesTheHiveOnce)
+{
+    auto form = makeForm(nullptr);
+    ASSERT_TRUE(form->StartupComplete);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(),
+                                IN_CREATE | IN_MOVED_TO),
+              0);
+    form->close();
+    ASSERT_TRUE(form->closeSequenceDone());
+
+    int temporaries = 0, renames = 0;
+    alignas(inotify_event) char buf[16384];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+        for (char *p = buf; p < buf + n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(p);
+            const QString name = QFile::decodeName(e->len ? e->name : "");
+            if ((e->mask & IN_CREATE) && name.startsWith("HKCU.reg.") && name != "HKCU.reg.lock")
+                ++temporaries;
+            if ((e->mask & IN_MOVED_TO) && name == "HKCU.reg")
+                ++renames;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(temporaries, 1);
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(HiveFile(hive).valueNames(SettingsKey), writeOrder());
+}
+
+// A value of the wrong type or a file that cannot be parsed stops every
+// start: the box names the file. Unattended, nobody would click the box
+// away: the failure goes to standard error and the run ends with status 2.
+TEST_F(HiveStartupTest, AnUnreadableHiveNamesItsFileAndEndsAnUnattendedRun)
+{
+    const QByteArray head = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\r\n";
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        QString firstLine; // the box's own text; "" when the file is the message
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"wrong type", head + "\"IgnoreHiddenFiles\"=dword:00000001\r\n",
+         "Invalid data type for 'IgnoreHiddenFiles'", Interactive},
+        {"wrong type, unattended", head + "\"IgnoreHiddenFiles\"=dword:00000001\r\n",
+         "Invalid data type for 'IgnoreHiddenFiles'", Unattended},
+        {"cannot be parsed", head + "not a value line\r\n", "", Interactive},
+        {"cannot be parsed, unattended", head + "not a value line\r\n", "", Unattended},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHive(c.bytes);
+        recorder.boxes.clear();
+        const bool unattended = c.args.contains("-autodel");
+        testing::internal::CaptureStderr();
+        auto form = makeForm(nullptr, withArguments(c.args));
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_FALSE(form->StartupComplete);
+        EXPECT_EQ(form->exitStatus(), 2);
+
+        QString message;
+        if (unattended) {
+            EXPECT_TRUE(recorder.boxes.empty());
+            message = err;
+            EXPECT_TRUE(err.contains("purlox98: " + c.firstLine)) << err.toStdString();
+        } else {
+            ASSERT_EQ(recorder.boxes.size(), 1u);
+            EXPECT_EQ(recorder.boxes[0].icon, QMessageBox::Critical);
+            message = recorder.boxes[0].text;
+            EXPECT_FALSE(err.contains("purlox98: ")) << err.toStdString();
+        }
+        if (!c.firstLine.isEmpty() && !unattended) {
+            EXPECT_EQ(message.split(u'\r').first(), c.firstLine);
+        }
+        EXPECT_TRUE(message.contains(c.firstLine)) << message.toStdString();
+        EXPECT_TRUE(message.contains(hive)) << message.toStdString();
+        if (c.firstLine.isEmpty()) {
+            EXPECT_TRUE(message.contains("line 4")) << message.toStdString();
+        }
+
+        // The window still closes by itself; a file that cannot be parsed
+        // is left as it was, the wrongly typed value stays as it is.
+        form->show();
+        pumpEvents();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(form->closeSequenceDone());
+        EXPECT_EQ(recorder.boxes.size(), unattended ? 0u : 1u);
+        if (c.firstLine.isEmpty()) {
+            EXPECT_EQ(hiveBytes(), c.bytes);
+        } else {
+            EXPECT_EQ(HiveFile(hive).value(SettingsKey, "IgnoreHiddenFiles"),
+                      RegValue::dword("IgnoreHiddenFiles", 1));
+        }
+    }
+}
+
+// Another program damages the hive while this one runs: the close cannot
+// store the settings. The box keeps its text and gives the reason; an
+// unattended run says it on standard error and ends with status 1.
+TEST_F(HiveStartupTest, AHiveDamagedDuringTheRunIsReportedOnceWithItsReason)
+{
+    const QByteArray damaged = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\r\n";
+    for (const QStringList &args : {Interactive, Unattended}) {
+        const bool unattended = args.contains("-autodel");
+        SCOPED_TRACE(unattended ? "unattended" : "interactive");
+        QFile::remove(hive);
+        recorder.boxes.clear();
+        StartupOptions options = withArguments(args);
+        auto form = makeForm(nullptr, options);
+        form->Timer1->stop(); // no scan: only the close matters here
+        ASSERT_TRUE(form->StartupComplete);
+        writeHive(damaged);
+
+        testing::internal::CaptureStderr();
+        const bool closed = form->close();
+        pumpEvents(); // the box comes once the close has returned
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        QString message;
+        if (unattended) {
+            EXPECT_TRUE(closed);
+            EXPECT_TRUE(form->closeSequenceDone());
+            EXPECT_TRUE(recorder.boxes.empty());
+            EXPECT_EQ(form->exitStatus(), 1);
+            message = err;
+            EXPECT_TRUE(err.contains("purlox98: Failed to create key Purlox 98\n"))
+                << err.toStdString();
+            EXPECT_TRUE(err.contains("not saved")) << err.toStdString();
+        } else {
+            EXPECT_FALSE(closed);
+            ASSERT_EQ(recorder.boxes.size(), 1u);
+            message = recorder.boxes[0].text;
+            const QStringList lines = message.split(u'\r');
+            ASSERT_EQ(lines.size(), 2) << message.toStdString();
+            EXPECT_EQ(lines[0], "Failed to create key Purlox 98");
+            EXPECT_EQ(form->exitStatus(), 0);
+            EXPECT_FALSE(err.contains("purlox98: ")) << err.toStdString();
+        }
+        EXPECT_TRUE(message.contains(hive)) << message.toStdString();
+        EXPECT_TRUE(message.contains("line 2")) << message.toStdString();
+        EXPECT_EQ(hiveBytes(), damaged);
+    }
+}
+
+// A close that arrives while the failure's box is still up (a SIGTERM)
+// ends the program instead of raising a second box.
+TEST_F(StartupTest, ACloseWhileTheFailureBoxIsUpEndsTheProgram)
+{
+    storeString(*registry, "Filter1", "mine");
+    registry->failOn = "FilesToFind";
+    auto form = makeForm(registry);
+    form->show();
+    pumpEvents();
+    int finished = 0;
+    QObject::connect(form.get(), &TfrmMain::closeSequenceFinished, [&] { ++finished; });
+    std::vector<QString> boxes;
+    bool innerClosed = false;
+    const vcl::MessageBoxHook previous =
+        vcl::setMessageBoxHook([&](const vcl::MessageBoxRequest &r) {
+            boxes.push_back(r.text);
+            innerClosed = form->close();
+            return 0;
+        });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(form->close());
+    pumpEvents();
+    const std::string err = testing::internal::GetCapturedStderr();
+    vcl::setMessageBoxHook(previous);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Failed to set data for 'FilesToFind'");
+    EXPECT_TRUE(innerClosed);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(registry->writes.isEmpty());
+    EXPECT_NE(err.find("without saving"), std::string::npos) << err;
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
@@ -219,8 +221,14 @@ TEST_F(HiveFileStress, ReadOnlyFolder)
         TRegIniFile ini(keyPath);
         const QString set = thrown([&] { ini.WriteString(section, "Filter1", "new"); });
         const QString create = thrown([&] { ini.WriteString("Other", "x", "1"); });
-        if (set != QStringLiteral("Failed to set data for 'Filter1'") ||
-            create != QStringLiteral("Failed to create key Other")) {
+        // The settings' own text, then the reason: the file and the error.
+        auto says = [&](const QString &message, const QString &first) {
+            const QStringList lines = message.split(u'\r');
+            return lines.size() == 2 && lines[0] == first && lines[1].contains(hive) &&
+                   lines[1].contains(QString::fromLocal8Bit(std::strerror(EACCES)));
+        };
+        if (!says(set, QStringLiteral("Failed to set data for 'Filter1'")) ||
+            !says(create, QStringLiteral("Failed to create key Other"))) {
             std::fprintf(stderr, "got '%s' and '%s'\n", qPrintable(set), qPrintable(create));
             return 1;
         }
@@ -279,8 +287,13 @@ TEST_F(HiveFileStress, FullFileSystem)
         }
     }
     TRegIniFile ini(keyPath);
-    EXPECT_EQ(thrown([&] { ini.WriteString(section, "Filter1", QString(20000, u'n')); }),
-              QStringLiteral("Failed to set data for 'Filter1'"));
+    const QStringList lines =
+        thrown([&] { ini.WriteString(section, "Filter1", QString(20000, u'n')); }).split(u'\r');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Failed to set data for 'Filter1'"));
+    EXPECT_TRUE(lines[1].contains(hive)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << lines[1].toStdString();
     EXPECT_EQ(readBytes(hive), before);
     EXPECT_EQ(leftovers(), QStringList());
     // Room again: the same object writes.

@@ -31,6 +31,9 @@ namespace {
 // Armed only in the child; the parent's calls pass through untouched.
 std::atomic<long> g_killAt{0};
 std::atomic<long> g_calls{0};
+// Every rename and sync, armed or not.
+std::atomic<long> g_renames{0};
+std::atomic<long> g_syncs{0};
 
 void step()
 {
@@ -63,6 +66,7 @@ ssize_t write(int fd, const void *buf, size_t n)
 }
 int fsync(int fd)
 {
+    ++g_syncs;
     step();
     return int(::syscall(SYS_fsync, fd));
 }
@@ -71,8 +75,15 @@ int close(int fd)
     step();
     return int(::syscall(SYS_close, fd));
 }
+int fdatasync(int fd)
+{
+    ++g_syncs;
+    step();
+    return int(::syscall(SYS_fdatasync, fd));
+}
 int rename(const char *from, const char *to)
 {
+    ++g_renames;
     step();
     return int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
 }
@@ -107,8 +118,10 @@ protected:
     void TearDown() override { qunsetenv("PURLOX_REGISTRY"); }
 
     // Runs one write of Filter1 = value in a child that dies at step killAt
-    // (0: never). Returns true when the child was killed.
-    bool writeInChild(long killAt, const QString &value) const
+    // (0: never). Returns true when the child was killed. With more than one
+    // name, all of them get the value in one update.
+    bool writeInChild(long killAt, const QString &value,
+                      const QStringList &names = {QStringLiteral("Filter1")}) const
     {
         const pid_t pid = fork();
         if (pid == 0) {
@@ -116,7 +129,12 @@ protected:
                 TRegIniFile ini(keyPath);
                 g_calls = 0;
                 g_killAt = killAt;
-                ini.WriteString(section, QStringLiteral("Filter1"), value);
+                if (names.size() > 1)
+                    ini.BeginUpdate();
+                for (const QString &name : names)
+                    ini.WriteString(section, name, value);
+                if (names.size() > 1)
+                    ini.EndUpdate();
             } catch (...) {
                 _exit(3);
             }
@@ -172,6 +190,67 @@ TEST_F(KilledHiveWrite, everyStepLeavesTheOldOrTheNewFile)
     EXPECT_FALSE(writeInChild(0, QStringLiteral("after")));
     EXPECT_EQ(stored(QStringLiteral("Filter1")), QStringLiteral("after"));
     std::printf("a write takes %ld interposed steps\n", steps);
+}
+
+} // namespace
+
+namespace {
+
+const QStringList Batch{"FilesToFind", "Filter1", "Filter2", "DirectoryMask", "PlaySounds"};
+
+// An update of many values killed at any step leaves all of them old or all
+// of them new.
+TEST_F(KilledHiveWrite, anUpdateIsAllOrNothingAtEveryStep)
+{
+    {
+        TRegIniFile ini(keyPath);
+        ini.BeginUpdate();
+        for (const QString &name : Batch)
+            ini.WriteString(section, name, QStringLiteral("old"));
+        ini.EndUpdate();
+    }
+    long steps = 0;
+    for (long at = 1; at < 200; ++at) {
+        const QString value = QStringLiteral("new%1").arg(at);
+        const bool killed = writeInChild(at, value, Batch);
+        QStringList found;
+        try {
+            for (const QString &name : Batch)
+                found << stored(name).value_or(QStringLiteral("<missing>"));
+        } catch (const PurloxError &e) {
+            FAIL() << "killed at step " << at << ": " << qPrintable(e.message());
+        }
+        found.removeDuplicates();
+        ASSERT_EQ(found.size(), 1)
+            << "killed at step " << at << ": " << qPrintable(found.join(u','));
+        if (!killed) {
+            steps = at - 1;
+            EXPECT_EQ(found[0], value);
+            break;
+        }
+    }
+    ASSERT_GT(steps, 3) << "the trap never fired inside the update";
+}
+
+// However many values it holds, an update is one rename and at most two
+// syncs (the new file's and its folder's).
+TEST_F(KilledHiveWrite, anUpdateIsOneRenameAndTwoSyncs)
+{
+    for (bool firstRun : {true, false}) {
+        SCOPED_TRACE(firstRun ? "first run" : "hive there");
+        if (firstRun)
+            QFile::remove(m_hive);
+        TRegIniFile ini(keyPath);
+        g_renames = 0;
+        g_syncs = 0;
+        ini.BeginUpdate();
+        for (int i = 0; i < 19; ++i)
+            ini.WriteString(section, QStringLiteral("V%1").arg(i), QString::number(i));
+        ini.EndUpdate();
+        EXPECT_EQ(g_renames.load(), 1);
+        EXPECT_LE(g_syncs.load(), 2);
+        EXPECT_EQ(stored(QStringLiteral("V18")), QStringLiteral("18"));
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 class RegIniOverTree : public ::testing::Test
@@ -167,6 +169,72 @@ TEST(RegIniFailures, WriteMessages)
     EXPECT_EQ(thrown([&] { ini.WriteString(section, "Filter1", "x"); }), QString());
 }
 
+// A registry that refuses the value of one name, and says why.
+class RefusingRegistry : public RegistryTree
+{
+public:
+    QString refuse;
+    QStringList stored;
+    bool setValue(const QString &key, const RegValue &value) override
+    {
+        if (value.name == refuse)
+            return false;
+        stored << value.name;
+        return RegistryTree::setValue(key, value);
+    }
+    QString errorString() const override { return QStringLiteral("the store is full"); }
+};
+
+// Collected writes reach the store only at EndUpdate, in their order; a
+// failure names the value as a lone write of it would have, with the
+// store's reason on a second line.
+TEST(RegIniUpdate, CollectedWritesAreStoredTogether)
+{
+    struct Case
+    {
+        const char *what;
+        bool sectionExists;
+        QString refuse;
+        QString message;
+    };
+    const Case cases[] = {
+        {"all stored", false, "", ""},
+        {"first value refused, new section", false, "A",
+         "Failed to create key Purlox 98\rthe store is full"},
+        {"first value refused, section there", true, "A",
+         "Failed to set data for 'A'\rthe store is full"},
+        {"a later value refused", false, "C", "Failed to set data for 'C'\rthe store is full"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reg = std::make_shared<RefusingRegistry>();
+        if (c.sectionExists)
+            reg->createKey(sectionKey, Registry::Persist::Now);
+        TRegIniFile ini(reg, keyPath);
+        reg->refuse = c.refuse;
+        ini.BeginUpdate();
+        ini.WriteString(section, "A", "1");
+        ini.WriteBool(section, "B", true);
+        ini.WriteString(section, "C", "3");
+        ini.WriteString(section, "a", "again");
+        EXPECT_TRUE(reg->stored.isEmpty());
+        EXPECT_EQ(thrown([&] { ini.EndUpdate(); }), c.message);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(reg->stored, QStringList({"A", "B", "C", "a"}));
+            EXPECT_EQ(reg->valueNames(sectionKey), QStringList({"A", "B", "C"}));
+            EXPECT_EQ(ini.ReadString(section, "A", ""), QStringLiteral("again"));
+        }
+        // Nothing is left over for a later update; writes are direct again.
+        reg->refuse.clear();
+        reg->stored.clear();
+        ini.BeginUpdate();
+        ini.EndUpdate();
+        EXPECT_TRUE(reg->stored.isEmpty());
+        ini.WriteString(section, "D", "4");
+        EXPECT_EQ(reg->stored, QStringList({"D"}));
+    }
+}
+
 // --- over the hive file ---
 
 class RegIniOverFile : public ::testing::Test
@@ -229,8 +297,15 @@ TEST_F(RegIniOverFile, ReadsAHandWrittenFile)
     TRegIniFile ini(keyPath);
     EXPECT_EQ(ini.ReadString(section, "DirectoryMask", "\\"), QStringLiteral("%TMP%"));
     EXPECT_TRUE(ini.ReadBool(section, "UseRecycleBin", true));
-    EXPECT_EQ(thrown([&] { ini.ReadBool(section, "IgnoreHiddenFiles", true); }),
-              QStringLiteral("Invalid data type for 'IgnoreHiddenFiles'"));
+    // The message names the value and, on its second line, the file and key
+    // that hold it.
+    const QStringList lines =
+        thrown([&] { ini.ReadBool(section, "IgnoreHiddenFiles", true); }).split(u'\r');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Invalid data type for 'IgnoreHiddenFiles'"));
+    EXPECT_TRUE(lines[1].contains(hive)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98"))
+        << lines[1].toStdString();
 }
 
 TEST_F(RegIniOverFile, AnUnreadableFileIsReportedAndNeverWritten)
@@ -246,9 +321,56 @@ TEST_F(RegIniOverFile, AnUnreadableFileIsReportedAndNeverWritten)
     writeHive("REGEDIT4\n");
     TRegIniFile ini(keyPath);
     writeHive(broken);
-    EXPECT_EQ(thrown([&] { ini.WriteString(section, "Filter1", "x"); }),
-              QStringLiteral("Failed to create key Purlox 98"));
+    const QStringList lines =
+        thrown([&] { ini.WriteString(section, "Filter1", "x"); }).split(u'\r');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Failed to create key Purlox 98"));
+    EXPECT_TRUE(lines[1].contains(hive)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("line 3")) << lines[1].toStdString();
     EXPECT_EQ(hiveBytes(), broken);
+}
+
+// An update is one replace of the file: every value or none of them, added
+// values in their order, merged with what other programs stored meanwhile.
+TEST_F(RegIniOverFile, AnUpdateIsOneReplaceOfTheFile)
+{
+    writeHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\n"
+              "\"Filter2\"=\"old\"\n");
+    TRegIniFile ini(keyPath);
+    // another program stores a value after this one read the file
+    writeHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\n"
+              "\"Filter2\"=\"old\"\n\"Theirs\"=\"kept\"\n");
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(hive).constData(), &before), 0);
+    ini.BeginUpdate();
+    ini.WriteString(section, "Filter3", "three");
+    ini.WriteString(section, "Filter2", "two");
+    ini.WriteString(section, "Filter1", "one");
+    struct stat during
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(hive).constData(), &during), 0);
+    EXPECT_EQ(during.st_ino, before.st_ino); // nothing written yet
+    ini.EndUpdate();
+    HiveFile file(hive);
+    EXPECT_EQ(file.valueNames(sectionKey),
+              QStringList({"Filter2", "Theirs", "Filter3", "Filter1"}));
+    EXPECT_EQ(file.value(sectionKey, "Filter2")->textData(), QStringLiteral("two"));
+    EXPECT_EQ(file.value(sectionKey, "Theirs")->textData(), QStringLiteral("kept"));
+
+    // A file damaged meanwhile takes none of the values and is left alone.
+    const QByteArray damaged = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\n";
+    writeHive(damaged);
+    ini.BeginUpdate();
+    ini.WriteString(section, "Filter1", "lost");
+    ini.WriteString(section, "Filter4", "lost");
+    const QStringList lines = thrown([&] { ini.EndUpdate(); }).split(u'\r');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Failed to set data for 'Filter1'"));
+    EXPECT_TRUE(lines[1].contains(hive) && lines[1].contains("line 2")) << lines[1].toStdString();
+    EXPECT_EQ(hiveBytes(), damaged);
 }
 
 TEST_F(RegIniOverFile, ControlCharactersRoundTrip)
