@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPixmap>
+#include <QWindow>
 
 struct TfrmMain::TrayParts
 {
@@ -45,6 +46,13 @@ void TfrmMain::setupTrayParts()
     Main_Tray->setActive(true);
     Main_Tray->setIcon(QIcon(QPixmap(QString::fromLatin1(art::kIcon))));
     Main_Tray->setPopupMenu(tray_pop);
+
+    // The box is modal to this window: it goes when the window's close
+    // sequence has run, which ends its modal display.
+    connect(this, &TfrmMain::closeSequenceFinished, this, [this] {
+        if (frmAbout && frmAbout->isVisible())
+            frmAbout->reject();
+    });
 
     VersionInfoResource1 = new TVersionInfoResource(this);
     VersionInfoResource1->loaded();
@@ -101,6 +109,13 @@ void TfrmMain::About1Click()
         frmAbout->activateWindow();
         return;
     }
+    // Modal to this window alone: the tray icon and its menu stay live while
+    // the box is up (Show and Exit work, About brings the box forward).
+    frmAbout->setWindowModality(Qt::WindowModal);
+    frmAbout->winId();
+    winId();
+    if (QWindow *box = frmAbout->windowHandle())
+        box->setTransientParent(windowHandle());
     frmAbout->setWindowTitle(QStringLiteral("About Purlox 98.."));
     frmAbout->Label2->setText(VersionInfoResource1->StringAt(6));
     frmAbout->Label3->setText(VersionInfoResource1->StringAt(7));
