@@ -155,3 +155,12 @@ void TfrmAbout::showEvent(QShowEvent *event)
     }
     QDialog::showEvent(event);
 }
+
+// Hidden with the pointer over its OK button, the box gets no leave for it;
+// the raised frame must not come back with the next opening.
+void TfrmAbout::hideEvent(QHideEvent *event)
+{
+    SpeedButton1->setAttribute(Qt::WA_UnderMouse, false);
+    SpeedButton1->update();
+    QDialog::hideEvent(event);
+}
