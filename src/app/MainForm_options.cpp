@@ -9,6 +9,8 @@
 #include "components/WinFont.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QToolTip>
 #include <QMenu>
 #include <QTimer>
 
@@ -21,11 +23,30 @@ void setPicture(QLabel *label, const char *resource)
 
 } // namespace
 
+namespace {
+
+// The room each label that shows a value set at run time has, up to the
+// next control: the drive caption ends before the File menu's label, the
+// tallies before the animation box, the active filter's name in its box.
+void fitRunTimeTexts(TfrmMain &form)
+{
+    constexpr int gap = 4;
+    form.main_caption->setFitWidth(form.Label11->x() - form.main_caption->x() - gap);
+    for (SkinLabel *tally : {form.s_lbl_found, form.s_lbl_size, form.s_lbl_scdirs})
+        tally->setFitWidth(form.scan_anim->x() - tally->x() - 2);
+    form.lbl_active_filter->setFitWidth(form.lbl_active_filter->width());
+}
+
+} // namespace
+
 void TfrmMain::setupChrome()
 {
     setWindowTitle(QString::fromLatin1(vcl::kAppTitle));
     setWindowIcon(QIcon(QString::fromLatin1(art::kIcon)));
     winfont::applyDesignLook(this);
+    // Menus and tooltips are the program's too: the same font as the window.
+    QApplication::setFont(winfont::designFont(8), "QMenu");
+    QToolTip::setFont(winfont::designFont(8));
 
     // Without the skin picture the window shows its plain face colour.
     setPicture(Image1, art::kSkin);
@@ -44,6 +65,8 @@ void TfrmMain::setupChrome()
         winfont::fitTextToBox(w);
     }
 
+    fitRunTimeTexts(*this);
+
     file_popup = new QMenu(this);
     Find1 = file_popup->addAction(QStringLiteral("&Scan"));
     file_popup->addSeparator();
@@ -61,7 +84,9 @@ void TfrmMain::setupChrome()
     mnu_Delete->setShortcut(QKeySequence(Qt::Key_Delete));
     PopupMenu1->addSeparator();
     mnu_Prop = PopupMenu1->addAction(QStringLiteral("&Properties"));
-    mnu_Prop->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    // Shown as "Alt+Enter", as the key is named on the keyboard; the main
+    // Enter key and the keypad's both take it.
+    mnu_Prop->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Enter), QKeySequence(Qt::ALT | Qt::Key_Return)});
     // The shortcuts act while the result list has the focus, as the list's
     // own menu's do; a disabled item ignores its shortcut.
     for (QAction *a : {mnu_SelectAll, mnu_Delete, mnu_Prop}) {

@@ -5,6 +5,7 @@
 #include "components/TrayIcon.h"
 #include "components/VclControls.h"
 #include "components/VersInfo.h"
+#include "components/WinFont.h"
 #include "dialogs/about.h"
 
 #include <QAction>
@@ -117,8 +118,8 @@ void TfrmMain::About1Click()
     if (QWindow *box = frmAbout->windowHandle())
         box->setTransientParent(windowHandle());
     frmAbout->setWindowTitle(QStringLiteral("About Purlox 98.."));
-    frmAbout->Label2->setText(VersionInfoResource1->StringAt(6));
-    frmAbout->Label3->setText(VersionInfoResource1->StringAt(7));
+    winfont::setFittedText(frmAbout->Label2, VersionInfoResource1->StringAt(6));
+    winfont::setFittedText(frmAbout->Label3, VersionInfoResource1->StringAt(7));
     frmAbout->Label4->setText(VersionInfoResource1->StringAt(3));
     frmAbout->Label6->setText(VersionInfoResource1->StringAt(8));
     frmAbout->exec();
