@@ -9,7 +9,6 @@
 #include "components/WinFont.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QToolTip>
 #include <QMenu>
 #include <QTimer>
@@ -44,8 +43,7 @@ void TfrmMain::setupChrome()
     setWindowTitle(QString::fromLatin1(vcl::kAppTitle));
     setWindowIcon(QIcon(QString::fromLatin1(art::kIcon)));
     winfont::applyDesignLook(this);
-    // Menus and tooltips are the program's too: the same font as the window.
-    QApplication::setFont(winfont::designFont(8), "QMenu");
+    // Tooltips are the program's too: the same font as the window.
     QToolTip::setFont(winfont::designFont(8));
 
     // Without the skin picture the window shows its plain face colour.
@@ -97,6 +95,9 @@ void TfrmMain::setupChrome()
 
     PopupMenu2 = new QMenu(this);
     Filtersettings1 = PopupMenu2->addAction(QStringLiteral("&Filter settings.."));
+    // A menu is a window of its own and takes no font from this one.
+    for (QMenu *menu : {file_popup, tools_popup, PopupMenu1, PopupMenu2})
+        menu->setFont(winfont::designFont(8));
     // The filter menu belongs to the severity frame alone; the filter
     // radios drawn over it keep no menu of their own.
     grpSeverity->setContextMenuPolicy(Qt::CustomContextMenu);

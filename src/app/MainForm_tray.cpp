@@ -29,6 +29,7 @@ void TfrmMain::setupTrayParts()
     m_tray.reset(new TrayParts);
 
     tray_pop = new QMenu(this);
+    tray_pop->setFont(winfont::designFont(8));
     ShowPurlox1 = tray_pop->addAction(QStringLiteral("Show Purlox.."));
     ShowPurlox1->setEnabled(false);
     tray_pop->addSeparator();

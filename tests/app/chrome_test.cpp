@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,22 @@ TEST_F(ChromeTest, LongFilterNamesFitTheirRadios)
     EXPECT_EQ(form->lbl_active_filter->fullText(), SixtyCharacterName);
     expectFitted(form->lbl_active_filter, form->lbl_active_filter->text(), SixtyCharacterName,
                  false, form->lbl_active_filter->geometry().right());
+}
+
+// The menus and the tooltips are drawn in the window's own font; the list
+// menu names its Properties key as the keyboard does.
+TEST_F(ChromeTest, MenusAndTipsUseTheDesignFont)
+{
+    const QFont design = winfont::designFont(8);
+    for (const QMenu *menu :
+         {form->file_popup, form->tools_popup, form->PopupMenu1, form->PopupMenu2, form->tray_pop}) {
+        EXPECT_EQ(menu->font().family(), design.family()) << menu->title().toStdString();
+        EXPECT_EQ(menu->font().pixelSize(), 11);
+    }
+    EXPECT_EQ(QToolTip::font().family(), design.family());
+    EXPECT_EQ(QToolTip::font().pixelSize(), 11);
+    EXPECT_EQ(form->mnu_Prop->shortcut().toString(QKeySequence::NativeText), "Alt+Enter");
+    EXPECT_TRUE(form->mnu_Prop->shortcuts().contains(QKeySequence(Qt::ALT | Qt::Key_Return)));
 }
 
 TEST_F(ChromeTest, FontsAndColoursFollowTheDesign)
