@@ -9,9 +9,9 @@
 #include "components/WinFont.h"
 
 #include <QAction>
-#include <QToolTip>
 #include <QMenu>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -84,7 +84,8 @@ void TfrmMain::setupChrome()
     mnu_Prop = PopupMenu1->addAction(QStringLiteral("&Properties"));
     // Shown as "Alt+Enter", as the key is named on the keyboard; the main
     // Enter key and the keypad's both take it.
-    mnu_Prop->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Enter), QKeySequence(Qt::ALT | Qt::Key_Return)});
+    mnu_Prop->setShortcuts(
+        {QKeySequence(Qt::ALT | Qt::Key_Enter), QKeySequence(Qt::ALT | Qt::Key_Return)});
     // The shortcuts act while the result list has the focus, as the list's
     // own menu's do; a disabled item ignores its shortcut.
     for (QAction *a : {mnu_SelectAll, mnu_Delete, mnu_Prop}) {

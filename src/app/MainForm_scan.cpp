@@ -17,8 +17,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPointer>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>

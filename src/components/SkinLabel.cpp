@@ -56,8 +56,7 @@ void SkinLabel::showFitted(const QString &shown)
     }
     m_fitting = true;
     const int margins = 2 * margin() + contentsMargins().left() + contentsMargins().right();
-    const winfont::FittedText fitted =
-        winfont::fitText(font(), shown, m_fitWidth - margins, true);
+    const winfont::FittedText fitted = winfont::fitText(font(), shown, m_fitWidth - margins, true);
     setFont(fitted.font);
     QLabel::setText(fitted.text);
     m_fitting = false;

@@ -106,8 +106,8 @@ QRect TUrlLabel::textRect() const
         return {};
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const QSize size = fontMetrics().size(Qt::TextSingleLine, text()).boundedTo(room.size());
-    return QStyle::alignedRect(layoutDirection(), QStyle::visualAlignment(layoutDirection(), alignment()),
-                               size, room);
+    return QStyle::alignedRect(layoutDirection(),
+                               QStyle::visualAlignment(layoutDirection(), alignment()), size, room);
 }
 
 void TUrlLabel::mousePressEvent(QMouseEvent *event)

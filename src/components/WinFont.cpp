@@ -176,8 +176,8 @@ FittedText fitText(const QFont &font, const QString &text, int width, bool elide
         return {narrow, text, true};
     if (!elide)
         return {narrow, text, false};
-    const QString cut = QFontMetrics(narrow).elidedText(
-        text, Qt::ElideRight, std::max(0, width), mnemonic ? Qt::TextShowMnemonic : 0);
+    const QString cut = QFontMetrics(narrow).elidedText(text, Qt::ElideRight, std::max(0, width),
+                                                        mnemonic ? Qt::TextShowMnemonic : 0);
     return {narrow, cut, true};
 }
 

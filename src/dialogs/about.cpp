@@ -118,7 +118,8 @@ void TfrmAbout::setupLook()
 
 void TfrmAbout::FormCreate()
 {
-    winfont::setFittedText(lbl_version, 
+    winfont::setFittedText(
+        lbl_version,
         QStringLiteral("%1.%2").arg(sys_info->osMajorVersion()).arg(sys_info->osMinorVersion()));
     winfont::setFittedText(lbl_rev, trimControls(sys_info->osCSDVersion()));
     winfont::setFittedText(lbl_build, QString::number(sys_info->osBuildNumber()));
@@ -136,7 +137,8 @@ void TfrmAbout::FormCreate()
 
     winfont::setFittedText(lbl_noproc, QString::number(sys_info->siNumberOfProcessors()));
     if (sys_info->siProcessorType() == kProcessor586)
-        winfont::setFittedText(lbl_proctype, QString::number(kProcessor586) + QStringLiteral(" or higher"));
+        winfont::setFittedText(lbl_proctype,
+                               QString::number(kProcessor586) + QStringLiteral(" or higher"));
 }
 
 void TfrmAbout::SpeedButton1Click()

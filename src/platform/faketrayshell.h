@@ -30,8 +30,14 @@ public:
     FakeTrayShell() : m_window(std::make_unique<IconWindow>()) {}
 
     void add(const TrayIconRecord &r) override { calls.push_back({QStringLiteral("add"), r}); }
-    void modify(const TrayIconRecord &r) override { calls.push_back({QStringLiteral("modify"), r}); }
-    void remove(const TrayIconRecord &r) override { calls.push_back({QStringLiteral("remove"), r}); }
+    void modify(const TrayIconRecord &r) override
+    {
+        calls.push_back({QStringLiteral("modify"), r});
+    }
+    void remove(const TrayIconRecord &r) override
+    {
+        calls.push_back({QStringLiteral("remove"), r});
+    }
     bool isAvailable() const override { return available; }
 
     void press(Qt::MouseButton button)

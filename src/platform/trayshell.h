@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QIcon>
-#include <QSystemTrayIcon>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
@@ -11,9 +11,9 @@
 struct TrayIconRecord
 {
     quint32 id = 0;
-    quint32 flags = 7;                // message + icon + tip
-    quint32 callbackMessage = 0x401;  // the owner's first private message
-    QIcon icon;                       // null while the owner has no image
+    quint32 flags = 7;               // message + icon + tip
+    quint32 callbackMessage = 0x401; // the owner's first private message
+    QIcon icon;                      // null while the owner has no image
     QString tip;
 };
 

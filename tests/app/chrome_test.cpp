@@ -225,8 +225,8 @@ TEST_F(ChromeTest, LongFilterNamesFitTheirRadios)
 TEST_F(ChromeTest, MenusAndTipsUseTheDesignFont)
 {
     const QFont design = winfont::designFont(8);
-    for (const QMenu *menu :
-         {form->file_popup, form->tools_popup, form->PopupMenu1, form->PopupMenu2, form->tray_pop}) {
+    for (const QMenu *menu : {form->file_popup, form->tools_popup, form->PopupMenu1,
+                              form->PopupMenu2, form->tray_pop}) {
         EXPECT_EQ(menu->font().family(), design.family()) << menu->title().toStdString();
         EXPECT_EQ(menu->font().pixelSize(), 11);
     }

@@ -293,7 +293,8 @@ TEST_F(ScanRun, KeysTypedDuringARunNeverReachTheFolderMask)
     form->btnFind2Click();
     EXPECT_NE(focusDuringRun, QStringLiteral("edtDirectory"));
     EXPECT_EQ(form->edtDirectory->text(), QStringLiteral("\\"));
-    EXPECT_TRUE(captions().contains(QStringLiteral("d:\\y.tmp"))) << captions().join(' ').toStdString();
+    EXPECT_TRUE(captions().contains(QStringLiteral("d:\\y.tmp")))
+        << captions().join(' ').toStdString();
     EXPECT_EQ(captions().size(), 3);
     EXPECT_EQ(QApplication::focusWidget(), form->DiskListView1);
 }

@@ -128,15 +128,18 @@ TEST_F(TrayIconTest, LeftButtonEvents)
         {"a press alone", [](FakeTrayShell &f) { f.press(Qt::LeftButton); }, 0, 0},
         {"press and release", [](FakeTrayShell &f) { f.click(Qt::LeftButton); }, 1, 0},
         {"double click", [](FakeTrayShell &f) { f.doubleClick(); }, 2, 1},
-        {"second press held", [](FakeTrayShell &f) {
+        {"second press held",
+         [](FakeTrayShell &f) {
              f.click(Qt::LeftButton);
              f.pressAgain();
-         }, 1, 1},
+         },
+         1, 1},
         {"release of another button",
          [](FakeTrayShell &f) {
              f.press(Qt::LeftButton);
              f.release(Qt::RightButton);
-         }, 0, 0},
+         },
+         0, 0},
         {"release without a press", [](FakeTrayShell &f) { f.release(Qt::LeftButton); }, 0, 0},
         {"middle button", [](FakeTrayShell &f) { f.click(Qt::MiddleButton); }, 0, 0},
         {"whole click", [](FakeTrayShell &f) { f.activate(QSystemTrayIcon::Trigger); }, 1, 0},
@@ -144,7 +147,8 @@ TEST_F(TrayIconTest, LeftButtonEvents)
          [](FakeTrayShell &f) {
              f.activate(QSystemTrayIcon::Trigger);
              f.activate(QSystemTrayIcon::DoubleClick);
-         }, 2, 1},
+         },
+         2, 1},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -167,7 +171,8 @@ TEST_F(TrayIconTest, RightReleaseShowsTheMenuThenFiresTheEvent)
     QAction *item = menu.addAction(QStringLiteral("&Scan"));
     QObject::connect(item, &QAction::triggered, [&] { order << QStringLiteral("item"); });
     tray->setPopupMenu(&menu);
-    tray->OnRightClick = [&](TTrayIcon *, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    tray->OnRightClick = [&](TTrayIcon *, Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
+                             int y) {
         order << QStringLiteral("event");
         EXPECT_EQ(b, Qt::RightButton);
         EXPECT_EQ(m, Qt::NoModifier);

@@ -240,9 +240,9 @@ TEST_F(AboutBox, TitlesAndValuesStandABlankApart)
     TfrmAbout about{FixedSource(machine(64 * MiB, 2 * MiB))};
     about.Label3->setText(QStringLiteral("2.2.2 - (July 27th 1998)"));
     const std::pair<const QLabel *, const QLabel *> rows[] = {
-        {about.Label1, about.Label3},   {about.Label5, about.lbl_version},
-        {about.Label7, about.lbl_build}, {about.Label8, about.lbl_rev},
-        {about.Label9, about.lbl_total}, {about.Label12, about.lbl_noproc},
+        {about.Label1, about.Label3},        {about.Label5, about.lbl_version},
+        {about.Label7, about.lbl_build},     {about.Label8, about.lbl_rev},
+        {about.Label9, about.lbl_total},     {about.Label12, about.lbl_noproc},
         {about.Label13, about.lbl_proctype},
     };
     for (const auto &[title, value] : rows) {

@@ -38,8 +38,7 @@ void pointerOver(QWidget *button)
 {
     button->setAttribute(Qt::WA_UnderMouse, true);
     const QPointF centre = QRectF(button->rect()).center();
-    QEnterEvent enter(centre, button->mapTo(button->window(), centre),
-                      button->mapToGlobal(centre));
+    QEnterEvent enter(centre, button->mapTo(button->window(), centre), button->mapToGlobal(centre));
     QCoreApplication::sendEvent(button, &enter);
 }
 
