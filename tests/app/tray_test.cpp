@@ -207,9 +207,23 @@ TEST_F(TrayTest, AboutWhileOpenIsRaisedNotNested)
 // works: "&About.." brings the open box forward, "Show Purlox.." shows the
 // window, "E&xit" ends the program and the box with it. Only the main
 // window waits for the box.
+// Notes whether a window was blocked by a modal one.
+struct BlockWatch : QObject
+{
+    bool blocked = false;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::WindowBlocked)
+            blocked = true;
+        return false;
+    }
+};
+
 TEST_F(TrayTest, TheTrayMenuWorksWithTheAboutBoxOpen)
 {
     make();
+    BlockWatch mainWindow;
+    form->installEventFilter(&mainWindow);
     TfrmAbout about;
     form->frmAbout = &about;
     form->Main_Tray->cursorPosition = [] { return QPoint(10, 10); };
@@ -243,6 +257,8 @@ TEST_F(TrayTest, TheTrayMenuWorksWithTheAboutBoxOpen)
     QTimer::singleShot(3000, &about, [&] { about.close(); });
     form->About1Click();
     EXPECT_FALSE(seen.iconBlocked);
+    EXPECT_TRUE(mainWindow.blocked); // the box is modal to the main window
+    form->removeEventFilter(&mainWindow);
     EXPECT_TRUE(seen.openAfterAbout);
     EXPECT_TRUE(seen.windowShown);
     EXPECT_TRUE(choices.isEmpty());
