@@ -4,7 +4,10 @@
 # notification area) in a throw-away home, and takes the screenshots in
 # docs/screenshots/: the splash, the main window, the window with its options
 # panel open, the filter settings dialog, the About box's three pages and the
-# notification-area icon's menu.
+# notification-area icon's menu; then, from a second run with twenty drives
+# and a filter with a long name, the window and its options panel; and the
+# About box's system page for a machine of 128 GiB (from the About box's own
+# test, which can be given the figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -25,8 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number.
-display=99
+# A free display number, from SCREENSHOT_DISPLAY (default 99) up.
+display=${SCREENSHOT_DISPLAY:-99}
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
     display=$((display + 1))
 done
@@ -65,7 +68,8 @@ REGEDIT4
 HIVE
 
 (cd "$work" && exec "$OLDPWD/$program") >/dev/null 2>&1 &
-pids+=($!)
+program_pid=$!
+pids+=($program_pid)
 
 # The splash (470 x 255, centred) must be on screen, painted, for about two
 # seconds: the screen is taken every 0.3 s from the start, and each frame
@@ -96,6 +100,17 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || { echo "the main window did not appear" >&2; exit 1; }
 sleep 1.5
+
+main_window() { # prints the id of the main window, the one 732 pixels wide
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name '^Purlox 98$' 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$id")"
+            if [ "$WIDTH" = 732 ]; then echo "$id"; return 0; fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
 
 shoot() { # shoot <window id> <file>
     eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -160,3 +175,54 @@ xdotool key Escape
 sleep 0.3
 
 click "$window" 399 66    # the exit button: the close sequence runs
+for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+
+# A second run: twenty drives, whose caption must end before the File menu,
+# and a user filter whose name is far longer than its radio.
+drives="C=$work/c"
+for letter in D E F G H I J K L M N O P Q R S T U V; do
+    mkdir -p "$work/drives/$letter"
+    drives="$drives;$letter=$work/drives/$letter"
+done
+export PURLOX_DRIVES=$drives
+cat >"$PURLOX_REGISTRY" <<'HIVE'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Norvale\Purlox 98]
+"Filter1"="Logs, dumps and caches of all the programs I ever installed!"
+"UserFilesToFind1"="*.log,*.dmp"
+"Filter2"="Pictures"
+"UserFilesToFind2"="*.gif,*.jpg"
+HIVE
+(cd "$work" && exec "$OLDPWD/$program") >/dev/null 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+sleep 2.5
+window=$(main_window) || { echo "the main window did not appear" >&2; exit 1; }
+sleep 1.5
+click "$window" 556 366   # "Options"
+click "$window" 566 216   # the first user filter, with the long name
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 300)) $((Y + 580))
+sleep 0.3
+shoot "$window" "$out/options-long-filter.png"
+click "$window" 688 128   # "Close" on the options panel
+xdotool mousemove $((X + 300)) $((Y + 580))
+sleep 0.3
+shoot "$window" "$out/main-20-drives.png"
+click "$window" 399 66    # the exit button
+for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+
+# The system page of a machine with 128 GiB of memory and a long system
+# name, from the About box's test with those figures, on the same display.
+about_test=$build/tests/dialogs/dialogs_about_test
+if [ -x "$about_test" ]; then
+    mkdir -p "$work/about"
+    PURLOX_SCREENSHOT_DIR=$work/about QT_QPA_PLATFORM=xcb \
+        "$about_test" --gtest_filter=AboutBox.Screenshots >/dev/null
+    cp "$work/about/about-systeminfo-128gib.png" "$out/"
+    echo "wrote $out/about-systeminfo-128gib.png"
+else
+    echo "no About box test at $about_test; build the tests first" >&2
+    exit 1
+fi

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 
 #include "components/VclControls.h"
+#include "components/WinFont.h"
 #include "core/settingsdefaults.h"
 #include "dialogs/filtersettings.h"
 
@@ -23,12 +24,23 @@ QRadioButton *TfrmMain::userFilterRadio(int n) const
     return radios[n - 1];
 }
 
-void TfrmMain::setupFilterControls()
+namespace {
+
+// A long name is cut to the radio's box with an ellipsis; the whole name
+// stays in FilterName, where the active-filter label takes it from.
+void showUserFilterNames(TfrmMain &form)
 {
     for (int n = 1; n <= 5; ++n) {
-        userFilterRadio(n)->setText(FilterName[n - 1]);
-        userFilterRadio(n)->setToolTip(UserList[n - 1].commaText());
+        winfont::setFittedText(form.userFilterRadio(n), form.FilterName[n - 1]);
+        form.userFilterRadio(n)->setToolTip(form.UserList[n - 1].commaText());
     }
+}
+
+} // namespace
+
+void TfrmMain::setupFilterControls()
+{
+    showUserFilterNames(*this);
     UpdateUserFilterRadios();
 }
 
@@ -80,7 +92,7 @@ void chooseUserFilter(TfrmMain *form, int n)
         return;
     form->AltFilterActive = true;
     form->AltList = &form->UserList[n - 1];
-    form->lbl_active_filter->setCaption(form->userFilterRadio(n)->text());
+    form->lbl_active_filter->setCaption(form->FilterName[n - 1]);
 }
 
 } // namespace
@@ -126,9 +138,6 @@ void TfrmMain::Filtersettings1Click()
         FilterName[n - 1] = dialog->nameEdit(n)->text();
     for (int n = 1; n <= 5; ++n)
         UserList[n - 1].setCommaText(dialog->patternEdit(n)->text());
-    for (int n = 1; n <= 5; ++n) {
-        userFilterRadio(n)->setText(FilterName[n - 1]);
-        userFilterRadio(n)->setToolTip(UserList[n - 1].commaText());
-    }
+    showUserFilterNames(*this);
     UpdateUserFilterRadios();
 }

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -21,11 +22,29 @@ void setPicture(QLabel *label, const char *resource)
 
 } // namespace
 
+namespace {
+
+// The room each label that shows a value set at run time has, up to the
+// next control: the drive caption ends before the File menu's label, the
+// tallies before the animation box, the active filter's name in its box.
+void fitRunTimeTexts(TfrmMain &form)
+{
+    constexpr int gap = 4;
+    form.main_caption->setFitWidth(form.Label11->x() - form.main_caption->x() - gap);
+    for (SkinLabel *tally : {form.s_lbl_found, form.s_lbl_size, form.s_lbl_scdirs})
+        tally->setFitWidth(form.scan_anim->x() - tally->x() - 2);
+    form.lbl_active_filter->setFitWidth(form.lbl_active_filter->width());
+}
+
+} // namespace
+
 void TfrmMain::setupChrome()
 {
     setWindowTitle(QString::fromLatin1(vcl::kAppTitle));
     setWindowIcon(QIcon(QString::fromLatin1(art::kIcon)));
     winfont::applyDesignLook(this);
+    // Tooltips are the program's too: the same font as the window.
+    QToolTip::setFont(winfont::designFont(8));
 
     // Without the skin picture the window shows its plain face colour.
     setPicture(Image1, art::kSkin);
@@ -44,6 +63,8 @@ void TfrmMain::setupChrome()
         winfont::fitTextToBox(w);
     }
 
+    fitRunTimeTexts(*this);
+
     file_popup = new QMenu(this);
     Find1 = file_popup->addAction(QStringLiteral("&Scan"));
     file_popup->addSeparator();
@@ -61,7 +82,10 @@ void TfrmMain::setupChrome()
     mnu_Delete->setShortcut(QKeySequence(Qt::Key_Delete));
     PopupMenu1->addSeparator();
     mnu_Prop = PopupMenu1->addAction(QStringLiteral("&Properties"));
-    mnu_Prop->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    // Shown as "Alt+Enter", as the key is named on the keyboard; the main
+    // Enter key and the keypad's both take it.
+    mnu_Prop->setShortcuts(
+        {QKeySequence(Qt::ALT | Qt::Key_Enter), QKeySequence(Qt::ALT | Qt::Key_Return)});
     // The shortcuts act while the result list has the focus, as the list's
     // own menu's do; a disabled item ignores its shortcut.
     for (QAction *a : {mnu_SelectAll, mnu_Delete, mnu_Prop}) {
@@ -72,6 +96,9 @@ void TfrmMain::setupChrome()
 
     PopupMenu2 = new QMenu(this);
     Filtersettings1 = PopupMenu2->addAction(QStringLiteral("&Filter settings.."));
+    // A menu is a window of its own and takes no font from this one.
+    for (QMenu *menu : {file_popup, tools_popup, PopupMenu1, PopupMenu2})
+        menu->setFont(winfont::designFont(8));
     // The filter menu belongs to the severity frame alone; the filter
     // radios drawn over it keep no menu of their own.
     grpSeverity->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -16,7 +16,9 @@
 #include "platform/walker.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -146,7 +148,37 @@ void countFoundFile(TfrmMain &form, PendingLabels &pending, qint64 size)
 struct TfrmMain::ScanParts
 {
     PendingLabels labels;
+    // The control that had the focus when the run disabled it (the drive
+    // list); it gets it back at the end of the run.
+    QPointer<QWidget> focusBeforeRun;
 };
+
+namespace {
+
+// A disabled control hands the focus on to the next one in the tab order,
+// the folder-mask box, with its text selected: a key pressed during the run
+// would replace the mask the next drive is walked with. The focus waits on
+// the window itself, which takes no text, until the run ends.
+void parkFocusOutOf(TfrmMain &form, QWidget *control, QPointer<QWidget> &parkedFrom)
+{
+    QWidget *focus = QApplication::focusWidget();
+    parkedFrom = nullptr;
+    if (!focus || (focus != control && !control->isAncestorOf(focus)))
+        return;
+    parkedFrom = focus;
+    form.setFocus(Qt::OtherFocusReason);
+}
+
+void giveFocusBack(TfrmMain &form, QPointer<QWidget> &parkedFrom)
+{
+    QWidget *back = parkedFrom;
+    parkedFrom = nullptr;
+    // Only when nobody has moved it meanwhile.
+    if (back && back->isEnabled() && QApplication::focusWidget() == &form)
+        back->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
 
 void TfrmMain::ScanPartsDeleter::operator()(ScanParts *p) const
 {
@@ -176,8 +208,13 @@ void TfrmMain::btnFind2Click()
     struct EndOfRun
     {
         TfrmMain &form;
-        ~EndOfRun() { endScanRun(form); }
-    } endOfRun{*this};
+        QPointer<QWidget> &parkedFrom;
+        ~EndOfRun()
+        {
+            endScanRun(form);
+            giveFocusBack(form, parkedFrom);
+        }
+    } endOfRun{*this, m_scan->focusBeforeRun};
 
     btnFind->assignGlyph(img_stop);
     btnFind->setToolTip(StopHint);
@@ -188,6 +225,7 @@ void TfrmMain::btnFind2Click()
     mnu_SelectAll->setEnabled(false);
     mnu_Prop->setEnabled(false);
     FileListView1->clear();
+    parkFocusOutOf(*this, DiskListView1, m_scan->focusBeforeRun);
     DiskListView1->setEnabled(false);
     ScannedFolders = 0;
     ResetTally();

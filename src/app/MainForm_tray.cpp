@@ -5,11 +5,13 @@
 #include "components/TrayIcon.h"
 #include "components/VclControls.h"
 #include "components/VersInfo.h"
+#include "components/WinFont.h"
 #include "dialogs/about.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPixmap>
+#include <QWindow>
 
 struct TfrmMain::TrayParts
 {
@@ -27,6 +29,7 @@ void TfrmMain::setupTrayParts()
     m_tray.reset(new TrayParts);
 
     tray_pop = new QMenu(this);
+    tray_pop->setFont(winfont::designFont(8));
     ShowPurlox1 = tray_pop->addAction(QStringLiteral("Show Purlox.."));
     ShowPurlox1->setEnabled(false);
     tray_pop->addSeparator();
@@ -45,6 +48,13 @@ void TfrmMain::setupTrayParts()
     Main_Tray->setActive(true);
     Main_Tray->setIcon(QIcon(QPixmap(QString::fromLatin1(art::kIcon))));
     Main_Tray->setPopupMenu(tray_pop);
+
+    // The box is modal to this window: it goes when the window's close
+    // sequence has run, which ends its modal display.
+    connect(this, &TfrmMain::closeSequenceFinished, this, [this] {
+        if (frmAbout && frmAbout->isVisible())
+            frmAbout->reject();
+    });
 
     VersionInfoResource1 = new TVersionInfoResource(this);
     VersionInfoResource1->loaded();
@@ -101,9 +111,16 @@ void TfrmMain::About1Click()
         frmAbout->activateWindow();
         return;
     }
+    // Modal to this window alone: the tray icon and its menu stay live while
+    // the box is up (Show and Exit work, About brings the box forward).
+    frmAbout->setWindowModality(Qt::WindowModal);
+    frmAbout->winId();
+    winId();
+    if (QWindow *box = frmAbout->windowHandle())
+        box->setTransientParent(windowHandle());
     frmAbout->setWindowTitle(QStringLiteral("About Purlox 98.."));
-    frmAbout->Label2->setText(VersionInfoResource1->StringAt(6));
-    frmAbout->Label3->setText(VersionInfoResource1->StringAt(7));
+    winfont::setFittedText(frmAbout->Label2, VersionInfoResource1->StringAt(6));
+    winfont::setFittedText(frmAbout->Label3, VersionInfoResource1->StringAt(7));
     frmAbout->Label4->setText(VersionInfoResource1->StringAt(3));
     frmAbout->Label6->setText(VersionInfoResource1->StringAt(8));
     frmAbout->exec();

@@ -66,14 +66,19 @@ void centre(QWidget *w)
 
 int main(int argc, char **argv)
 {
-    // QApplication takes its own options (-platform, -style, ...) out of argv;
-    // the folder mask and switches are read from the list as it was given.
     catchTermination();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    QApplication app(argc, argv);
+    // The arguments belong to the program alone: Qt would act on "-reverse",
+    // "-style", "-platform" and the like wherever they stand, so it is given
+    // the program's name and nothing else (the platform is chosen with
+    // QT_QPA_PLATFORM).
+    static char fallbackName[] = "purlox98";
+    int qtArgc = 1;
+    char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    QApplication app(qtArgc, qtArgv);
     // No display name: the platform would append it to every window title,
     // and the windows' captions are exactly their own ("Filter Settings..").
     QApplication::setApplicationName(QStringLiteral("purlox98"));

@@ -1,5 +1,7 @@
 #include "components/SkinLabel.h"
 
+#include "components/WinFont.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -29,16 +31,38 @@ QString SkinLabel::shownText(const QString &caption)
 void SkinLabel::setCaption(const QString &caption)
 {
     m_caption = caption;
-    QLabel::setText(shownText(caption));
-    fitToText();
+    showFitted(shownText(caption));
 }
 
 void SkinLabel::setText(const QString &text)
 {
     m_caption = text;
     m_caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QLabel::setText(text);
+    showFitted(text);
+}
+
+void SkinLabel::setFitWidth(int width)
+{
+    m_fitWidth = width;
+    showFitted(fullText());
+}
+
+void SkinLabel::showFitted(const QString &shown)
+{
+    if (m_fitWidth <= 0 || !pixmap().isNull()) {
+        QLabel::setText(shown);
+        fitToText();
+        return;
+    }
+    m_fitting = true;
+    const int margins = 2 * margin() + contentsMargins().left() + contentsMargins().right();
+    const winfont::FittedText fitted = winfont::fitText(font(), shown, m_fitWidth - margins, true);
+    setFont(fitted.font);
+    QLabel::setText(fitted.text);
+    m_fitting = false;
     fitToText();
+    if (width() > m_fitWidth)
+        resize(m_fitWidth, height());
 }
 
 void SkinLabel::setAutoSize(bool on)
@@ -56,7 +80,7 @@ void SkinLabel::fitToText()
 void SkinLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange && !m_fitting)
         fitToText();
 }
 

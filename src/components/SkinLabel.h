@@ -13,6 +13,9 @@
 // (no context menu). With trackMouse set, every mouse move over it emits
 // mouseMoved(), also without a button held. With autoSize set the label
 // keeps the size of its text, as designed labels without a fixed size did.
+// With a fit width, the label never takes more room than that: a text too
+// wide for it takes the font's narrower cut, then ends in an ellipsis
+// (winfont::fitText); caption() and fullText() keep the whole text.
 class SkinLabel : public QLabel
 {
     Q_OBJECT
@@ -33,6 +36,12 @@ public:
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
 
+    // The widest the label may be, for texts set at run time; 0: no limit.
+    int fitWidth() const { return m_fitWidth; }
+    void setFitWidth(int width);
+    // The text as set, before any fitting cut it.
+    QString fullText() const { return shownText(m_caption); }
+
     bool trackMouse() const { return hasMouseTracking(); }
     void setTrackMouse(bool on) { setMouseTracking(on); }
 
@@ -51,8 +60,11 @@ protected:
 
 private:
     void fitToText();
+    void showFitted(const QString &shown);
 
     QString m_caption;
     bool m_autoSize = false;
+    int m_fitWidth = 0;
+    bool m_fitting = false;
     bool m_pressed = false;
 };

@@ -76,6 +76,15 @@ void SpeedButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+// A window hidden with the pointer over the button sends it no leave; shown
+// again, the button would wear the frame of a pointer that is long gone.
+void SpeedButton::hideEvent(QHideEvent *event)
+{
+    m_hot = false;
+    setAttribute(Qt::WA_UnderMouse, false);
+    QAbstractButton::hideEvent(event);
+}
+
 void SpeedButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -122,6 +122,8 @@ void TTrayIcon::handleEvent(TrayMouseEvent event)
     case TrayMouseEvent::RightButtonUp:
         DoRightClick();
         break;
+    case TrayMouseEvent::LeftButtonDown:
+    case TrayMouseEvent::RightButtonDown:
     case TrayMouseEvent::Other:
         break;
     }

@@ -1,6 +1,7 @@
 #include "components/UrlLabel.h"
 
 #include "components/HandCursor.h"
+#include "components/WinFont.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
 
 namespace {
 
@@ -32,12 +34,15 @@ bool openLink(const QUrl &url)
 TUrlLabel::TUrlLabel(QWidget *parent) : QLabel(parent), m_activeColor(kPurple)
 {
     setCursor(handCursor());
+    // the pointer's shape follows it over the text and off it
+    setMouseTracking(true);
     setFontColor(kBlue);
     // Only the underline is set, so family and size still follow the window.
     QFont f;
     f.setUnderline(true);
     setFont(f);
     m_menu = new QMenu(this);
+    m_menu->setFont(winfont::designFont(8));
     m_menu->addAction(tr("Copy"), this, &TUrlLabel::CopyCaption);
 }
 
@@ -95,8 +100,22 @@ QColor TUrlLabel::fontColor() const
     return palette().color(QPalette::WindowText);
 }
 
+QRect TUrlLabel::textRect() const
+{
+    if (text().isEmpty())
+        return {};
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QSize size = fontMetrics().size(Qt::TextSingleLine, text()).boundedTo(room.size());
+    return QStyle::alignedRect(layoutDirection(),
+                               QStyle::visualAlignment(layoutDirection(), alignment()), size, room);
+}
+
 void TUrlLabel::mousePressEvent(QMouseEvent *event)
 {
+    if (!textRect().contains(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         m_savedColor = fontColor();
         setFontColor(m_activeColor);
@@ -110,14 +129,33 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && m_pressed) {
         m_pressed = false;
         // The target opens while the link still shows its pressed colour.
-        if (rect().contains(event->position().toPoint()))
+        if (textRect().contains(event->position().toPoint()))
             Click();
         setFontColor(m_savedColor);
     }
     QLabel::mouseReleaseEvent(event);
 }
 
+void TUrlLabel::mouseMoveEvent(QMouseEvent *event)
+{
+    if (textRect().contains(event->position().toPoint()))
+        setCursor(handCursor());
+    else
+        setCursor(Qt::ArrowCursor);
+    QLabel::mouseMoveEvent(event);
+}
+
+void TUrlLabel::leaveEvent(QEvent *event)
+{
+    setCursor(handCursor());
+    QLabel::leaveEvent(event);
+}
+
 void TUrlLabel::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (!textRect().contains(event->pos())) {
+        event->ignore();
+        return;
+    }
     m_menu->exec(event->globalPos());
 }

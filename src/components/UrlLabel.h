@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QRect>
 #include <QUrl>
 
 #include <functional>
@@ -12,7 +13,8 @@ class QMenu;
 // While the left button is held down on it the caption turns ActiveColor; a
 // left release inside it opens URL (or, when URL is blank, the caption).
 // Its context menu has one item, "Copy", which puts the caption on the
-// clipboard.
+// clipboard. The link is its text, not the whole box: the pointer turns to
+// the hand, and presses and the menu are taken, only over the text.
 //
 // Only web and mail addresses are opened (http, https, mailto, after the
 // surrounding blanks are trimmed): whatever else a caption says is never
@@ -41,6 +43,9 @@ public:
     // The target as a link that may be opened; invalid when it may not.
     static QUrl openableUrl(const QString &target);
 
+    // Where the caption is drawn, in the label's coordinates.
+    QRect textRect() const;
+
     // The label's "Copy" menu.
     QMenu *popupMenu() const { return m_menu; }
     void CopyCaption();
@@ -58,6 +63,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:

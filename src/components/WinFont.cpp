@@ -4,11 +4,13 @@
 #include "components/SpeedButton.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace winfont {
@@ -106,29 +108,98 @@ void applyDesignLook(QWidget *root)
         applyTo(w);
 }
 
-void fitTextToBox(QWidget *w)
+namespace {
+
+QFont narrowerCut(QFont font)
+{
+    font.setStretch(QFont::SemiCondensed);
+    return font;
+}
+
+QFont fullCut(QFont font)
+{
+    font.setStretch(QFont::AnyStretch);
+    return font;
+}
+
+int textWidth(const QFont &font, const QString &text, bool mnemonic)
+{
+    return QFontMetrics(font).size(mnemonic ? Qt::TextShowMnemonic : 0, text).width();
+}
+
+// The room a widget's frame, indicator and margins take beside its text.
+int chromeWidth(QWidget *w, const QString &text, bool mnemonic)
+{
+    if (qobject_cast<QLabel *>(w))
+        return w->sizeHint().width() - textWidth(w->font(), text, mnemonic);
+    return std::max(0, w->sizeHint().width() - textWidth(w->font(), text, mnemonic));
+}
+
+QString textOf(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->text();
+    if (auto *link = qobject_cast<LinkPanel *>(w))
+        return link->caption();
+    return {};
+}
+
+void setTextOf(QWidget *w, const QString &text)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        label->setText(text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+        button->setText(text);
+}
+
+bool takesText(QWidget *w)
 {
     auto *label = qobject_cast<QLabel *>(w);
-    if (label && (label->wordWrap() || !label->pixmap().isNull() || label->text().isEmpty()))
-        return;
-    auto *link = qobject_cast<LinkPanel *>(w);
-    if (!label && !link && !qobject_cast<QAbstractButton *>(w))
-        return;
+    if (label && (label->wordWrap() || !label->pixmap().isNull()))
+        return false;
     if (qobject_cast<SpeedButton *>(w))
+        return false;
+    return label || qobject_cast<LinkPanel *>(w) || qobject_cast<QAbstractButton *>(w);
+}
+
+} // namespace
+
+FittedText fitText(const QFont &font, const QString &text, int width, bool elide, bool mnemonic)
+{
+    const QFont full = fullCut(font);
+    if (textWidth(full, text, mnemonic) <= width)
+        return {full, text, true};
+    const QFont narrow = narrowerCut(font);
+    if (textWidth(narrow, text, mnemonic) <= width)
+        return {narrow, text, true};
+    if (!elide)
+        return {narrow, text, false};
+    const QString cut = QFontMetrics(narrow).elidedText(text, Qt::ElideRight, std::max(0, width),
+                                                        mnemonic ? Qt::TextShowMnemonic : 0);
+    return {narrow, cut, true};
+}
+
+void fitTextToBox(QWidget *w)
+{
+    if (!takesText(w))
         return;
-    QSize hint = w->sizeHint();
+    const QString text = textOf(w);
+    if (text.isEmpty())
+        return;
+    auto *label = qobject_cast<QLabel *>(w);
+    auto *link = qobject_cast<LinkPanel *>(w);
+    const bool mnemonic = !label && !link;
     QRect g = w->geometry();
-    if (hint.width() > g.width()) {
-        // DejaVu is wider than the font the window was laid out in; a
-        // narrower cut of it keeps the text in its place when that suffices.
-        QFont narrow = w->font();
-        narrow.setStretch(QFont::SemiCondensed);
-        w->setFont(narrow);
-        if (w->sizeHint().width() <= g.width())
-            return;
-        hint = w->sizeHint();
-    }
-    if (hint.width() > g.width()) {
+    const int chrome = chromeWidth(w, text, mnemonic);
+    const FittedText fitted = fitText(w->font(), text, g.width() - chrome, false, mnemonic);
+    const bool narrowed = fitted.font.stretch() == QFont::SemiCondensed;
+    w->setFont(fitted.font);
+    if (narrowed && fitted.fits)
+        return; // in its place as designed
+    const QSize hint = w->sizeHint();
+    if (!fitted.fits) {
         if (link || (label && (label->alignment() & Qt::AlignRight)))
             g.setLeft(g.right() - hint.width() + 1);
         else
@@ -139,6 +210,33 @@ void fitTextToBox(QWidget *w)
     if (label && hint.height() > g.height())
         g.setHeight(hint.height());
     w->setGeometry(g);
+}
+
+void setFittedText(QWidget *w, const QString &text)
+{
+    const bool mnemonic = qobject_cast<QAbstractButton *>(w) != nullptr;
+    w->setFont(fullCut(w->font()));
+    setTextOf(w, text);
+    const int room = w->width() - chromeWidth(w, text, mnemonic);
+    const FittedText fitted = fitText(w->font(), text, room, true, mnemonic);
+    w->setFont(fitted.font);
+    if (fitted.text != text)
+        setTextOf(w, fitted.text);
+}
+
+void keepBlankBetween(QLabel *title, QWidget *value)
+{
+    const int blank = QFontMetrics(fullCut(title->font())).horizontalAdvance(QLatin1Char(' '));
+    const int room = value->x() - title->x() - blank;
+    const FittedText fitted = fitText(title->font(), title->text(), room, false);
+    title->setFont(fitted.font);
+    const int needed = textWidth(fitted.font, title->text(), false);
+    title->resize(std::min(title->width(), std::max(room, needed)), title->height());
+    if (fitted.fits)
+        return;
+    QRect g = value->geometry();
+    g.setLeft(title->x() + needed + blank);
+    value->setGeometry(g);
 }
 
 } // namespace winfont

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 // The windows were designed in "MS Sans Serif" at 96 dpi. They are shown in
@@ -34,13 +35,39 @@ QPalette classicPalette();
 // Widgets without them keep the window's default font, 8 pt.
 void applyDesignLook(QWidget *root);
 
-// A label, box or radio too narrow for its single-line text in the shown
-// font first takes a narrower cut of it (DejaVu is wider than the font the
-// windows were laid out in), which keeps the text in its place when that
-// suffices; otherwise it grows to fit (right-aligned labels and link panels
-// to the left). Only labels grow downwards: boxes and radios ask for a few
-// spare pixels of height that their text does not need. Speed buttons,
-// pictures and word-wrapped labels are left as they are.
+// The one fitting of a single-line text to the room it has. The text keeps
+// the font when it fits; otherwise it takes the font's narrower cut (DejaVu
+// is wider than the font the windows were laid out in), which keeps it in
+// its place when that suffices. A text still too wide is cut with an
+// ellipsis to fit (elide), or left whole for a box that may grow.
+// mnemonic: "&" marks an accelerator letter and takes no room.
+struct FittedText
+{
+    QFont font;
+    QString text;
+    bool fits = true; // false: too wide even in the narrower cut, not cut
+};
+FittedText fitText(const QFont &font, const QString &text, int width, bool elide,
+                   bool mnemonic = false);
+
+// The design-time texts: a label, box or radio too narrow for its
+// single-line text in the shown font takes the narrower cut; when that is
+// not enough it grows to fit (right-aligned labels and link panels to the
+// left). Only labels grow downwards: boxes and radios ask for a few spare
+// pixels of height that their text does not need. Speed buttons, pictures
+// and word-wrapped labels are left as they are.
 void fitTextToBox(QWidget *w);
+
+// The texts set at run time (figures, names, the drive caption): the label
+// or radio shows text fitted into its own box as it stands, never growing
+// over the next control; a text too wide even in the narrower cut ends in an
+// ellipsis. The box's font is the design font again for every new text.
+void setFittedText(QWidget *w, const QString &text);
+
+// A row title and the value beside it ("Version:" and the version) stay a
+// blank apart: the title takes the narrower cut when it would touch the
+// value, and the value moves right (keeping its right edge) when even that
+// is not enough.
+void keepBlankBetween(QLabel *title, QWidget *value);
 
 } // namespace winfont

@@ -98,6 +98,7 @@ void TfrmAbout::setupLook()
     // they take its narrower cut (or grow) rather than lose their last letters.
     for (QWidget *w : findChildren<QWidget *>())
         winfont::fitTextToBox(w);
+    winfont::keepBlankBetween(Label1, Label3);
     // the three pages' tabs side by side, as the box was designed
     PageControl1->setUsesScrollButtons(false);
     PageControl1->tabBar()->setExpanding(false);
@@ -117,25 +118,27 @@ void TfrmAbout::setupLook()
 
 void TfrmAbout::FormCreate()
 {
-    lbl_version->setText(
+    winfont::setFittedText(
+        lbl_version,
         QStringLiteral("%1.%2").arg(sys_info->osMajorVersion()).arg(sys_info->osMinorVersion()));
-    lbl_rev->setText(trimControls(sys_info->osCSDVersion()));
-    lbl_build->setText(QString::number(sys_info->osBuildNumber()));
+    winfont::setFittedText(lbl_rev, trimControls(sys_info->osCSDVersion()));
+    winfont::setFittedText(lbl_build, QString::number(sys_info->osBuildNumber()));
 
     const quint64 totalBytes = sys_info->msTotalPhys();
     const quint64 freeBytes = std::min(sys_info->msAvailPhys(), totalBytes);
     const quint64 total = totalBytes / 1024;
     const quint64 free = freeBytes / 1024;
     const quint64 used = (totalBytes - freeBytes) / 1024;
-    lbl_total->setText(QString::number(total) + QStringLiteral(" KB"));
-    lbl_free->setText(QString::number(free) + QStringLiteral(" KB"));
-    lbl_used->setText(QString::number(used) + QStringLiteral(" KB"));
+    winfont::setFittedText(lbl_total, QString::number(total) + QStringLiteral(" KB"));
+    winfont::setFittedText(lbl_free, QString::number(free) + QStringLiteral(" KB"));
+    winfont::setFittedText(lbl_used, QString::number(used) + QStringLiteral(" KB"));
     setBar(prog_free, total, free);
     setBar(prog_used, total, used);
 
-    lbl_noproc->setText(QString::number(sys_info->siNumberOfProcessors()));
+    winfont::setFittedText(lbl_noproc, QString::number(sys_info->siNumberOfProcessors()));
     if (sys_info->siProcessorType() == kProcessor586)
-        lbl_proctype->setText(QString::number(kProcessor586) + QStringLiteral(" or higher"));
+        winfont::setFittedText(lbl_proctype,
+                               QString::number(kProcessor586) + QStringLiteral(" or higher"));
 }
 
 void TfrmAbout::SpeedButton1Click()
@@ -154,4 +157,13 @@ void TfrmAbout::showEvent(QShowEvent *event)
         m_centred = true;
     }
     QDialog::showEvent(event);
+}
+
+// Hidden with the pointer over its OK button, the box gets no leave for it;
+// the raised frame must not come back with the next opening.
+void TfrmAbout::hideEvent(QHideEvent *event)
+{
+    SpeedButton1->setAttribute(Qt::WA_UnderMouse, false);
+    SpeedButton1->update();
+    QDialog::hideEvent(event);
 }

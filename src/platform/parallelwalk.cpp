@@ -102,7 +102,7 @@ class ParallelWalk
 public:
     ParallelWalk(const WalkContext &context, int rootFd, const QByteArray &rootHost, WalkSink &sink)
         : m_context(context), m_rootFd(rootFd), m_sink(sink),
-          m_pacer(sink, !context.patterns.isEmpty())
+          m_pacer(sink, true)
     {
         m_rootHost.assign(rootHost.constData(), std::size_t(rootHost.size()));
         if (m_rootHost.empty() || m_rootHost.back() != '/')

@@ -57,7 +57,7 @@ class SerialWalk
 {
 public:
     SerialWalk(const WalkContext &context, WalkSink &sink)
-        : m_context(context), m_sink(sink), m_pacer(sink, !context.patterns.isEmpty()),
+        : m_context(context), m_sink(sink), m_pacer(sink, true),
           m_hook(sink, m_pacer)
     {
     }

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -127,31 +128,112 @@ TEST_F(ChromeTest, NoTextIsClipped)
     EXPECT_LE(form->Label2->heightForWidth(form->Label2->width()), form->Label2->height());
 }
 
-// The figures and the caption change while the program runs; their labels
-// keep fitting the text.
-TEST_F(ChromeTest, RunningTextsKeepFittingTheirLabels)
+// The one test of a text shown in a box it must not leave: whole (in the
+// narrower cut if need be) or, when even that is too wide, ending in an
+// ellipsis, and in either case drawn within the box.
+void expectFitted(const QWidget *w, const QString &shown, const QString &text, bool whole,
+                  int rightLimit)
 {
+    const std::string name = w->objectName().toStdString() + ": " + text.toStdString();
+    const QFontMetrics fm(w->font());
+    if (whole) {
+        EXPECT_EQ(shown, text) << name;
+    } else {
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << name << " shows " << shown.toStdString();
+        EXPECT_TRUE(text.startsWith(shown.chopped(1))) << name;
+    }
+    EXPECT_LE(w->geometry().right(), rightLimit) << name;
+    if (qobject_cast<const QLabel *>(w))
+        EXPECT_LE(fm.horizontalAdvance(shown), w->width()) << name;
+    else
+        EXPECT_LE(w->sizeHint().width(), w->width()) << name;
+}
+
+QString driveCaption(int drives)
+{
+    QString caption = QStringLiteral("Purlox 98 - ");
+    for (int i = 0; i < drives; ++i)
+        caption += QChar(u'C' + i) + QStringLiteral(": ");
+    return caption;
+}
+
+const QString SixtyCharacterName =
+    QStringLiteral("Logs, dumps and caches of all the programs I ever installed!");
+
+// The figures, the drive caption and the filter's name change while the
+// program runs: each keeps to its own room, up to the next control, however
+// long it is; the label keeps the whole text.
+TEST_F(ChromeTest, RunningTextsFitTheirBoxesWhateverTheValues)
+{
+    ASSERT_EQ(SixtyCharacterName.size(), 60);
+    const int anim = form->scan_anim->x() - 1;
+    const int fileMenu = form->Label11->x() - 1;
+    const int filterBox = form->lbl_active_filter->geometry().right();
     struct Case
     {
         SkinLabel *label;
         QString text;
+        int rightLimit;
+        bool whole;
     };
     const Case cases[] = {
-        {form->s_lbl_found, "123456 files"},
-        {form->s_lbl_size, "98765432 KB"},
-        {form->s_lbl_scdirs, "1234567"},
-        {form->main_caption, "Purlox 98 - C: D: E: F: G: H: I: J: "},
-        {form->s_lbl_found, "0"},
+        {form->s_lbl_found, "0", anim, true},
+        {form->s_lbl_found, "123456 files", anim, true},
+        {form->s_lbl_size, "1234567 KB", anim, true},
+        {form->s_lbl_size, "1234567890 KB", anim, false},
+        {form->s_lbl_scdirs, "1234567", anim, true},
+        {form->main_caption, driveCaption(2), fileMenu, true},
+        {form->main_caption, driveCaption(4), fileMenu, true},
+        {form->main_caption, driveCaption(20), fileMenu, false},
+        {form->lbl_active_filter, "Normal Search", filterBox, true},
+        {form->lbl_active_filter, SixtyCharacterName, filterBox, false},
+        {form->main_caption, driveCaption(1), fileMenu, true}, // short again
     };
     for (const Case &c : cases) {
         c.label->setText(c.text);
-        EXPECT_EQ(c.label->text(), c.text);
-        EXPECT_GE(c.label->width(), c.label->sizeHint().width()) << c.text.toStdString();
+        EXPECT_EQ(c.label->fullText(), c.text);
+        expectFitted(c.label, c.label->text(), c.text, c.whole, c.rightLimit);
     }
     // a path with an ampersand is shown as it is
     form->status_label->setText("Scanning C:\\R&D...");
     EXPECT_EQ(form->status_label->text(), "Scanning C:\\R&D...");
     EXPECT_EQ(SkinLabel::shownText(form->status_label->caption()), "Scanning C:\\R&D...");
+}
+
+// A long filter name is cut in its radio, and the active-filter label still
+// names the filter in full when it is chosen.
+TEST_F(ChromeTest, LongFilterNamesFitTheirRadios)
+{
+    auto registry = std::make_shared<RecordingRegistry>();
+    storeString(*registry, "Filter1", SixtyCharacterName);
+    storeString(*registry, "UserFilesToFind1", "*.log");
+    storeString(*registry, "Filter2", "Pictures");
+    storeString(*registry, "UserFilesToFind2", "*.jpg");
+    form = makeForm(registry);
+    QRadioButton *radio = form->chk_user1;
+    const int frame = form->RadioGroup1->geometry().right();
+    expectFitted(radio, radio->text(), SixtyCharacterName, false, frame);
+    expectFitted(form->chk_user2, form->chk_user2->text(), "Pictures", true, frame);
+    radio->setChecked(true);
+    EXPECT_EQ(form->lbl_active_filter->fullText(), SixtyCharacterName);
+    expectFitted(form->lbl_active_filter, form->lbl_active_filter->text(), SixtyCharacterName,
+                 false, form->lbl_active_filter->geometry().right());
+}
+
+// The menus and the tooltips are drawn in the window's own font; the list
+// menu names its Properties key as the keyboard does.
+TEST_F(ChromeTest, MenusAndTipsUseTheDesignFont)
+{
+    const QFont design = winfont::designFont(8);
+    for (const QMenu *menu : {form->file_popup, form->tools_popup, form->PopupMenu1,
+                              form->PopupMenu2, form->tray_pop}) {
+        EXPECT_EQ(menu->font().family(), design.family()) << menu->title().toStdString();
+        EXPECT_EQ(menu->font().pixelSize(), 11);
+    }
+    EXPECT_EQ(QToolTip::font().family(), design.family());
+    EXPECT_EQ(QToolTip::font().pixelSize(), 11);
+    EXPECT_EQ(form->mnu_Prop->shortcut().toString(QKeySequence::NativeText), "Alt+Enter");
+    EXPECT_TRUE(form->mnu_Prop->shortcuts().contains(QKeySequence(Qt::ALT | Qt::Key_Return)));
 }
 
 TEST_F(ChromeTest, FontsAndColoursFollowTheDesign)

@@ -271,4 +271,22 @@ TEST_F(FailingSettingsTest, AnUnreadableHiveEndsAnUnattendedRunWithStatus2)
     EXPECT_EQ(hiveBytes(), broken);
 }
 
+// Options that Qt would take for its own ("-platform", "-reverse", ...)
+// are the user's arguments here: an unattended run with them behind the
+// folder mask scans, finds nothing and ends as usual, the platform still
+// chosen by QT_QPA_PLATFORM.
+TEST_F(ProgramTest, QtOptionsAmongTheArgumentsAreTheProgramsOwn)
+{
+    process.setArguments({"\\nothing", "-platform", "nosuchplatform", "-reverse", "-autodel"});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    HiveFile stored(hive);
+    const auto mask = stored.value(SettingsKey, "DirectoryMask");
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->textData(), "\\nothing");
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "components/TrayIcon.h"
 
 #include <QAction>
+#include <QKeyEvent>
 
 namespace {
 
@@ -230,6 +231,72 @@ TEST_F(ScanRun, ScansWithTheActiveFilterSet)
     form->AltFilterActive = true; // "Extra files"
     form->btnFind2Click();
     EXPECT_EQ(captions(), QStringList{"c:\\b.gid"});
+}
+
+// A filter whose list is empty walks every folder for nothing; the window
+// still answers meanwhile, so the run can be stopped.
+TEST_F(ScanRun, AnEmptyFilterStillLetsTheWindowAnswer)
+{
+    buildWideTree(60);
+    open();
+    form->AltFilterActive = true;
+    form->AltList = &form->UserList[0];
+    ASSERT_EQ(form->AltList->count(), 0);
+    bool stoppedDuringRun = false;
+    duringNextPump([&] {
+        stoppedDuringRun = form->Scanning;
+        if (form->Scanning)
+            form->btnFind2Click();
+    });
+    form->btnFind2Click();
+    EXPECT_TRUE(stoppedDuringRun);
+    EXPECT_LT(form->ScannedFolders, 61);
+}
+
+// Keys typed while a run walks the drives go nowhere: the drive list the run
+// disables does not hand the focus to the folder-mask box, so every drive is
+// walked under the mask the run started with, and the list has the focus
+// again afterwards.
+TEST_F(ScanRun, KeysTypedDuringARunNeverReachTheFolderMask)
+{
+    write(QStringLiteral("x.tmp"));
+    QDir().mkpath(tmpPath(QStringLiteral("d/Windows")));
+    for (const char *name : {"d/y.tmp", "d/Windows/w.tmp"}) {
+        QFile f(tmpPath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    setEnv("PURLOX_DRIVES",
+           QStringLiteral("C=%1;D=%2").arg(onC(QString()), tmpPath(QStringLiteral("d"))));
+    open();
+    form->show();
+    form->activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != form.get(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(QApplication::activeWindow(), form.get());
+    form->DiskListView1->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), form->DiskListView1);
+
+    QString focusDuringRun;
+    duringNextPump([&] {
+        QWidget *target = QApplication::focusWidget();
+        focusDuringRun = target ? target->objectName() : QStringLiteral("none");
+        for (const QChar c : QStringLiteral("Windows")) {
+            QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+            const int key = Qt::Key_A + (c.toUpper().unicode() - 'A');
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(to, &press);
+            QCoreApplication::sendEvent(to, &release);
+        }
+    });
+    form->btnFind2Click();
+    EXPECT_NE(focusDuringRun, QStringLiteral("edtDirectory"));
+    EXPECT_EQ(form->edtDirectory->text(), QStringLiteral("\\"));
+    EXPECT_TRUE(captions().contains(QStringLiteral("d:\\y.tmp")))
+        << captions().join(' ').toStdString();
+    EXPECT_EQ(captions().size(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), form->DiskListView1);
 }
 
 } // namespace

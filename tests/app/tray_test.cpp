@@ -134,11 +134,11 @@ TEST_F(TrayTest, RightClickOnTheIconOpensTheMenu)
         });
     });
     form->Main_Tray->cursorPosition = [] { return QPoint(10, 10); };
-    fake->click(TrayMouseEvent::RightButtonUp);
+    fake->click(Qt::RightButton);
     EXPECT_TRUE(shown);
     // a left click or double click does nothing
-    fake->click(TrayMouseEvent::LeftButtonUp);
-    fake->click(TrayMouseEvent::LeftButtonDoubleClick);
+    fake->click(Qt::LeftButton);
+    fake->doubleClick();
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -200,6 +200,72 @@ TEST_F(TrayTest, AboutWhileOpenIsRaisedNotNested)
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(about.Label2->text(), QStringLiteral("kept")); // not refilled
+    form->frmAbout = nullptr;
+}
+
+// While the About box is up, the icon still takes clicks and its menu
+// works: "&About.." brings the open box forward, "Show Purlox.." shows the
+// window, "E&xit" ends the program and the box with it. Only the main
+// window waits for the box.
+// Notes whether a window was blocked by a modal one.
+struct BlockWatch : QObject
+{
+    bool blocked = false;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::WindowBlocked)
+            blocked = true;
+        return false;
+    }
+};
+
+TEST_F(TrayTest, TheTrayMenuWorksWithTheAboutBoxOpen)
+{
+    make();
+    BlockWatch mainWindow;
+    form->installEventFilter(&mainWindow);
+    TfrmAbout about;
+    form->frmAbout = &about;
+    form->Main_Tray->cursorPosition = [] { return QPoint(10, 10); };
+    // Each right click on the icon chooses the next of these once the menu is up.
+    QList<QAction *> choices{form->About1, form->ShowPurlox1, form->Exit1};
+    QObject::connect(form->tray_pop, &QMenu::aboutToShow, form.get(), [&] {
+        QTimer::singleShot(0, form.get(), [&] {
+            QAction *item = choices.takeFirst();
+            form->tray_pop->close();
+            item->trigger();
+        });
+    });
+    int finished = 0;
+    QObject::connect(&about, &QDialog::finished, &about, [&] { ++finished; });
+    struct Seen
+    {
+        bool iconBlocked = true;
+        bool openAfterAbout = false;
+        bool windowShown = false;
+    } seen;
+    QTimer::singleShot(0, &about, [&] {
+        seen.iconBlocked = fake->blocked();
+        form->sys_minimizeClick();
+        fake->click(Qt::RightButton); // "&About.."
+        seen.openAfterAbout = about.isVisible();
+        fake->click(Qt::RightButton); // "Show Purlox.."
+        seen.windowShown = form->isVisible() && !form->ShowPurlox1->isEnabled();
+        fake->click(Qt::RightButton); // "E&xit"
+    });
+    // A box whose menu never came would stay up: close it in the end.
+    QTimer::singleShot(3000, &about, [&] { about.close(); });
+    form->About1Click();
+    EXPECT_FALSE(seen.iconBlocked);
+    EXPECT_TRUE(mainWindow.blocked); // the box is modal to the main window
+    form->removeEventFilter(&mainWindow);
+    EXPECT_TRUE(seen.openAfterAbout);
+    EXPECT_TRUE(seen.windowShown);
+    EXPECT_TRUE(choices.isEmpty());
+    EXPECT_TRUE(form->closeSequenceDone());
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.windowModality(), Qt::WindowModal);
     form->frmAbout = nullptr;
 }
 

@@ -113,20 +113,55 @@ TEST_F(TrayIconTest, TipKeepsAtMost62Characters)
     EXPECT_EQ(tray->ToolTip().size(), 62);
 }
 
+// The icon's events from what Qt reports: a reason per press, the release
+// afterwards (or, from a desktop that reports whole clicks, nothing held).
 TEST_F(TrayIconTest, LeftButtonEvents)
 {
-    int clicks = 0, doubles = 0;
-    tray->OnClick = [&](TTrayIcon *sender) {
-        EXPECT_EQ(sender, tray.get());
-        ++clicks;
+    struct Case
+    {
+        const char *name;
+        std::function<void(FakeTrayShell &)> play;
+        int clicks;
+        int doubles;
     };
-    tray->OnDblClick = [&](TTrayIcon *) { ++doubles; };
-    fake->click(TrayMouseEvent::LeftButtonUp);
-    fake->click(TrayMouseEvent::LeftButtonDoubleClick);
-    fake->click(TrayMouseEvent::LeftButtonUp);
-    fake->click(TrayMouseEvent::Other);
-    EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(doubles, 1);
+    const std::vector<Case> cases{
+        {"a press alone", [](FakeTrayShell &f) { f.press(Qt::LeftButton); }, 0, 0},
+        {"press and release", [](FakeTrayShell &f) { f.click(Qt::LeftButton); }, 1, 0},
+        {"double click", [](FakeTrayShell &f) { f.doubleClick(); }, 2, 1},
+        {"second press held",
+         [](FakeTrayShell &f) {
+             f.click(Qt::LeftButton);
+             f.pressAgain();
+         },
+         1, 1},
+        {"release of another button",
+         [](FakeTrayShell &f) {
+             f.press(Qt::LeftButton);
+             f.release(Qt::RightButton);
+         },
+         0, 0},
+        {"release without a press", [](FakeTrayShell &f) { f.release(Qt::LeftButton); }, 0, 0},
+        {"middle button", [](FakeTrayShell &f) { f.click(Qt::MiddleButton); }, 0, 0},
+        {"whole click", [](FakeTrayShell &f) { f.activate(QSystemTrayIcon::Trigger); }, 1, 0},
+        {"whole double click",
+         [](FakeTrayShell &f) {
+             f.activate(QSystemTrayIcon::Trigger);
+             f.activate(QSystemTrayIcon::DoubleClick);
+         },
+         2, 1},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        int clicks = 0, doubles = 0;
+        tray->OnClick = [&](TTrayIcon *sender) {
+            EXPECT_EQ(sender, tray.get());
+            ++clicks;
+        };
+        tray->OnDblClick = [&](TTrayIcon *) { ++doubles; };
+        c.play(*fake);
+        EXPECT_EQ(clicks, c.clicks) << c.name;
+        EXPECT_EQ(doubles, c.doubles) << c.name;
+    }
 }
 
 TEST_F(TrayIconTest, RightReleaseShowsTheMenuThenFiresTheEvent)
@@ -136,7 +171,8 @@ TEST_F(TrayIconTest, RightReleaseShowsTheMenuThenFiresTheEvent)
     QAction *item = menu.addAction(QStringLiteral("&Scan"));
     QObject::connect(item, &QAction::triggered, [&] { order << QStringLiteral("item"); });
     tray->setPopupMenu(&menu);
-    tray->OnRightClick = [&](TTrayIcon *, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    tray->OnRightClick = [&](TTrayIcon *, Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
+                             int y) {
         order << QStringLiteral("event");
         EXPECT_EQ(b, Qt::RightButton);
         EXPECT_EQ(m, Qt::NoModifier);
@@ -150,19 +186,22 @@ TEST_F(TrayIconTest, RightReleaseShowsTheMenuThenFiresTheEvent)
             menu.close();
         });
     });
-    fake->click(TrayMouseEvent::RightButtonUp);
+    // the menu waits for the release; a press opens nothing
+    fake->press(Qt::RightButton);
+    EXPECT_TRUE(order.isEmpty());
+    fake->release(Qt::RightButton);
     EXPECT_EQ(order, (QStringList{"shown", "item", "event"}));
 }
 
 TEST_F(TrayIconTest, RightReleaseWithoutMenuOrEventDoesNothing)
 {
     tray->setActive(true);
-    fake->click(TrayMouseEvent::RightButtonUp);
+    fake->click(Qt::RightButton);
     int events = 0;
     tray->OnRightClick = [&](TTrayIcon *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
         ++events;
     };
-    fake->click(TrayMouseEvent::RightButtonUp);
+    fake->click(Qt::RightButton);
     EXPECT_EQ(events, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "components/HandCursor.h"
 #include "components/UrlLabel.h"
+#include "components/WinFont.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -69,6 +70,9 @@ TEST_F(UrlLabelTest, LooksLikeALink)
     EXPECT_EQ(label.cursor().shape(), handCursor().shape());
     ASSERT_EQ(label.popupMenu()->actions().size(), 1);
     EXPECT_EQ(label.popupMenu()->actions().front()->text(), QStringLiteral("Copy"));
+    // the menu in the windows' own font, not the desktop's
+    EXPECT_EQ(label.popupMenu()->font().family(), winfont::designFont(8).family());
+    EXPECT_EQ(label.popupMenu()->font().pixelSize(), winfont::designFont(8).pixelSize());
 }
 
 TEST_F(UrlLabelTest, ClickOpensInThePressedColour)
@@ -89,12 +93,44 @@ TEST_F(UrlLabelTest, ClickOpensInThePressedColour)
 
 TEST_F(UrlLabelTest, DraggingOffBeforeReleaseOpensNothing)
 {
+    label.setText(QStringLiteral("www"));
     label.setURL(QStringLiteral("http://www.norvale.example/"));
     mouse(QEvent::MouseButtonPress, {5, 5});
     mouse(QEvent::MouseMove, {500, 5});
     mouse(QEvent::MouseButtonRelease, {500, 5});
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(textColor(label), QColor(0, 0, 255));
+}
+
+// The link is its text: beside it, in the rest of the label's box, the
+// pointer is no hand, a click opens nothing and the colour stays.
+TEST_F(UrlLabelTest, ReactsOverItsTextOnly)
+{
+    label.setText(QStringLiteral("www"));
+    label.setURL(QStringLiteral("http://www.norvale.example/"));
+    const QRect text = label.textRect();
+    ASSERT_LT(text.right() + 10, label.width());
+    struct Case
+    {
+        const char *where;
+        QPoint at;
+        bool reacts;
+    };
+    const Case cases[] = {
+        {"on the text", text.center(), true},
+        {"beside the text", QPoint(label.width() - 3, text.center().y()), false},
+        {"on the text again", QPoint(text.left() + 1, text.center().y()), true},
+    };
+    for (const Case &c : cases) {
+        opened.clear();
+        mouse(QEvent::MouseMove, c.at);
+        EXPECT_EQ(label.cursor().shape() == handCursor().shape(), c.reacts) << c.where;
+        mouse(QEvent::MouseButtonPress, c.at);
+        EXPECT_EQ(textColor(label) == label.ActiveColor(), c.reacts) << c.where;
+        mouse(QEvent::MouseButtonRelease, c.at);
+        EXPECT_EQ(opened.size(), c.reacts ? 1 : 0) << c.where;
+        EXPECT_EQ(textColor(label), QColor(0, 0, 255)) << c.where;
+    }
 }
 
 TEST_F(UrlLabelTest, WhatAClickOpens)

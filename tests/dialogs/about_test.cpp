@@ -79,11 +79,13 @@ TEST_F(AboutBox, FormAndPages)
     EXPECT_EQ(about.Label2->geometry(), QRect(10, 8, 100, 25));
     EXPECT_EQ(about.Label2->font().pixelSize(), 16);
     EXPECT_EQ(about.Label1->font().pixelSize(), 11);
-    // The version stands where it was designed, and "Version:" ends before it.
-    EXPECT_EQ(about.Label3->geometry(), QRect(54, 32, 160, 13));
-    EXPECT_EQ(about.Label1->geometry(), QRect(10, 32, 45, 13));
-    EXPECT_LE(about.Label1->x() + about.Label1->fontMetrics().horizontalAdvance("Version:"),
-              about.Label3->x());
+    // The version stands on its designed row, ending where it was designed;
+    // "Version:" ends a blank before it (TitlesAndValuesStandABlankApart).
+    EXPECT_EQ(about.Label1->pos(), QPoint(10, 32));
+    EXPECT_EQ(about.Label3->y(), 32);
+    EXPECT_GE(about.Label3->x(), 54);
+    EXPECT_LE(about.Label3->x(), 58);
+    EXPECT_EQ(about.Label3->geometry().right(), 54 + 160 - 1);
     EXPECT_EQ(about.Label16->text(), QStringLiteral("Look for updates at:"));
     EXPECT_FALSE(about.Label6->isVisibleTo(about.TabSheet1));
     EXPECT_TRUE(about.Label4->wordWrap());
@@ -181,6 +183,76 @@ TEST_F(AboutBox, SingleLineTextsFitTheirLabels)
     }
 }
 
+// The figures of any machine keep to their rows: whole (in the narrower cut
+// if need be) or ending in an ellipsis, drawn inside their own box and their
+// group's frame, never over the next control.
+TEST_F(AboutBox, LongValuesFitTheirBoxes)
+{
+    const QString distribution = QStringLiteral("Debian GNU/Linux 12 (bookworm) on x86-64");
+    ASSERT_EQ(distribution.size(), 40);
+    constexpr quint64 TiB = 1024 * GiB;
+    struct Case
+    {
+        const char *name;
+        SystemFigures figures;
+        const char *label;
+        QString text;
+        bool whole;
+    };
+    SystemFigures longName = machine(64 * MiB, 2 * MiB);
+    longName.csdVersion = distribution;
+    const Case cases[] = {
+        {"40-character name", longName, "lbl_rev", distribution, false},
+        {"128 GiB", machine(128 * GiB, 100 * GiB), "lbl_total", "134217728 KB", true},
+        {"128 GiB", machine(128 * GiB, 100 * GiB), "lbl_free", "104857600 KB", true},
+        {"128 GiB", machine(128 * GiB, 100 * GiB), "lbl_used", "29360128 KB", true},
+        {"8 TiB", machine(8 * TiB, 6 * TiB), "lbl_total", "8589934592 KB", true},
+        {"8 TiB", machine(8 * TiB, 6 * TiB), "lbl_free", "6442450944 KB", false},
+        {"8 TiB", machine(8 * TiB, 6 * TiB), "lbl_used", "2147483648 KB", false},
+    };
+    for (const Case &c : cases) {
+        TfrmAbout about{FixedSource(c.figures)};
+        const auto *label = about.findChild<QLabel *>(QString::fromLatin1(c.label));
+        ASSERT_NE(label, nullptr);
+        const std::string what = std::string(c.name) + " " + c.label;
+        const QString shown = label->text();
+        if (c.whole) {
+            EXPECT_EQ(shown, c.text) << what;
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << what << ": " << qPrintable(shown);
+            EXPECT_TRUE(c.text.startsWith(shown.chopped(1))) << what;
+        }
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width()) << what;
+        const QWidget *group = label->parentWidget();
+        EXPECT_LE(label->geometry().right(), group->contentsRect().right()) << what;
+        for (const QWidget *other : group->findChildren<QWidget *>()) {
+            if (other == label || other->parentWidget() != group)
+                continue;
+            EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+                << what << " over " << qPrintable(other->objectName());
+        }
+    }
+}
+
+// "Version:" and the version stand a blank apart, as every title and value do.
+TEST_F(AboutBox, TitlesAndValuesStandABlankApart)
+{
+    TfrmAbout about{FixedSource(machine(64 * MiB, 2 * MiB))};
+    about.Label3->setText(QStringLiteral("2.2.2 - (July 27th 1998)"));
+    const std::pair<const QLabel *, const QLabel *> rows[] = {
+        {about.Label1, about.Label3},        {about.Label5, about.lbl_version},
+        {about.Label7, about.lbl_build},     {about.Label8, about.lbl_rev},
+        {about.Label9, about.lbl_total},     {about.Label12, about.lbl_noproc},
+        {about.Label13, about.lbl_proctype},
+    };
+    for (const auto &[title, value] : rows) {
+        const QFontMetrics fm(title->font());
+        EXPECT_LE(title->x() + fm.horizontalAdvance(title->text() + QLatin1Char(' ')), value->x())
+            << qPrintable(title->text());
+    }
+    EXPECT_GE(about.Label3->geometry().right(), 54 + 160 - 1); // its right edge stays
+}
+
 TEST_F(AboutBox, OkClosesTheBoxAndEndsItsModalRun)
 {
     TfrmAbout about{FixedSource(machine(64 * MiB, 2 * MiB))};
@@ -217,6 +289,20 @@ TEST_F(AboutBox, Screenshots)
     EXPECT_NE(shots[0], shots[1]);
     EXPECT_NE(shots[1], shots[2]);
     about.hide();
+
+    // A big machine with a long distribution name: 128 GiB, 100 GiB free.
+    SystemFigures big = machine(128 * GiB, 100 * GiB);
+    big.csdVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm) on x86-64");
+    TfrmAbout large{FixedSource(big)};
+    large.PageControl1->setCurrentIndex(1);
+    large.show();
+    QApplication::processEvents();
+    const QImage shot = large.grab().toImage();
+    EXPECT_NE(shot, shots[1]);
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(shot.save(QDir(dir).filePath(QStringLiteral("about-systeminfo-128gib.png"))));
+    }
+    large.hide();
 }
 
 } // namespace

@@ -304,7 +304,8 @@ TEST(Walker, StopRequests)
     EXPECT_EQ(pumped.pumps, 1);
 }
 
-TEST(Walker, EmptyPatternListEntersEveryFolderAndNeverPumps)
+// An empty list still lets the window process its events as it walks.
+TEST(Walker, EmptyPatternListEntersEveryFolderAndStillPumps)
 {
     TempDrive drive;
     drive.folder("a");
@@ -313,8 +314,7 @@ TEST(Walker, EmptyPatternListEntersEveryFolderAndNeverPumps)
     const RecordingSink sink = walk(u"C:\\"_qs, {});
     EXPECT_EQ(sink.folders.size(), 3);
     EXPECT_TRUE(sink.files.empty());
-    EXPECT_EQ(sink.pumps, 0);
-    EXPECT_GE(walk(u"C:\\"_qs).pumps, 1);
+    EXPECT_GE(sink.pumps, 1);
 }
 
 TEST(Walker, RootsThatNameNoFolderAreShownAndCountedOnly)
