@@ -1,6 +1,7 @@
 #include "cli/cliscan.h"
 
 #include "core/attrmask.h"
+#include "core/collate.h"
 #include "core/foldermask.h"
 #include "core/patternset.h"
 #include "core/walksink.h"
@@ -134,9 +135,10 @@ struct NamedItem
     QList<FoundEntry> entries;
 };
 
-QList<NamedItem> expandItems(const QStringList &texts, CaseTwins twins, FoundPathList &into,
-                             const DriveMap &map, QStringList *unclear)
+QList<NamedItem> expandItems(const QStringList &texts, CaseTwins twins, const DriveMap &map,
+                             QStringList *unclear)
 {
+    FoundPathList into; // each item's entries are taken from what it names
     ExpandRules rules;
     rules.twins = twins;
     rules.realFolders = true;
@@ -157,16 +159,39 @@ bool isBelow(const QString &path, const QString &folder)
     return path.startsWith(prefix, Qt::CaseInsensitive);
 }
 
+// The files --delete names, each once, in the order of their paths (case
+// ignored). Files are told apart by their host paths: two names that differ
+// only in letter case are two files here, and a pattern that names both
+// lists both.
+QList<CliEntry> forcedFiles(const QList<NamedItem> &items)
+{
+    QList<CliEntry> files;
+    QSet<QByteArray> known;
+    for (const NamedItem &named : items) {
+        for (const FoundEntry &e : named.entries) {
+            if (e.isDirectory() || known.contains(e.hostPath))
+                continue;
+            known.insert(e.hostPath);
+            files.append({e, named.item});
+        }
+    }
+    std::stable_sort(files.begin(), files.end(), [](const CliEntry &a, const CliEntry &b) {
+        return compareText(a.entry.path, b.entry.path) < 0;
+    });
+    return files;
+}
+
 // Whether the run can meet the entry: in or below a root, a folder above
 // one, or a --delete file.
-bool reachable(const FoundEntry &entry, const QStringList &roots, const FoundPathList &forced)
+bool reachable(const FoundEntry &entry, const QStringList &roots, const QList<CliEntry> &forced)
 {
     for (const QString &root : roots) {
         if (entry.path.compare(root, Qt::CaseInsensitive) == 0 || isBelow(entry.path, root) ||
             (entry.isDirectory() && isBelow(root, entry.path)))
             return true;
     }
-    return forced.contains(entry.path);
+    return std::any_of(forced.cbegin(), forced.cend(),
+                       [&](const CliEntry &f) { return f.entry.hostPath == entry.hostPath; });
 }
 
 // The walk starts from the real folder: deletion refuses paths that pass
@@ -221,14 +246,14 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
 {
     CliScanResult result;
     QStringList unclear;
-    FoundPathList ignoredList;
     const QList<NamedItem> ignoreItems =
-        expandItems(m_options.ignore, CaseTwins::All, ignoredList, m_map, nullptr);
+        expandItems(m_options.ignore, CaseTwins::All, m_map, nullptr);
     IgnoredEntries ignored;
-    for (const FoundEntry &e : ignoredList.entries())
-        ignored.add(e);
-    FoundPathList forced;
-    expandItems(m_options.forced, CaseTwins::None, forced, m_map, &unclear);
+    for (const NamedItem &named : ignoreItems)
+        for (const FoundEntry &e : named.entries)
+            ignored.add(e);
+    const QList<CliEntry> forced =
+        forcedFiles(expandItems(m_options.forced, CaseTwins::None, m_map, &unclear));
     for (const QString &item : std::as_const(unclear))
         result.notes << QStringLiteral("--delete %1 names nothing: its spelling fits several "
                                        "entries that differ only in letter case, none exactly")
@@ -242,17 +267,14 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
     }
 
     // Files named by --delete come first, whatever the ignore options say,
-    // within the age and size limits and unless --ignore names them; folders
-    // among them are not files to delete.
+    // within the age and size limits and unless --ignore names them.
     QSet<QByteArray> seen;
-    for (int i = 0; i < forced.count(); ++i) {
-        const FoundEntry &e = forced.at(i);
-        if (e.isDirectory() || seen.contains(e.hostPath) || ignored.covers(e.path) ||
-            !withinLimits(m_options, e, nowSecs))
+    for (const CliEntry &f : forced) {
+        if (ignored.covers(f.entry.path) || !withinLimits(m_options, f.entry, nowSecs))
             continue;
-        seen.insert(e.hostPath);
-        result.entries.append({e, forced.patternAt(i)});
-        result.bytes += e.size;
+        seen.insert(f.entry.hostPath);
+        result.entries.append(f);
+        result.bytes += f.entry.size;
     }
 
     WalkOptions walk;

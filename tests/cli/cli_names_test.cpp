@@ -201,6 +201,8 @@ TEST_F(CliNames, DeleteItemsReachTheRealFileSpeltSo)
         {{"--delete", "p/Report.TMP"}, {"p/Report.TMP"}, false},
         {{"--delete", "C:\\p\\report.tmp"}, {"p/report.tmp"}, false},
         {{"--delete", "p/REPORT.TMP"}, {}, true},
+        // A wildcard names both twins, and both are two files to delete.
+        {{"--delete", "p/*.TMP"}, {"p/Report.TMP", "p/report.tmp"}, false},
     };
     for (const auto &c : cases) {
         const std::string what = c.args.join(u' ').toStdString();
