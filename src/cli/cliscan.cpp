@@ -259,11 +259,12 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
                                        "entries that differ only in letter case, none exactly")
                             .arg(item);
     for (const NamedItem &named : ignoreItems) {
-        const bool met = std::any_of(named.entries.cbegin(), named.entries.cend(),
-                                     [&](const FoundEntry &e) { return reachable(e, roots, forced); });
+        const bool met =
+            std::any_of(named.entries.cbegin(), named.entries.cend(),
+                        [&](const FoundEntry &e) { return reachable(e, roots, forced); });
         if (!met)
-            result.notes << QStringLiteral("--ignore %1 names nothing the search reaches")
-                                .arg(named.item);
+            result.notes
+                << QStringLiteral("--ignore %1 names nothing the search reaches").arg(named.item);
     }
 
     // Files named by --delete come first, whatever the ignore options say,

@@ -58,9 +58,8 @@ bool isPosixAbsolute(const QString &pattern)
 
 } // namespace
 
-QList<FoundEntry> expandPattern(FoundPathList &target, const QString &pattern,
-                                const DriveMap &map, const ExpandRules &rules,
-                                QStringList *unclear)
+QList<FoundEntry> expandPattern(FoundPathList &target, const QString &pattern, const DriveMap &map,
+                                const ExpandRules &rules, QStringList *unclear)
 {
     DirSearchRules search;
     search.twins = rules.twins;

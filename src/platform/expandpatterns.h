@@ -79,6 +79,5 @@ void ExpandPatterns(FoundPathList &target, const QString &text, const ExpandRule
 
 // One pattern of such a list; gives every entry it names, those that target
 // held already included.
-QList<FoundEntry> expandPattern(FoundPathList &target, const QString &pattern,
-                                const DriveMap &map, const ExpandRules &rules,
-                                QStringList *unclear = nullptr);
+QList<FoundEntry> expandPattern(FoundPathList &target, const QString &pattern, const DriveMap &map,
+                                const ExpandRules &rules, QStringList *unclear = nullptr);

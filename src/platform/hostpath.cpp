@@ -43,8 +43,7 @@ QByteArray joined(const QByteArray &dir, const QByteArray &name)
 
 // The entries of dir whose names equal name with letter case ignored, in
 // directory order; at most `limit` of them.
-QList<QByteArray> findCaseInsensitive(const QByteArray &dir, const QString &name,
-                                      qsizetype limit)
+QList<QByteArray> findCaseInsensitive(const QByteArray &dir, const QString &name, qsizetype limit)
 {
     QList<QByteArray> found;
     DIR *d = ::opendir(dir.constData());

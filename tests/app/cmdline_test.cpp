@@ -29,8 +29,7 @@ TEST_F(StartTimer, ArgumentsReachTheWindow)
 // them (and says so) and protects all of them.
 TEST_F(StartTimer, PatternsNameTheFileSpeltAsTyped)
 {
-    const QStringList tree = {"forced/Report.TMP", "forced/report.tmp", "Sub2/a.tmp",
-                              "sub2/b.tmp"};
+    const QStringList tree = {"forced/Report.TMP", "forced/report.tmp", "Sub2/a.tmp", "sub2/b.tmp"};
     const struct
     {
         QStringList arguments;
@@ -42,7 +41,9 @@ TEST_F(StartTimer, PatternsNameTheFileSpeltAsTyped)
         {{"\\nothing", "-delete=c:\\Sub2\\*.tmp", "-autodel"}, {"Sub2/a.tmp"}, false},
         {{"\\nothing", "-delete=c:\\forced\\REPORT.TMP", "-autodel"}, {}, true},
         {{"\\nothing", "-delete=c:\\SUB2\\a.tmp", "-autodel"}, {}, true},
-        {{"\\", "-ignore=c:\\forced\\REPORT.TMP", "-ignore=c:\\SUB2\\*.TMP", "-autodel"}, {}, false},
+        {{"\\", "-ignore=c:\\forced\\REPORT.TMP", "-ignore=c:\\SUB2\\*.TMP", "-autodel"},
+         {},
+         false},
         {{"\\", "-ignore=c:\\forced\\Report.TMP", "-autodel"}, {"Sub2/a.tmp", "sub2/b.tmp"}, false},
     };
     for (const auto &c : cases) {

@@ -105,8 +105,8 @@ protected:
 
 TEST_F(CliNames, IgnoreItemsProtectByAnySpelling)
 {
-    const QSet<QString> cleanable = {"p/precious.tmp", "p/junk.tmp", "p/x/inner.tmp",
-                                     "p/a/one.tmp", "p/a/two.tmp"};
+    const QSet<QString> cleanable = {"p/precious.tmp", "p/junk.tmp", "p/x/inner.tmp", "p/a/one.tmp",
+                                     "p/a/two.tmp"};
     const struct
     {
         QStringList args;
@@ -231,8 +231,8 @@ TEST_F(CliNames, AnIgnoreItemTheSearchCannotMeetIsReported)
     } cases[] = {
         {"p/precious.tmp", false},
         {"p/x", false},
-        {"p", false},         // the root itself
-        {".", true},          // names no entry
+        {"p", false}, // the root itself
+        {".", true},  // names no entry
         {"p/missing.tmp", true},
         {"elsewhere/other.tmp", true}, // outside the root
         {"p/*.none", true},
@@ -244,8 +244,8 @@ TEST_F(CliNames, AnIgnoreItemTheSearchCannotMeetIsReported)
         EXPECT_EQ(r.err.contains(note), c.reported) << c.item << r.err.constData();
     }
     // A file only --delete brings in is within reach.
-    const CliResult r = run({"--null", "--path", "p", "--delete", "elsewhere/other.tmp",
-                             "--ignore", "elsewhere/other.tmp"},
+    const CliResult r = run({"--null", "--path", "p", "--delete", "elsewhere/other.tmp", "--ignore",
+                             "elsewhere/other.tmp"},
                             tree());
     EXPECT_FALSE(r.err.contains("names nothing")) << r.err.constData();
     EXPECT_TRUE(r.out.isEmpty() || !r.out.contains("other.tmp"));

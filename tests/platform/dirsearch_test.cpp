@@ -116,12 +116,18 @@ TEST_F(DirSearchTwins, ANameIsTakenAsSpeltWhenItExists)
         {"c:\\forced\\Report.TMP", T::All, {"c:\\forced\\Report.TMP"}, false},
         // Neither spelling: nothing to delete, both to keep.
         {"c:\\forced\\REPORT.TMP", T::None, {}, true},
-        {"c:\\forced\\REPORT.TMP", T::All, {"c:\\forced\\Report.TMP", "c:\\forced\\report.tmp"}, false},
+        {"c:\\forced\\REPORT.TMP",
+         T::All,
+         {"c:\\forced\\Report.TMP", "c:\\forced\\report.tmp"},
+         false},
         // One entry of that name, case ignored, is no twin.
         {"c:\\forced\\only.TMP", T::None, {"c:\\forced\\Only.tmp"}, false},
         {"c:\\FORCED\\only.TMP", T::None, {"c:\\FORCED\\Only.tmp"}, false},
         // A wildcard matches with letter case ignored, as it always does.
-        {"c:\\forced\\r*.tmp", T::None, {"c:\\forced\\Report.TMP", "c:\\forced\\report.tmp"}, false},
+        {"c:\\forced\\r*.tmp",
+         T::None,
+         {"c:\\forced\\Report.TMP", "c:\\forced\\report.tmp"},
+         false},
         // Folders: the exact one, or by the rule.
         {"c:\\Sub2\\*.tmp", T::None, {"c:\\Sub2\\a.tmp"}, false},
         {"c:\\sub2\\*.tmp", T::All, {"c:\\sub2\\b.tmp"}, false},

@@ -131,8 +131,8 @@ TEST_F(HostPathTest, CaseTwinsAreTakenByTheRule)
         {"C:\\missing", CaseTwins::None, {}, false},
     };
     for (const auto &t : cases) {
-        const auto h = resolveWindowsPathSpellings(QString::fromUtf8(t.path), DriveMap::current(),
-                                                   t.twins);
+        const auto h =
+            resolveWindowsPathSpellings(QString::fromUtf8(t.path), DriveMap::current(), t.twins);
         ASSERT_TRUE(h) << t.path;
         QList<QByteArray> hosts;
         for (const HostPath &p : h->paths)
