@@ -41,9 +41,9 @@ std::optional<HostPath> resolveWindowsPath(const QString &windowsPath);
 // several entries that differ only in letter case. A component spelt as on
 // disk is taken as it is; one that is not is looked up case-insensitively, and
 // twins found there are dealt with by the rule. The paths come in directory
-// order, each once. When nothing exists, the one path of the plain resolve is
-// given (exists false); with CaseTwins::None a name that fits twins gives no
-// existing path and sets `unclear`.
+// order, each once. When nothing exists, one path as spelt is given (exists
+// false); with CaseTwins::None a name that fits twins gives no existing path
+// and sets `unclear`.
 struct HostPathSpellings
 {
     QList<HostPath> paths;
