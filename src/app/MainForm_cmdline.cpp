@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <cstdio>
+
 struct TfrmMain::CmdLineParts
 {
 };
@@ -35,9 +37,22 @@ void TfrmMain::ApplyCommandLine()
     }
 }
 
+// A pattern whose spelling fits several files that differ only in letter
+// case, none exactly, leaves the choice to nobody: "-delete=" then names none
+// of them and says so, "-ignore=" protects them all.
 void TfrmMain::ExpandPatterns(FoundPathList &target, const QString &text)
 {
-    ::ExpandPatterns(target, text);
+    const bool deleting = &target == &ForcedDeleteList;
+    ExpandRules rules;
+    rules.twins = deleting ? CaseTwins::None : CaseTwins::All;
+    QStringList unclear;
+    ::ExpandPatterns(target, text, rules, &unclear);
+    for (const QString &pattern : std::as_const(unclear)) {
+        const QByteArray line = "purlox98: -delete=" + pattern.toLocal8Bit() +
+                                " names nothing: its spelling fits several entries that differ "
+                                "only in letter case, none exactly\n";
+        std::fputs(line.constData(), stderr);
+    }
 }
 
 void TfrmMain::Timer1Timer()

@@ -190,6 +190,8 @@ int scanAndAct(const CliIo &io, const CliOptions &o, const CliSettings &settings
             [&](const QString &folder) { progress.show(QStringLiteral("Scanning ") + folder); },
             QDateTime::currentSecsSinceEpoch());
     }
+    for (const QString &note : std::as_const(found.notes))
+        message(io, note);
     if (o.action == CliOptions::Action::List || found.entries.isEmpty() || found.stopped) {
         printResults(io, o, found, nullptr);
         return found.stopped ? kExitInterrupted : kExitDone;

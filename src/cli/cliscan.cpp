@@ -1,6 +1,7 @@
 #include "cli/cliscan.h"
 
 #include "core/attrmask.h"
+#include "core/collate.h"
 #include "core/foldermask.h"
 #include "core/patternset.h"
 #include "core/walksink.h"
@@ -9,6 +10,7 @@
 #include "platform/hostpath.h"
 #include "platform/walker.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <QDir>
@@ -25,16 +27,61 @@ bool isHostFolder(const QByteArray &path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool withinLimits(const CliOptions &options, const FoundEntry &entry, qint64 nowSecs)
+{
+    if (options.olderThanSecs && entry.mtimeSec > nowSecs - *options.olderThanSecs)
+        return false;
+    return !options.largerThanBytes || entry.size > *options.largerThanBytes;
+}
+
+// The entries --ignore names. A file among them is never listed, and neither
+// is anything below a folder among them.
+class IgnoredEntries
+{
+public:
+    void add(const FoundEntry &entry)
+    {
+        m_list.add(entry);
+        m_hasFolders = m_hasFolders || entry.isDirectory();
+    }
+
+    bool covers(const QString &path) const
+    {
+        if (m_list.count() == 0)
+            return false;
+        if (m_list.contains(path))
+            return true;
+        if (!m_hasFolders)
+            return false;
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            if (path[i] != u'\\' && path[i] != u'/')
+                continue;
+            // "C:\" and "/" are folders with their separator, others without.
+            const bool root = i == 0 || (i == 2 && path[1] == u':');
+            if (m_list.contains(path.left(root ? i + 1 : i)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    FoundPathList m_list;
+    bool m_hasFolders = false;
+};
+
 // Collects what the walk reports, dropping files outside the age and size
-// limits and files already listed (forced, or under an earlier root).
+// limits, files --ignore names and files already listed (forced, or under an
+// earlier root).
 class CollectSink : public WalkSink
 {
 public:
-    CollectSink(const CliOptions &options, const PatternList &patterns, CliScanResult &result,
-                QSet<QByteArray> &seen, const std::atomic_bool *stop,
-                const CliScan::FolderProgress &progress, qint64 nowSecs)
+    CollectSink(const CliOptions &options, const PatternList &patterns,
+                const IgnoredEntries &ignored, CliScanResult &result, QSet<QByteArray> &seen,
+                const std::atomic_bool *stop, const CliScan::FolderProgress &progress,
+                qint64 nowSecs)
         : m_options(options), m_patterns(patterns.toStringList()), m_set(m_patterns),
-          m_result(result), m_seen(seen), m_stop(stop), m_progress(progress), m_now(nowSecs)
+          m_ignored(ignored), m_result(result), m_seen(seen), m_stop(stop), m_progress(progress),
+          m_now(nowSecs)
     {
     }
 
@@ -47,11 +94,8 @@ public:
     }
     void fileFound(const FoundEntry &entry) override
     {
-        if (m_options.olderThanSecs && entry.mtimeSec > m_now - *m_options.olderThanSecs)
-            return;
-        if (m_options.largerThanBytes && entry.size <= *m_options.largerThanBytes)
-            return;
-        if (m_seen.contains(entry.hostPath))
+        if (!withinLimits(m_options, entry, m_now) || m_seen.contains(entry.hostPath) ||
+            m_ignored.covers(entry.path))
             return;
         m_seen.insert(entry.hostPath);
         const int match = m_set.firstMatch(entry.name());
@@ -64,12 +108,91 @@ private:
     const CliOptions &m_options;
     QStringList m_patterns;
     PatternSet m_set;
+    const IgnoredEntries &m_ignored;
     CliScanResult &m_result;
     QSet<QByteArray> &m_seen;
     const std::atomic_bool *m_stop;
     const CliScan::FolderProgress &m_progress;
     qint64 m_now;
 };
+
+// "a/" names the folder a, as a shell user means it.
+QString withoutTrailingSeparators(QString item)
+{
+    while (item.size() > 1 && (item.endsWith(u'/') || item.endsWith(u'\\')) &&
+           !item.chopped(1).endsWith(u':'))
+        item.chop(1);
+    return item;
+}
+
+// --ignore and --delete items name entries by any spelling: relative to the
+// working folder, through a linked folder, in drive form or as host paths.
+// Their folder part is taken at its real path, as the roots are, so each
+// entry carries the path the walk reaches it by.
+struct NamedItem
+{
+    QString item;
+    QList<FoundEntry> entries;
+};
+
+QList<NamedItem> expandItems(const QStringList &texts, CaseTwins twins, const DriveMap &map,
+                             QStringList *unclear)
+{
+    FoundPathList into; // each item's entries are taken from what it names
+    ExpandRules rules;
+    rules.twins = twins;
+    rules.realFolders = true;
+    QList<NamedItem> items;
+    for (const QString &text : texts) {
+        const PatternList patterns(text);
+        for (int i = 0; i < patterns.count(); ++i) {
+            const QString item = withoutTrailingSeparators(patterns.at(i));
+            items.append({patterns.at(i), expandPattern(into, item, map, rules, unclear)});
+        }
+    }
+    return items;
+}
+
+bool isBelow(const QString &path, const QString &folder)
+{
+    const QString prefix = folder.endsWith(u'\\') ? folder : folder + u'\\';
+    return path.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+// The files --delete names, each once, in the order of their paths (case
+// ignored). Files are told apart by their host paths: two names that differ
+// only in letter case are two files here, and a pattern that names both
+// lists both.
+QList<CliEntry> forcedFiles(const QList<NamedItem> &items)
+{
+    QList<CliEntry> files;
+    QSet<QByteArray> known;
+    for (const NamedItem &named : items) {
+        for (const FoundEntry &e : named.entries) {
+            if (e.isDirectory() || known.contains(e.hostPath))
+                continue;
+            known.insert(e.hostPath);
+            files.append({e, named.item});
+        }
+    }
+    std::stable_sort(files.begin(), files.end(), [](const CliEntry &a, const CliEntry &b) {
+        return compareText(a.entry.path, b.entry.path) < 0;
+    });
+    return files;
+}
+
+// Whether the run can meet the entry: in or below a root, a folder above
+// one, or a --delete file.
+bool reachable(const FoundEntry &entry, const QStringList &roots, const QList<CliEntry> &forced)
+{
+    for (const QString &root : roots) {
+        if (entry.path.compare(root, Qt::CaseInsensitive) == 0 || isBelow(entry.path, root) ||
+            (entry.isDirectory() && isBelow(root, entry.path)))
+            return true;
+    }
+    return std::any_of(forced.cbegin(), forced.cend(),
+                       [&](const CliEntry &f) { return f.entry.hostPath == entry.hostPath; });
+}
 
 // The walk starts from the real folder: deletion refuses paths that pass
 // through a symbolic link, so none may be in a listed path. Empty when the
@@ -122,19 +245,37 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
                            const FolderProgress &progress, qint64 nowSecs) const
 {
     CliScanResult result;
+    QStringList unclear;
+    const QList<NamedItem> ignoreItems =
+        expandItems(m_options.ignore, CaseTwins::All, m_map, nullptr);
+    IgnoredEntries ignored;
+    for (const NamedItem &named : ignoreItems)
+        for (const FoundEntry &e : named.entries)
+            ignored.add(e);
+    const QList<CliEntry> forced =
+        forcedFiles(expandItems(m_options.forced, CaseTwins::None, m_map, &unclear));
+    for (const QString &item : std::as_const(unclear))
+        result.notes << QStringLiteral("--delete %1 names nothing: its spelling fits several "
+                                       "entries that differ only in letter case, none exactly")
+                            .arg(item);
+    for (const NamedItem &named : ignoreItems) {
+        const bool met =
+            std::any_of(named.entries.cbegin(), named.entries.cend(),
+                        [&](const FoundEntry &e) { return reachable(e, roots, forced); });
+        if (!met)
+            result.notes
+                << QStringLiteral("--ignore %1 names nothing the search reaches").arg(named.item);
+    }
+
+    // Files named by --delete come first, whatever the ignore options say,
+    // within the age and size limits and unless --ignore names them.
     QSet<QByteArray> seen;
-    // Files named by --delete come first, whatever the ignore options say;
-    // folders among them are not files to delete.
-    FoundPathList forced;
-    for (const QString &text : m_options.forced)
-        ExpandPatterns(forced, text, m_map);
-    for (int i = 0; i < forced.count(); ++i) {
-        const FoundEntry &e = forced.at(i);
-        if (e.isDirectory() || seen.contains(e.hostPath))
+    for (const CliEntry &f : forced) {
+        if (ignored.covers(f.entry.path) || !withinLimits(m_options, f.entry, nowSecs))
             continue;
-        seen.insert(e.hostPath);
-        result.entries.append({e, forced.patternAt(i)});
-        result.bytes += e.size;
+        seen.insert(f.entry.hostPath);
+        result.entries.append(f);
+        result.bytes += f.entry.size;
     }
 
     WalkOptions walk;
@@ -142,14 +283,10 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
         buildAttrMask(m_options.ignoreReadOnly, m_options.ignoreSystem, m_options.ignoreHidden);
     walk.ignoreZeroLength = m_options.ignoreZeroLength;
     walk.jobs = m_options.jobs;
-    FoundPathList ignored;
-    for (const QString &text : m_options.ignore)
-        ExpandPatterns(ignored, text, m_map);
-    walk.ignoreList = ignored.paths();
 
     const PatternList patterns(m_options.patterns);
     const Walker walker(patterns, walk);
-    CollectSink sink(m_options, patterns, result, seen, stop, progress, nowSecs);
+    CollectSink sink(m_options, patterns, ignored, result, seen, stop, progress, nowSecs);
     for (const QString &root : roots) {
         if (sink.stopRequested())
             break;

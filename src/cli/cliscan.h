@@ -26,11 +26,17 @@ struct CliScanResult
     qint64 folders = 0;
     qint64 bytes = 0;
     bool stopped = false;
+    // What the user should hear about the --ignore and --delete items (one
+    // line each, for standard error): items that name nothing the search
+    // reaches, or nothing clearly.
+    QStringList notes;
 };
 
 // The search of one run: the roots (the folders given, or the stored folder
 // mask on every fixed drive), the forced and ignored paths, the walk, and the
-// age and size limits applied to what the walk finds.
+// age and size limits. --ignore wins: a file it names, or one below a folder
+// it names, is never listed, not even when --delete names it too; the age
+// and size limits apply to the --delete files as well.
 class CliScan
 {
 public:

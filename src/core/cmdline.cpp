@@ -36,13 +36,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     line.hasArguments = true;
     line.folderMask = arguments.at(1);
     for (qsizetype i = 2; i < arguments.size(); ++i) {
-        const QString arg = lowerAsciiLetters(arguments.at(i));
+        const QString &typed = arguments.at(i);
+        const QString arg = lowerAsciiLetters(typed);
         if (arg == AutoDeleteSwitch)
             line.autoDelete = true;
         else if (arg.startsWith(IgnorePrefix))
-            line.switches.append({PathList::Ignore, arg.mid(IgnorePrefix.size())});
+            line.switches.append({PathList::Ignore, typed.mid(IgnorePrefix.size())});
         else if (arg.startsWith(DeletePrefix))
-            line.switches.append({PathList::ForcedDelete, arg.mid(DeletePrefix.size())});
+            line.switches.append({PathList::ForcedDelete, typed.mid(DeletePrefix.size())});
     }
     return line;
 }

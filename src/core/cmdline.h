@@ -12,8 +12,13 @@
 //   purlox98 <folder mask> [-autodel] [-ignore=<patterns>] [-delete=<patterns>]
 //
 // The first argument is always the folder mask, whatever it says. Later
-// arguments are lower-cased (A-Z only) and then compared: "-autodel" by
+// arguments are compared with their letters A-Z lower-cased: "-autodel" by
 // equality, "-ignore=" and "-delete=" by prefix; anything else is ignored.
+// The patterns after the "=" are kept as typed: lowering them as well would
+// lose what the user named where letter case tells two files apart: with
+// Report.TMP and report.tmp side by side, "-delete=c:\forced\Report.TMP" would
+// reach report.tmp. The look-up falls back to letter case ignored by itself
+// wherever a spelling does not exist.
 // The switches may be repeated; each occurrence keeps its own comma text,
 // in order. Arguments of any length are taken whole: nothing is cut at 256
 // characters, so a long pattern list is never silently truncated into a
@@ -29,7 +34,7 @@ struct CommandLine
     struct PatternSwitch
     {
         PathList target;
-        QString patterns; // comma text after the "=", lower-cased
+        QString patterns; // comma text after the "=", as typed
 
         bool operator==(const PatternSwitch &) const = default;
     };
@@ -44,5 +49,5 @@ struct CommandLine
     static CommandLine parse(const QStringList &arguments);
 };
 
-// Lower-cases the letters A to Z and nothing else, as the switches are read.
+// Lower-cases the letters A to Z and nothing else, as the switch names are read.
 QString lowerAsciiLetters(const QString &text);

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,18 +41,20 @@ QByteArray joined(const QByteArray &dir, const QByteArray &name)
     return dir.endsWith('/') ? dir + name : dir + '/' + name;
 }
 
-// The first entry of dir whose name equals name with letter case ignored.
-QByteArray findCaseInsensitive(const QByteArray &dir, const QString &name)
+// The entries of dir whose names equal name with letter case ignored, in
+// directory order; at most `limit` of them.
+QList<QByteArray> findCaseInsensitive(const QByteArray &dir, const QString &name, qsizetype limit)
 {
+    QList<QByteArray> found;
     DIR *d = ::opendir(dir.constData());
     if (!d)
-        return {};
-    QByteArray found;
+        return found;
     while (dirent *e = ::readdir(d)) {
         const QString entry = QString::fromUtf8(e->d_name);
         if (entry.compare(name, Qt::CaseInsensitive) == 0 && entry != u"." && entry != u"..") {
-            found = e->d_name;
-            break;
+            found.append(e->d_name);
+            if (found.size() >= limit)
+                break;
         }
     }
     ::closedir(d);
@@ -86,44 +89,74 @@ QByteArray lexicallyClean(const QString &path)
     return '/' + parts.join('/');
 }
 
-struct Walk
+// One way of reading the path so far: the components below the base as found
+// on disk (or as spelt, from the first one that does not exist).
+struct Branch
 {
-    QByteArray base;              // the drive's mount path (or "/" / the cwd)
-    QList<QByteArray> components; // below base, as found on disk
+    QList<QByteArray> components;
     bool exists = true;
 };
 
-void step(Walk &w, const QString &component)
+// Twins at every level of a path would multiply the ways of reading it; a
+// name that fits more than this many existing paths keeps the first ones.
+constexpr qsizetype MaxSpellings = 256;
+
+struct Walk
 {
-    if (component.isEmpty() || component == u".")
-        return;
-    if (component == u"..") {
-        if (!w.components.isEmpty()) // never above the drive's root
-            w.components.removeLast();
-        return;
-    }
-    const QByteArray spelt = component.toUtf8();
-    if (!w.exists) {
-        w.components.append(spelt);
-        return;
-    }
-    const QByteArray dir = w.components.isEmpty() ? w.base : joined(w.base, w.components.join('/'));
-    if (exists(joined(dir, spelt))) {
-        w.components.append(spelt);
-        return;
-    }
-    const QByteArray other = findCaseInsensitive(dir, component);
-    if (other.isEmpty()) {
-        w.exists = false;
-        w.components.append(spelt);
-    } else {
-        w.components.append(other);
-    }
+    QByteArray base; // the drive's mount path (or "/" / the cwd)
+    QList<Branch> branches{Branch{}};
+    CaseTwins twins = CaseTwins::First;
+    bool unclear = false;
+};
+
+QByteArray hostOf(const QByteArray &base, const QList<QByteArray> &components)
+{
+    return components.isEmpty() ? base : joined(base, components.join('/'));
 }
 
-QByteArray hostOf(const Walk &w)
+// The ways of reading `b` followed by `component`.
+QList<Branch> step(Walk &w, Branch b, const QString &component)
 {
-    return w.components.isEmpty() ? w.base : joined(w.base, w.components.join('/'));
+    if (component.isEmpty() || component == u".")
+        return {b};
+    if (component == u"..") {
+        if (!b.components.isEmpty()) // never above the drive's root
+            b.components.removeLast();
+        return {b};
+    }
+    const QByteArray spelt = component.toUtf8();
+    const QByteArray dir = hostOf(w.base, b.components);
+    if (!b.exists || exists(joined(dir, spelt))) {
+        b.components.append(spelt);
+        return {b};
+    }
+    const qsizetype limit = w.twins == CaseTwins::First ? 1 : MaxSpellings;
+    const QList<QByteArray> others = findCaseInsensitive(dir, component, limit);
+    if (others.isEmpty() || (others.size() > 1 && w.twins == CaseTwins::None)) {
+        w.unclear = w.unclear || !others.isEmpty();
+        b.exists = false;
+        b.components.append(spelt);
+        return {b};
+    }
+    QList<Branch> out;
+    for (const QByteArray &other : others) {
+        Branch next = b;
+        next.components.append(other);
+        out.append(next);
+    }
+    return out;
+}
+
+void walkComponents(Walk &w, const QString &rest)
+{
+    for (const QString &c : QString(rest).replace(u'/', u'\\').split(u'\\')) {
+        QList<Branch> next;
+        for (const Branch &b : std::as_const(w.branches))
+            for (const Branch &n : step(w, b, c))
+                if (next.size() < MaxSpellings)
+                    next.append(n);
+        w.branches = next;
+    }
 }
 
 QString windowsOf(QChar letter, const QList<QByteArray> &components)
@@ -137,38 +170,53 @@ QString windowsOf(QChar letter, const QList<QByteArray> &components)
     return s;
 }
 
-std::optional<HostPath> finish(const Walk &w, const QString &rest, QChar letter,
-                               const QString &input)
+HostPath hostPathOf(const Walk &w, const Branch &b, QChar letter, const QString &input)
 {
-    Walk walk = w;
-    for (const QString &c : QString(rest).replace(u'/', u'\\').split(u'\\'))
-        step(walk, c);
     HostPath h;
     h.letter = letter;
-    h.path = hostOf(walk);
-    h.exists = walk.exists && exists(h.path);
-    h.windowsPath = letter.isNull() ? input : windowsOf(letter, walk.components);
+    h.path = hostOf(w.base, b.components);
+    h.exists = b.exists && exists(h.path);
+    h.windowsPath = letter.isNull() ? input : windowsOf(letter, b.components);
     return h;
 }
 
-} // namespace
-
-std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const DriveMap &map)
+HostPathSpellings finish(Walk &w, const QString &rest, QChar letter, const QString &input)
 {
-    const QString &p = windowsPath;
+    walkComponents(w, rest);
+    HostPathSpellings out;
+    out.unclear = w.unclear;
+    QList<HostPath> missing;
+    for (const Branch &b : std::as_const(w.branches)) {
+        const HostPath h = hostPathOf(w, b, letter, input);
+        QList<HostPath> &into = h.exists ? out.paths : missing;
+        const bool known = std::any_of(into.cbegin(), into.cend(),
+                                       [&](const HostPath &o) { return o.path == h.path; });
+        if (!known)
+            into.append(h);
+    }
+    if (out.paths.isEmpty() && !missing.isEmpty())
+        out.paths.append(missing.front());
+    return out;
+}
+
+// Every reading of a path under the twins rule; nullopt when the path lies on
+// no drive of the map (a relative one: when the working folder is unknown).
+std::optional<HostPathSpellings> resolve(const QString &p, const DriveMap &map, CaseTwins twins)
+{
+    Walk w;
+    w.twins = twins;
     if (p.size() >= 2 && p[1] == u':' && p[0].isLetter() && p[0].unicode() < 0x80) {
         const Drive *d = map.drive(p[0]);
         if (!d)
             return std::nullopt; // a letter that is not in the map names no folder
         const QString rest = p.mid(2);
-        Walk w;
         w.base = d->mountPath;
         if (rest.isEmpty() || !isSeparator(rest[0])) {
             // "X:rel": relative to the working directory when that lies on X.
             const QByteArray cwd = workingDirectory();
             const Drive *here = cwd.isEmpty() ? nullptr : map.driveOfHostPath(cwd);
             if (here && here->letter == d->letter)
-                w.components = componentsBelow(cwd, d->mountPath);
+                w.branches.front().components = componentsBelow(cwd, d->mountPath);
         }
         return finish(w, rest, d->letter, p);
     }
@@ -178,7 +226,6 @@ std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const Dri
         const Drive *d = map.driveOfHostPath(clean);
         if (!d)
             return std::nullopt;
-        Walk w;
         w.base = d->mountPath;
         QString rest;
         for (const QByteArray &c : componentsBelow(clean, d->mountPath))
@@ -193,13 +240,29 @@ std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const Dri
     if (cwd.isEmpty())
         return std::nullopt;
     const Drive *d = map.driveOfHostPath(cwd);
-    Walk w;
     w.base = d ? d->mountPath : QByteArray("/");
-    w.components = componentsBelow(cwd, w.base);
-    std::optional<HostPath> h = finish(w, p, QChar(), p);
-    if (h && d)
-        h->letter = d->letter;
+    w.branches.front().components = componentsBelow(cwd, w.base);
+    HostPathSpellings h = finish(w, p, QChar(), p);
+    if (d)
+        for (HostPath &one : h.paths)
+            one.letter = d->letter;
     return h;
+}
+
+} // namespace
+
+std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const DriveMap &map)
+{
+    const std::optional<HostPathSpellings> h = resolve(windowsPath, map, CaseTwins::First);
+    if (!h || h->paths.isEmpty())
+        return std::nullopt;
+    return h->paths.front();
+}
+
+std::optional<HostPathSpellings> resolveWindowsPathSpellings(const QString &windowsPath,
+                                                             const DriveMap &map, CaseTwins twins)
+{
+    return resolve(windowsPath, map, twins);
 }
 
 std::optional<HostPath> resolveWindowsPath(const QString &windowsPath)

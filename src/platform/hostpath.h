@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,15 @@ struct HostPath
     bool exists = false; // every component was found
 };
 
+// What a component that is not spelt as on disk names when its folder holds
+// several entries that differ from it only in letter case, none exactly.
+enum class CaseTwins
+{
+    First, // the first of them in directory order
+    All,   // every one of them (a name that protects must protect them all)
+    None,  // none: the name is not clear enough to act on
+};
+
 // Resolves "C:\dir\file", "C:/dir/file", "C:rel\x" (relative to the working
 // directory when that lies on C:, else to C:'s root), "\dir" and "/abs/path"
 // (absolute host paths: the drive with the longest mount path), and plain
@@ -26,6 +36,21 @@ struct HostPath
 // gives nullopt: there is never a fall-back to the working directory or "/".
 std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const DriveMap &map);
 std::optional<HostPath> resolveWindowsPath(const QString &windowsPath);
+
+// Every host path a Windows-style path may name when its spelling fits
+// several entries that differ only in letter case. A component spelt as on
+// disk is taken as it is; one that is not is looked up case-insensitively, and
+// twins found there are dealt with by the rule. The paths come in directory
+// order, each once. When nothing exists, one path as spelt is given (exists
+// false); with CaseTwins::None a name that fits twins gives no existing path
+// and sets `unclear`.
+struct HostPathSpellings
+{
+    QList<HostPath> paths;
+    bool unclear = false; // a component fitted several entries, none exactly
+};
+std::optional<HostPathSpellings> resolveWindowsPathSpellings(const QString &windowsPath,
+                                                             const DriveMap &map, CaseTwins twins);
 
 // The Windows-style path of an absolute host path ("C:\..."), or an empty
 // string when no drive holds it.

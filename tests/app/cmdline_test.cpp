@@ -17,10 +17,51 @@ TEST_F(StartTimer, ArgumentsReachTheWindow)
           QStringLiteral("-AutoDel")});
     EXPECT_EQ(form->edtDirectory->text(), QStringLiteral("\\Mixed\\Case"));
     EXPECT_TRUE(form->AutoDelete);
+    // The patterns as typed: the folder part kept, each name as on disk.
     ASSERT_EQ(form->IgnoreList.count(), 1);
-    EXPECT_EQ(form->IgnoreList.at(0).path, QStringLiteral("c:\\sub\\A.TMP"));
+    EXPECT_EQ(form->IgnoreList.at(0).path, QStringLiteral("C:\\SUB\\A.TMP"));
     ASSERT_EQ(form->ForcedDeleteList.count(), 1);
     EXPECT_EQ(form->ForcedDeleteList.at(0).path, QStringLiteral("c:\\sub\\keep.txt"));
+}
+
+// Files and folders that differ only in letter case: a pattern reaches the
+// one spelt as typed; one that fits twins and none exactly deletes none of
+// them (and says so) and protects all of them.
+TEST_F(StartTimer, PatternsNameTheFileSpeltAsTyped)
+{
+    const QStringList tree = {"forced/Report.TMP", "forced/report.tmp", "Sub2/a.tmp", "sub2/b.tmp"};
+    const struct
+    {
+        QStringList arguments;
+        QStringList gone;
+        bool toldOnStderr;
+    } cases[] = {
+        {{"\\nothing", "-delete=c:\\forced\\Report.TMP", "-autodel"}, {"forced/Report.TMP"}, false},
+        {{"\\nothing", "-DELETE=c:\\forced\\report.tmp", "-autodel"}, {"forced/report.tmp"}, false},
+        {{"\\nothing", "-delete=c:\\Sub2\\*.tmp", "-autodel"}, {"Sub2/a.tmp"}, false},
+        {{"\\nothing", "-delete=c:\\forced\\REPORT.TMP", "-autodel"}, {}, true},
+        {{"\\nothing", "-delete=c:\\SUB2\\a.tmp", "-autodel"}, {}, true},
+        {{"\\", "-ignore=c:\\forced\\REPORT.TMP", "-ignore=c:\\SUB2\\*.TMP", "-autodel"},
+         {},
+         false},
+        {{"\\", "-ignore=c:\\forced\\Report.TMP", "-autodel"}, {"Sub2/a.tmp", "sub2/b.tmp"}, false},
+    };
+    for (const auto &c : cases) {
+        const std::string what = c.arguments.join(u' ').toStdString();
+        for (const QString &rel : tree)
+            write(rel);
+        ::testing::internal::CaptureStderr();
+        open(c.arguments);
+        form->UseRecycleBin = false;
+        form->Timer1Timer();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(form->closeSequenceDone()) << what;
+        for (const QString &rel : tree)
+            EXPECT_EQ(exists(rel), !c.gone.contains(rel)) << what << ": " << rel.toStdString();
+        EXPECT_EQ(err.find("letter case") != std::string::npos, c.toldOnStderr) << what << err;
+        EXPECT_TRUE(boxes.empty()) << what;
+        form.reset();
+    }
 }
 
 TEST_F(StartTimer, AutodelAsFirstArgumentIsTheFolderMask)

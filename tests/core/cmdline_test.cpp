@@ -50,10 +50,14 @@ TEST(CommandLine, SwitchesAreReadAfterTheFirstArgument)
         {"-autodelete", false, {}}, // equality, not prefix
         {"autodel", false, {}},
         {"-autodel ", false, {}},
-        {"-ignore=C:\\Temp\\*.TMP", false, {{PathList::Ignore, "c:\\temp\\*.tmp"}}},
-        {"-IGNORE=A,B", false, {{PathList::Ignore, "a,b"}}},
+        // The switch in any letter case, its patterns as typed.
+        {"-ignore=C:\\Temp\\*.TMP", false, {{PathList::Ignore, "C:\\Temp\\*.TMP"}}},
+        {"-IGNORE=A,b", false, {{PathList::Ignore, "A,b"}}},
         {"-ignore=", false, {{PathList::Ignore, ""}}},
-        {"-Delete=c:\\X.BAK", false, {{PathList::ForcedDelete, "c:\\x.bak"}}},
+        {"-Delete=c:\\forced\\Report.TMP",
+         false,
+         {{PathList::ForcedDelete, "c:\\forced\\Report.TMP"}}},
+        {"-DELETE=c:\\Sub2\\*.tmp", false, {{PathList::ForcedDelete, "c:\\Sub2\\*.tmp"}}},
         {"-delete=\"a b\",c", false, {{PathList::ForcedDelete, "\"a b\",c"}}},
         {"-ignore", false, {}},
         {"-ignor=x", false, {}},
@@ -72,15 +76,16 @@ TEST(CommandLine, SwitchesAreReadAfterTheFirstArgument)
     }
 }
 
-TEST(CommandLine, OnlyAsciiLettersAreLowered)
+TEST(CommandLine, OnlyAsciiLettersAreLoweredInSwitchNames)
 {
     // Letters outside A-Z keep their case, so a switch spelt with them is
-    // not recognised, and the pattern keeps them as given.
+    // not recognised.
     EXPECT_EQ(lowerAsciiLetters(QStringLiteral("AZaz09-\u00C4\u00D6\u0130")),
               QStringLiteral("azaz09-\u00C4\u00D6\u0130"));
+    EXPECT_TRUE(parse({"\\", "-\u0130GNORE=x"}).switches.isEmpty());
     const CommandLine line = parse({"\\", "-ignore=C:\\\u00C4RGER\\*.TMP"});
     ASSERT_EQ(line.switches.size(), 1);
-    EXPECT_EQ(line.switches.front().patterns, QStringLiteral("c:\\\u00C4rger\\*.tmp"));
+    EXPECT_EQ(line.switches.front().patterns, QStringLiteral("C:\\\u00C4RGER\\*.TMP"));
 }
 
 TEST(CommandLine, RepeatedSwitchesKeepEveryOccurrenceInOrder)
@@ -104,7 +109,7 @@ TEST(CommandLine, LongArgumentsAreTakenWhole)
         CommandLine::parse({QStringLiteral("p"), longMask, QStringLiteral("-delete=") + patterns});
     EXPECT_EQ(line.folderMask, longMask);
     ASSERT_EQ(line.switches.size(), 1);
-    EXPECT_EQ(line.switches.front().patterns, lowerAsciiLetters(patterns));
+    EXPECT_EQ(line.switches.front().patterns, patterns);
     EXPECT_GT(line.switches.front().patterns.size(), 2000);
 }
 

@@ -67,8 +67,8 @@ TEST_F(ExpandPatternsTest, FormsDirectoryPartPlusNameAsSpelt)
         QStringList paths;
     };
     const Case cases[] = {
-        // The directory part is kept as typed (the command line lowers it),
-        // the name as the file system spells it.
+        // The directory part is kept as typed, the name as the file system
+        // spells it.
         {"c:\\dir\\*.tmp", {"c:\\dir\\A.TMP", "c:\\dir\\b.tmp", "c:\\dir\\old.tmp"}},
         {"c:\\dir\\a.tmp", {"c:\\dir\\A.TMP"}},
         // Sub-folders are entries too; "." and ".." never are.
@@ -148,6 +148,65 @@ TEST_F(ExpandPatternsTest, EachEntryKeepsThePatternThatNamedItFirst)
     ASSERT_EQ(list.count(), int(std::size(expected)));
     for (int i = 0; i < list.count(); ++i)
         EXPECT_EQ((QStringList{list.at(i).path, list.patternAt(i)}), expected[i]) << i;
+}
+
+TEST_F(ExpandPatternsTest, TwinsAreNamedByTheListsRule)
+{
+    touch(QStringLiteral("Dir/a.tmp")); // beside A.TMP
+    mkdir(QStringLiteral("dir"));       // beside Dir
+    touch(QStringLiteral("dir/z.tmp"));
+    const auto relative = [&](const FoundEntry &e) {
+        return QString::fromUtf8(e.hostPath.mid(QFile::encodeName(m_c).size() + 1));
+    };
+
+    // A list of files to delete names a file only unmistakably.
+    const struct
+    {
+        const char *text;
+        QStringList hosts;
+        QStringList unclear;
+    } deleting[] = {
+        {"c:\\Dir\\A.TMP", {"Dir/A.TMP"}, {}},
+        {"c:\\Dir\\a.tmp", {"Dir/a.tmp"}, {}},
+        {"c:\\Dir\\A.tmp,c:\\Dir\\b.tmp", {"Dir/b.tmp"}, {"c:\\Dir\\A.tmp"}},
+        {"c:\\DIR\\z.tmp", {}, {"c:\\DIR\\z.tmp"}},
+        {"c:\\dir\\*.tmp", {"dir/z.tmp"}, {}},
+        {"c:\\DIR\\none.tmp", {}, {"c:\\DIR\\none.tmp"}},
+    };
+    for (const auto &c : deleting) {
+        FoundPathList list;
+        QStringList unclear;
+        ExpandPatterns(list, QString::fromUtf8(c.text), m_map, ExpandRules{}, &unclear);
+        QStringList hosts;
+        for (const FoundEntry &e : list.entries())
+            hosts << relative(e);
+        EXPECT_EQ(hosts, c.hosts) << c.text;
+        EXPECT_EQ(unclear, c.unclear) << c.text;
+    }
+
+    // A list of files to keep names every twin.
+    ExpandRules keeping;
+    keeping.twins = CaseTwins::All;
+    const struct
+    {
+        const char *pattern;
+        QStringList hosts;
+    } protecting[] = {
+        {"c:\\Dir\\A.tmp", {"Dir/A.TMP", "Dir/a.tmp"}},
+        {"c:\\DIR\\z.tmp", {"dir/z.tmp"}},
+        {"c:\\DIR\\*.tmp", {"Dir/A.TMP", "Dir/a.tmp", "Dir/b.tmp", "Dir/old.tmp", "dir/z.tmp"}},
+    };
+    for (const auto &c : protecting) {
+        FoundPathList list;
+        QStringList unclear;
+        QStringList hosts;
+        for (const FoundEntry &e :
+             expandPattern(list, QString::fromUtf8(c.pattern), m_map, keeping, &unclear))
+            hosts << relative(e);
+        hosts.sort();
+        EXPECT_EQ(hosts, c.hosts) << c.pattern;
+        EXPECT_TRUE(unclear.isEmpty()) << c.pattern;
+    }
 }
 
 TEST_F(ExpandPatternsTest, PosixPatternsGiveDrivePaths)

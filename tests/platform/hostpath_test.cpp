@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +100,55 @@ TEST_F(HostPathTest, DriveRelativePaths)
     EXPECT_EQ(plain->path, drive.host("work/x.tmp"));
     EXPECT_FALSE(plain->exists);
     EXPECT_EQ(onD->path, drive.base() + "/d/Data");
+}
+
+// Folders "Sub2" and "sub2" side by side, and "Only" alone.
+TEST_F(HostPathTest, CaseTwinsAreTakenByTheRule)
+{
+    drive.folder("Sub2");
+    drive.folder("sub2");
+    drive.folder("Only");
+    const QByteArray upper = drive.host("Sub2");
+    const QByteArray lower = drive.host("sub2");
+    const struct
+    {
+        const char *path;
+        CaseTwins twins;
+        QList<QByteArray> hosts; // existing paths named
+        bool unclear;
+    } cases[] = {
+        // An exact spelling is taken as it is, whatever the rule.
+        {"C:\\Sub2", CaseTwins::None, {upper}, false},
+        {"C:\\sub2", CaseTwins::None, {lower}, false},
+        {"C:\\Sub2", CaseTwins::All, {upper}, false},
+        {"C:\\sub2\\.", CaseTwins::All, {lower}, false},
+        // A spelling of neither: the rule decides.
+        {"C:\\SUB2", CaseTwins::None, {}, true},
+        {"C:\\SUB2", CaseTwins::All, {upper, lower}, false},
+        {"C:\\SUB2\\..\\Only", CaseTwins::All, {drive.host("Only")}, false},
+        // One entry of that name, case ignored: no twins, no doubt.
+        {"C:\\ONLY", CaseTwins::None, {drive.host("Only")}, false},
+        {"C:\\missing", CaseTwins::None, {}, false},
+    };
+    for (const auto &t : cases) {
+        const auto h =
+            resolveWindowsPathSpellings(QString::fromUtf8(t.path), DriveMap::current(), t.twins);
+        ASSERT_TRUE(h) << t.path;
+        QList<QByteArray> hosts;
+        for (const HostPath &p : h->paths)
+            if (p.exists)
+                hosts << p.path;
+        std::sort(hosts.begin(), hosts.end());
+        QList<QByteArray> expected = t.hosts;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(hosts, expected) << t.path << " rule " << int(t.twins);
+        EXPECT_EQ(h->unclear, t.unclear) << t.path << " rule " << int(t.twins);
+        EXPECT_FALSE(h->paths.isEmpty()) << t.path;
+    }
+    // The first match in directory order, for the program's own paths.
+    const auto first = resolveWindowsPath(u"C:\\SUB2"_qs);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->path == upper || first->path == lower);
 }
 
 TEST_F(HostPathTest, AttributesFromTheMode)
