@@ -47,9 +47,7 @@ public:
     }
     void fileFound(const FoundEntry &entry) override
     {
-        if (m_options.olderThanSecs && entry.mtimeSec > m_now - *m_options.olderThanSecs)
-            return;
-        if (m_options.largerThanBytes && entry.size <= *m_options.largerThanBytes)
+        if (!m_options.withinLimits(entry, m_now))
             return;
         if (m_seen.contains(entry.hostPath))
             return;
@@ -57,6 +55,10 @@ public:
         const int match = m_set.firstMatch(entry.name());
         m_result.entries.append({entry, match >= 0 ? m_patterns.at(match) : QString()});
         m_result.bytes += entry.size;
+    }
+    void folderUnreadable(const QString &, const QByteArray &hostPath, int error) override
+    {
+        m_result.unreadable.append({hostPath, error});
     }
     void pump() override {}
 

@@ -38,6 +38,10 @@ int main(int argc, char **argv)
     io.stdinIsTerminal = ::isatty(STDIN_FILENO);
     io.stderrIsTerminal = ::isatty(STDERR_FILENO);
     io.stdoutIsTerminal = ::isatty(STDOUT_FILENO);
+    // A pipe or file gets the output in large writes.
+    static char outBuffer[1 << 16];
+    if (!io.stdoutIsTerminal)
+        std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     io.readAnswer = readTerminalLine;
     const int code = runCli(args, io);
     std::fflush(stdout);

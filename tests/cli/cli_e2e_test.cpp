@@ -118,7 +118,8 @@ TEST_F(CliRun, jsonListsEveryMatchWithItsFieldsAndASummary)
     const QList<QJsonObject> lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 3);
     const QJsonObject a = lines[0];
-    EXPECT_EQ(a["path"].toString(), "C:\\a.tmp");
+    EXPECT_EQ(a["path"].toString(), tree() + "/a.tmp");
+    EXPECT_EQ(a["windows_path"].toString(), "C:\\a.tmp");
     EXPECT_EQ(a["host_path"].toString(), tree() + "/a.tmp");
     EXPECT_EQ(a["size"].toInt(), 5);
     EXPECT_EQ(a["pattern"].toString(), "*.tmp");
@@ -128,7 +129,7 @@ TEST_F(CliRun, jsonListsEveryMatchWithItsFieldsAndASummary)
     ASSERT_TRUE(modified.isValid()) << a["modified"].toString().toStdString();
     EXPECT_EQ(modified.toSecsSinceEpoch(),
               QFileInfo(tree() + "/a.tmp").lastModified().toSecsSinceEpoch());
-    EXPECT_EQ(lines[1]["path"].toString(), "C:\\sub\\b.BAK");
+    EXPECT_EQ(lines[1]["windows_path"].toString(), "C:\\sub\\b.BAK");
     EXPECT_EQ(lines[1]["pattern"].toString(), "*.bak");
     const QJsonObject summary = lines[2]["summary"].toObject();
     EXPECT_EQ(summary["found"].toInt(), 2);
@@ -154,15 +155,15 @@ TEST_F(CliRun, columnsShowPathSizeAndAttributes)
 {
     file("a.tmp", "123");
     ::chmod(host("a.tmp").constData(), 0444);
-    const CliResult r = run({"--read-only", tree()});
+    const CliResult r = run({"--read-only", "--long", tree()});
     ASSERT_EQ(r.code, 0);
     const QList<QByteArray> lines = r.out.split('\n');
     ASSERT_GE(lines.size(), 3) << r.out.constData();
     EXPECT_TRUE(lines[0].startsWith("Path"));
-    EXPECT_TRUE(lines[1].startsWith("C:\\a.tmp"));
+    EXPECT_TRUE(lines[1].startsWith(host("a.tmp") + ' '));
     EXPECT_TRUE(lines[1].contains(" 3 "));
-    EXPECT_TRUE(lines[1].endsWith("R  A"));
-    EXPECT_TRUE(lines[2].startsWith("1 files, 3 bytes"));
+    EXPECT_TRUE(lines[1].endsWith("R  A  C:\\a.tmp")) << lines[1].constData();
+    EXPECT_EQ(lines[2], "1 file, 3 bytes in 1 folder");
 }
 
 TEST_F(CliRun, storedSettingsAreDefaultsAndAreNeverWritten)
@@ -255,13 +256,13 @@ TEST_F(CliRun, aFolderGivenThroughALinkIsSearchedAtItsRealPlace)
     ASSERT_TRUE(QFile::link(tree() + "/sub", tree() + "/via-link"));
     CliResult r = run({"--purge", "--yes", "--null", tree() + "/via-link"});
     EXPECT_EQ(r.code, 0) << r.err.constData();
-    EXPECT_EQ(r.out, host("sub/a.tmp") + '\0');
+    EXPECT_EQ(r.out, host("via-link/a.tmp") + '\0') << "printed as the folder was given";
     EXPECT_FALSE(exists("sub/a.tmp"));
 
     // The same for a stored folder mask that names the link.
     file("sub/b.tmp");
     storeSettings("\"DirectoryMask\"=\"\\\\via-link\"\r\n");
-    r = run({"--purge", "--yes", "--null"});
+    r = run({"--purge", "--yes", "--null", "--all-drives"});
     EXPECT_EQ(r.code, 0) << r.err.constData();
     EXPECT_EQ(r.out, host("sub/b.tmp") + '\0');
     EXPECT_FALSE(exists("sub/b.tmp"));
@@ -401,7 +402,7 @@ TEST_F(CliRun, onATerminalItShowsTheFilesAndAsks)
     };
     file("a.tmp");
     QByteArray shown = onTerminal("n\n");
-    EXPECT_TRUE(shown.contains("C:\\a.tmp")) << shown.constData();
+    EXPECT_TRUE(shown.contains(host("a.tmp"))) << shown.constData();
     EXPECT_TRUE(shown.contains("for good? [y/N]"));
     EXPECT_TRUE(shown.contains("Nothing deleted."));
     EXPECT_TRUE(exists("a.tmp"));

@@ -27,7 +27,7 @@ CliParse parse(const QStringList &args)
 
 } // namespace
 
-TEST(CliDuration, readsANumberAndOneUnit)
+TEST(CliDuration, readsNumbersWithUnits)
 {
     const struct
     {
@@ -41,13 +41,18 @@ TEST(CliDuration, readsANumberAndOneUnit)
         {"d", std::nullopt},   {"3x", std::nullopt},
         {"-1d", std::nullopt}, {"1.5h", std::nullopt},
         {"3D", std::nullopt},  {"1234567890123d", std::nullopt}, // more digits than any sane age
-        {"", std::nullopt},
+        {"", std::nullopt},    {"1d12h", 36 * 3600},
+        {"1h30m", 5400},       {"1w2d3h4m5s", ((9 * 24 + 3) * 60 + 4) * 60 + 5},
+        {"1d 12h", std::nullopt}, {"d12h", std::nullopt},
+        {"1d12", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(parseDuration(QString::fromLatin1(c.text)), c.seconds) << c.text;
+    // Each part fits, their sum does not.
+    EXPECT_EQ(parseDuration(QStringLiteral("999999999999w").repeated(16)), std::nullopt);
 }
 
-TEST(CliSize, readsPowersOf1024)
+TEST(CliSize, readsDecimalAndBinaryUnits)
 {
     const struct
     {
@@ -57,16 +62,32 @@ TEST(CliSize, readsPowersOf1024)
         {"0", 0},
         {"500", 500},
         {"500B", 500},
-        {"10k", 10 * 1024},
-        {"10K", 10 * 1024},
-        {"5M", 5 * 1024 * 1024},
+        {"500b", 500},
+        {"10k", 10'000},
+        {"10K", 10'000},
+        {"10kB", 10'000},
+        {"10Ki", 10 * 1024},
+        {"10KiB", 10 * 1024},
+        {"5M", 5'000'000},
+        {"1MB", 1'000'000},
+        {"1.5M", 1'500'000},
+        {"1.5Mi", 3 * 512 * 1024},
+        {"0.001k", 1},
         {"5MiB", 5 * 1024 * 1024},
-        {"1G", qint64(1) << 30},
-        {"2T", qint64(2) << 40},
-        {"8388607T", qint64(8388607) << 40},
-        {"8388608T", std::nullopt}, // 2^63 does not fit
+        {"5mib", 5 * 1024 * 1024},
+        {"1G", 1'000'000'000},
+        {"1Gi", qint64(1) << 30},
+        {"2T", 2'000'000'000'000},
+        {"2Ti", qint64(2) << 40},
+        {"8388607Ti", qint64(8388607) << 40},
+        {"8388608Ti", std::nullopt}, // 2^63 does not fit
+        {"9223373T", std::nullopt},
         {"99999999999999999999", std::nullopt},
-        {"1.5M", std::nullopt},
+        {"1.5", std::nullopt}, // no fractions of a byte
+        {"1.", std::nullopt},
+        {".5M", std::nullopt},
+        {"1iB", std::nullopt},
+        {"1Mx", std::nullopt},
         {"-1", std::nullopt},
         {"k", std::nullopt},
         {"10x", std::nullopt},
@@ -87,7 +108,7 @@ TEST(CliOptionsTest, storedSettingsAreTheDefaults)
     EXPECT_TRUE(o.ignoreZeroLength);
     EXPECT_EQ(o.patterns, "*.tmp,*.bak");
     EXPECT_EQ(o.action, CliOptions::Action::List);
-    EXPECT_EQ(o.format, CliOptions::Format::Columns);
+    EXPECT_EQ(o.format, CliOptions::Format::Lines);
     EXPECT_EQ(o.jobs, 6);
     EXPECT_TRUE(o.paths.isEmpty());
 }
@@ -152,7 +173,7 @@ TEST(CliOptionsTest, valuesAndRepeatsAreKept)
     EXPECT_EQ(o.ignore, (QStringList{"/x/*.bak", "/y/*"}));
     EXPECT_EQ(o.forced, QStringList{"/z/f.txt"});
     EXPECT_EQ(o.olderThanSecs, 14 * 86400);
-    EXPECT_EQ(o.largerThanBytes, 1024 * 1024);
+    EXPECT_EQ(o.largerThanBytes, 1000 * 1000);
     EXPECT_EQ(o.jobs, 3);
     EXPECT_EQ(o.action, CliOptions::Action::Trash);
     EXPECT_TRUE(o.yes);
