@@ -304,6 +304,11 @@ void requestCliStop()
     g_stop = true;
 }
 
+bool cliStopRequested()
+{
+    return g_stop;
+}
+
 int runCli(const QStringList &args, const CliIo &io)
 {
     g_writeError = 0;

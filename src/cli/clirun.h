@@ -25,3 +25,4 @@ int runCli(const QStringList &args, const CliIo &io);
 
 // Set by SIGINT: the walk and the deletion stop at their next check.
 void requestCliStop();
+bool cliStopRequested();

@@ -1,7 +1,11 @@
 // Reading purlox98-cli's arguments over the stored settings.
 #include "cli/clioptions.h"
+#include "core/foundentry.h"
+#include "core/settingsdefaults.h"
 
 #include <gtest/gtest.h>
+#include <QDateTime>
+#include <QTimeZone>
 
 namespace {
 
@@ -210,4 +214,111 @@ TEST(CliOptionsTest, badUsageNamesTheArgument)
         EXPECT_TRUE(p.error.contains(QString::fromLatin1(c.named)))
             << c.args.join(' ').toStdString() << " -> " << p.error.toStdString();
     }
+}
+
+TEST(CliAge, takesADurationOrAnIsoDate)
+{
+    const qint64 now = QDateTime(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    const auto localAge = [&](QDate d, QTime t = QTime(0, 0)) {
+        return now - QDateTime(d, t).toSecsSinceEpoch(); // local time
+    };
+    const struct
+    {
+        const char *text;
+        std::optional<qint64> age;
+    } cases[] = {
+        {"1d12h", 36 * 3600},
+        {"2024-05-01", localAge(QDate(2024, 5, 1))},
+        {"2024-05-01T13:45", localAge(QDate(2024, 5, 1), QTime(13, 45))},
+        {"2024-05-01 13:45:07", localAge(QDate(2024, 5, 1), QTime(13, 45, 7))},
+        {"2024-06-01T10:00:00Z", 2 * 3600},
+        {"2024-06-01T10:00:00+02:00", 4 * 3600},
+        {"2024-06-02T12:00:00Z", -86400}, // a date to come
+        {"2024-13-01", std::nullopt},
+        {"2024-05-01T25:00", std::nullopt},
+        {"01/05/2024", std::nullopt},
+        {"yesterday", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parseAge(QString::fromLatin1(c.text), now), c.age) << c.text;
+}
+
+TEST(CliOptionsTest, getoptFormsAllMeanTheSame)
+{
+    const QStringList forms[] = {
+        {"-j1", "-q", "-y", "-0"},  {"-j", "1", "-qy0"}, {"--jobs=1", "-qy", "-0"},
+        {"--jobs", "1", "-0yq"},    {"-qy0j1"},          {"-qy0j", "1"},
+        {"--quiet", "--yes", "--null", "--jobs=1"},
+    };
+    for (const QStringList &args : forms) {
+        const CliParse p = parse(args);
+        ASSERT_TRUE(p.ok()) << args.join(' ').toStdString() << ": " << p.error.toStdString();
+        EXPECT_EQ(p.options.jobs, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(p.options.quiet) << args.join(' ').toStdString();
+        EXPECT_TRUE(p.options.yes) << args.join(' ').toStdString();
+        EXPECT_EQ(p.options.format, CliOptions::Format::Null) << args.join(' ').toStdString();
+    }
+    // After "--" everything is a folder, even what looks like an option.
+    const CliParse p = parse({"-l", "a", "--", "-q", "--json", "-"});
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(p.options.paths, (QStringList{"a", "-q", "--json", "-"}));
+    EXPECT_FALSE(p.options.quiet);
+    EXPECT_EQ(p.options.format, CliOptions::Format::Columns);
+}
+
+TEST(CliOptionsTest, deletionNeedsAnExplicitScope)
+{
+    const struct
+    {
+        QStringList args;
+        bool ok;
+    } cases[] = {
+        {{"--trash"}, false},
+        {{"--purge", "-y"}, false},
+        {{"--trash", "--all-drives"}, true},
+        {{"--purge", "--path", "/tmp"}, true},
+        {{"--purge", "/tmp"}, true},
+        {{"--list"}, true},
+        {{}, true},
+        {{"--all-drives", "/tmp"}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parse(c.args).ok(), c.ok) << c.args.join(' ').toStdString();
+}
+
+TEST(CliOptionsTest, limitsKeepFilesInsideThem)
+{
+    const qint64 now = 1'000'000;
+    const CliParse p = parse({"--older-than=1h", "--newer-than", "1d", "--larger-than", "1k",
+                              "--smaller-than=2Ki"});
+    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+    const auto entry = [&](qint64 age, qint64 size) {
+        FoundEntry e;
+        e.mtimeSec = now - age;
+        e.size = size;
+        return e;
+    };
+    const struct
+    {
+        qint64 age;
+        qint64 size;
+        bool kept;
+    } cases[] = {
+        {7200, 1500, true},      {3600, 1500, true},       {3599, 1500, false},
+        {86400, 1500, false},    {86399, 1500, true},      {7200, 1000, false},
+        {7200, 1001, true},      {7200, 2048, false},      {7200, 2047, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(p.options.withinLimits(entry(c.age, c.size), now), c.kept)
+            << c.age << " s, " << c.size << " bytes";
+}
+
+TEST(CliSettingsTest, builtInSettingsAreThoseOfAFirstRun)
+{
+    const CliSettings s = CliSettings::builtIn();
+    EXPECT_EQ(s.normalList, SettingsDefaults::NormalPatterns);
+    EXPECT_EQ(s.extraList, SettingsDefaults::ExtraPatterns);
+    EXPECT_EQ(s.directoryMask, SettingsDefaults::DirectoryMask);
+    EXPECT_TRUE(s.ignoreHidden && s.ignoreReadOnly && s.ignoreSystem && s.ignoreZeroLength);
+    EXPECT_EQ(s.filterNames[0], SettingsDefaults::NotSet);
 }
