@@ -23,10 +23,10 @@ const CliOptionInfo kOptions[] = {
      "normal, extra or a user filter 1..5 (default: normal)"},
     {"patterns", 0, Value::Text, "TEXT", Group::Search,
      "file-name patterns as comma text, e.g. '*.tmp,~*.*'"},
-    {"ignore", 0, Value::Folder, "TEXT", Group::Search,
+    {"ignore", 0, Value::Path, "TEXT", Group::Search,
      "path patterns of files never to list (comma text;\n"
      "a wildcard only in the last component)"},
-    {"delete", 0, Value::Folder, "TEXT", Group::Search,
+    {"delete", 0, Value::Path, "TEXT", Group::Search,
      "path patterns of files always to list, listed first"},
     {"hidden", 0, Value::None, nullptr, Group::Search, "list hidden files"},
     {"no-hidden", 0, Value::None, nullptr, Group::Search, "leave hidden files out"},

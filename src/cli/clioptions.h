@@ -91,6 +91,7 @@ struct CliOptionInfo
     {
         None,
         Folder,
+        Path, // a file or folder
         FilterSet,
         Text,
         Age,
