@@ -1,7 +1,12 @@
 # Shared helpers for the project's targets.
 
-# Our own code compiles without warnings.
+# Our own code compiles without warnings, and what ships is hardened
+# (PURLOX_HARDENING, set in the top-level CMakeLists.txt).
 function(purlox_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror ${PURLOX_HARDENING})
+endfunction()
+
+function(purlox_test_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
@@ -57,7 +62,7 @@ function(purlox_add_tests area)
         target_compile_definitions(${_exe} PRIVATE
             PURLOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
             PURLOX_BINARY_DIR="${PROJECT_BINARY_DIR}")
-        purlox_warnings(${_exe})
+        purlox_test_warnings(${_exe})
         # A list value cannot pass through gtest_discover_tests' PROPERTIES
         # (only its first item arrives), so the sanitizer options reach the
         # test through an env wrapper that runs it, discovery included.
