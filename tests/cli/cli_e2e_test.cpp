@@ -608,3 +608,34 @@ TEST_F(CliRun, interruptAtTheQuestionIs130)
     EXPECT_EQ(p.exitCode(), 130);
     EXPECT_TRUE(exists("a.tmp"));
 }
+
+// The systemd example that ships with the tool does what it says: the old
+// temporary files of Downloads go to the trash, the rest stays.
+TEST_F(CliRun, theSystemdExampleRuns)
+{
+    QFile unit(QStringLiteral(PURLOX_SOURCE_DIR "/docs/systemd/purlox98-cli-downloads.service"));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    QString command;
+    for (const QByteArray &line : unit.readAll().split('\n')) {
+        if (line.startsWith("ExecStart="))
+            command = QString::fromUtf8(line.mid(10));
+    }
+    QStringList args = command.split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.value(0), "/usr/bin/purlox98-cli");
+    args.removeFirst();
+    args.replaceInStrings("%h", tree()); // the unit's home folder
+    file("Downloads/old.tmp");
+    file("Downloads/new.tmp");
+    file("Downloads/old.pdf");
+    const qint64 old = QDateTime::currentSecsSinceEpoch() - 31 * 86400;
+    const utimbuf times{old, old};
+    ::utime(host("Downloads/old.tmp").constData(), &times);
+    ::utime(host("Downloads/old.pdf").constData(), &times);
+    storeSettings("\"FilesToFind\"=\"*.*\"\r\n"); // ignored: the unit runs on the defaults
+    const CliResult r = run(args);
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_FALSE(exists("Downloads/old.tmp"));
+    EXPECT_TRUE(exists("Downloads/new.tmp"));
+    EXPECT_TRUE(exists("Downloads/old.pdf"));
+    EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files), QStringList{"old.tmp"});
+}
