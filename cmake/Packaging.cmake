@@ -74,6 +74,9 @@ set(CPACK_DEBIAN_GUI_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_GUI_PACKAGE_SUGGESTS "purlox98-cli, trash-cli")
 set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS trash-cli)
+# purlox98-cli was part of the purlox98 package before 2.2.2.13-1.
+set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS "purlox98 (<< 2.2.2.13-1)")
+set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "purlox98 (<< 2.2.2.13-1)")
 # The first line of each description is its synopsis (an empty summary keeps
 # CPack from putting the project's one in front of it).
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")

@@ -564,6 +564,8 @@ TEST_F(CliRun, exitStatuses)
          "could not delete"},
         {"an unreadable folder", unprivileged(), {"-q", tree()}, 1,
          "purlox98-cli: cannot read '" + locked + "': Permission denied"},
+        {"an unreadable folder, one thread", unprivileged(), {"-qj1", tree()}, 1,
+         "purlox98-cli: cannot read '" + locked + "': Permission denied"},
         {"an unreadable root", unprivileged(), {"--path", tree() + "/locked"}, 1,
          "purlox98-cli: cannot read '" + locked + "': Permission denied"},
         {"a full disk", writingTo("/dev/full"), {tree()}, 1, "No space left on device"},
