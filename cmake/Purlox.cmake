@@ -1,21 +1,34 @@
 # Shared helpers for the project's targets.
 
-# Our own code compiles without warnings.
+# Our own code compiles without warnings, and what ships is hardened
+# (PURLOX_HARDENING, set in the top-level CMakeLists.txt).
 function(purlox_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror ${PURLOX_HARDENING})
+endfunction()
+
+function(purlox_test_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
-# purlox_library(<name> [DEPS <targets>...])
+# purlox_library(<name> [SOURCES <files>...] [EXCLUDE <files>...] [DEPS <targets>...])
 # A static library made of every .cpp/.h/.ui in the calling folder, so adding a
 # file never needs a CMake edit. Files named *_main.cpp or main.cpp are left out
-# (they belong to executables).
+# (they belong to executables), and so are the EXCLUDE files (full paths);
+# SOURCES names the files instead of the whole folder.
 function(purlox_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB _src CONFIGURE_DEPENDS
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+    cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
+    if(ARG_SOURCES)
+        set(_src ${ARG_SOURCES})
+    else()
+        file(GLOB _src CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+    endif()
     list(FILTER _src EXCLUDE REGEX "(/main\\.cpp|_main\\.cpp)$")
+    if(ARG_EXCLUDE)
+        list(REMOVE_ITEM _src ${ARG_EXCLUDE})
+    endif()
     set(_cpp ${_src})
     list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
     if(NOT _cpp)
@@ -49,7 +62,7 @@ function(purlox_add_tests area)
         target_compile_definitions(${_exe} PRIVATE
             PURLOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
             PURLOX_BINARY_DIR="${PROJECT_BINARY_DIR}")
-        purlox_warnings(${_exe})
+        purlox_test_warnings(${_exe})
         # A list value cannot pass through gtest_discover_tests' PROPERTIES
         # (only its first item arrives), so the sanitizer options reach the
         # test through an env wrapper that runs it, discovery included.

@@ -13,7 +13,8 @@ PACKAGES=(
     fonts-dejavu-core
     xvfb xauth x11-utils imagemagick trayer xdotool
     trash-cli fd-find findutils python3
-    desktop-file-utils appstream dpkg-dev file binutils
+    desktop-file-utils appstream dpkg-dev file binutils lintian
+    zsh fish
     e2fsprogs util-linux mount
 )
 

@@ -32,6 +32,11 @@ QString padRight(const QString &s, qsizetype width)
     return s.size() >= width ? s : s + QString(width - s.size(), u' ');
 }
 
+QString counted(qint64 n, const char *noun)
+{
+    return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(noun)).arg(n == 1 ? "" : "s");
+}
+
 } // namespace
 
 QString isoTime(qint64 mtimeSec)
@@ -55,15 +60,26 @@ const char *statusWord(DeleteOutcome::Status status, const char *action)
     return "skipped";
 }
 
-QByteArray columns(const QList<CliEntry> &entries)
+QByteArray lines(const QList<CliEntry> &entries, const CliRoots &roots)
 {
-    constexpr qsizetype kMaxPathWidth = 72;
+    QByteArray out;
+    for (const CliEntry &e : entries)
+        out += roots.shown(e.entry.hostPath) + '\n';
+    return out;
+}
+
+QByteArray columns(const QList<CliEntry> &entries, const CliRoots &roots)
+{
+    constexpr qsizetype kMaxPathWidth = 60;
     qsizetype pathWidth = 4;
     qsizetype typeWidth = 4;
     QStringList types;
+    QStringList paths;
     types.reserve(entries.size());
+    paths.reserve(entries.size());
     for (const CliEntry &e : entries) {
-        pathWidth = qMax(pathWidth, qMin(e.entry.path.size(), kMaxPathWidth));
+        paths << QString::fromLocal8Bit(roots.shown(e.entry.hostPath));
+        pathWidth = qMax(pathWidth, qMin(paths.last().size(), kMaxPathWidth));
         types << FileTypes::typeName(e.entry.name());
         typeWidth = qMax(typeWidth, types.last().size());
     }
@@ -71,25 +87,26 @@ QByteArray columns(const QList<CliEntry> &entries)
     out += padRight(QStringLiteral("Path"), pathWidth) +
            QStringLiteral("  %1  ").arg(QStringLiteral("Size"), 12) +
            padRight(QStringLiteral("Type"), typeWidth) +
-           QStringLiteral("  Modified          Attr\n");
+           QStringLiteral("  Modified          Attr  Drive path\n");
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const FoundEntry &e = entries[i].entry;
-        out += padRight(e.path, pathWidth) + QStringLiteral("  %1  ").arg(e.size, 12) +
+        out += padRight(paths[i], pathWidth) + QStringLiteral("  %1  ").arg(e.size, 12) +
                padRight(types[i], typeWidth) + QStringLiteral("  ") +
                padRight(RowText::modifiedText(e.mtimeSec), 16) + QStringLiteral("  ") +
-               RowText::attributeText(e.attributes) + u'\n';
+               RowText::attributeText(e.attributes) + QStringLiteral("  ") + e.path + u'\n';
     }
     return out.toUtf8();
 }
 
-QByteArray jsonLines(const QList<CliEntry> &entries, const QList<DeleteOutcome> *outcomes,
-                     const char *action)
+QByteArray jsonLines(const QList<CliEntry> &entries, const CliRoots &roots,
+                     const QList<DeleteOutcome> *outcomes, const char *action)
 {
     QByteArray out;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const FoundEntry &e = entries[i].entry;
         QJsonObject o;
-        o.insert(QStringLiteral("path"), e.path);
+        o.insert(QStringLiteral("path"), QString::fromUtf8(roots.shown(e.hostPath)));
+        o.insert(QStringLiteral("windows_path"), e.path);
         addHostPath(o, e.hostPath);
         o.insert(QStringLiteral("size"), double(e.size));
         o.insert(QStringLiteral("modified"), isoTime(e.mtimeSec));
@@ -124,18 +141,18 @@ QByteArray jsonSummary(const Summary &s)
     return compact(QJsonObject{{QStringLiteral("summary"), o}});
 }
 
-QByteArray nullList(const QList<CliEntry> &entries)
+QByteArray nullList(const QList<CliEntry> &entries, const CliRoots &roots)
 {
     QByteArray out;
     for (const CliEntry &e : entries)
-        out += e.entry.hostPath + '\0';
+        out += roots.shown(e.entry.hostPath) + '\0';
     return out;
 }
 
 QByteArray summaryLine(const Summary &s)
 {
-    QString line =
-        QStringLiteral("%1 files, %2 bytes in %3 folders").arg(s.found).arg(s.bytes).arg(s.folders);
+    QString line = counted(s.found, "file") + QStringLiteral(", ") + counted(s.bytes, "byte") +
+                   QStringLiteral(" in ") + counted(s.folders, "folder");
     if (s.stopped)
         line += QStringLiteral(" (interrupted)");
     if (qstrcmp(s.action, "trash") == 0)

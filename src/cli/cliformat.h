@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/cliroots.h"
 #include "cli/cliscan.h"
 #include "platform/deleteoutcome.h"
 
@@ -22,15 +23,20 @@ struct Summary
     bool stopped = false;
 };
 
-// Aligned columns: path, size in bytes, type, modified, attributes ("RHSA").
-QByteArray columns(const QList<CliEntry> &entries);
+// Paths are printed as the roots spell them (see CliRoots).
+// One path a line.
+QByteArray lines(const QList<CliEntry> &entries, const CliRoots &roots);
+// Aligned columns: path, size in bytes, type, modified, attributes ("RHSA"),
+// and the drive-form path.
+QByteArray columns(const QList<CliEntry> &entries, const CliRoots &roots);
 // One JSON object per line; with outcomes, each also says what became of it.
-QByteArray jsonLines(const QList<CliEntry> &entries, const QList<DeleteOutcome> *outcomes,
-                     const char *action = "list");
+QByteArray jsonLines(const QList<CliEntry> &entries, const CliRoots &roots,
+                     const QList<DeleteOutcome> *outcomes, const char *action = "list");
 QByteArray jsonSummary(const Summary &summary);
-// The host paths, each followed by a NUL.
-QByteArray nullList(const QList<CliEntry> &entries);
-// "12 files, 3456 bytes in 78 folders" and, after a deletion, what became of them.
+// The paths, each followed by a NUL.
+QByteArray nullList(const QList<CliEntry> &entries, const CliRoots &roots);
+// "12 files, 3456 bytes in 78 folders" ("1 file, 1 byte in 1 folder") and,
+// after a deletion, what became of them.
 QByteArray summaryLine(const Summary &summary);
 
 // ISO 8601 local time with its offset, e.g. "2024-05-01T13:45:07+02:00".

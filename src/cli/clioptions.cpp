@@ -1,15 +1,107 @@
 #include "cli/clioptions.h"
 
+#include "core/foundentry.h"
+
+#include <cstring>
 #include <limits>
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace {
+
+using Value = CliOptionInfo::Value;
+using Group = CliOptionInfo::Group;
+
+// The help text shows the options in this order.
+const CliOptionInfo kOptions[] = {
+    {"path", 0, Value::Folder, "DIR", Group::Search,
+     "search this folder tree (repeatable; operands too)"},
+    {"all-drives", 0, Value::None, nullptr, Group::Search,
+     "search the stored folder mask on every fixed drive\n"
+     "(what listing does without --path)"},
+    {"filter", 0, Value::FilterSet, "SET", Group::Search,
+     "normal, extra or a user filter 1..5 (default: normal)"},
+    {"patterns", 0, Value::Text, "TEXT", Group::Search,
+     "file-name patterns as comma text, e.g. '*.tmp,~*.*'"},
+    {"ignore", 0, Value::Path, "TEXT", Group::Search,
+     "path patterns of files never to list (comma text;\n"
+     "a wildcard only in the last component)"},
+    {"delete", 0, Value::Path, "TEXT", Group::Search,
+     "path patterns of files always to list, listed first"},
+    {"hidden", 0, Value::None, nullptr, Group::Search, "list hidden files"},
+    {"no-hidden", 0, Value::None, nullptr, Group::Search, "leave hidden files out"},
+    {"read-only", 0, Value::None, nullptr, Group::Search, "list read-only files"},
+    {"no-read-only", 0, Value::None, nullptr, Group::Search, "leave read-only files out"},
+    {"system", 0, Value::None, nullptr, Group::Search, "list devices, FIFOs and sockets"},
+    {"no-system", 0, Value::None, nullptr, Group::Search, "leave devices, FIFOs and sockets out"},
+    {"empty", 0, Value::None, nullptr, Group::Search, "list empty files"},
+    {"no-empty", 0, Value::None, nullptr, Group::Search, "leave empty files out"},
+    {"older-than", 0, Value::Age, "AGE", Group::Search,
+     "only files last written longer ago (90m, 12h, 1d12h, 2w)\n"
+     "or before a date (2024-05-01, 2024-05-01T13:45)"},
+    {"newer-than", 0, Value::Age, "AGE", Group::Search,
+     "only files last written more recently, or after a date"},
+    {"larger-than", 0, Value::Size, "SIZE", Group::Search,
+     "only files larger than SIZE (k, M, G, T: powers of 1000;\n"
+     "Ki, Mi, Gi, Ti: powers of 1024; 1.5M and 1MB allowed)"},
+    {"smaller-than", 0, Value::Size, "SIZE", Group::Search, "only files smaller than SIZE"},
+    {"jobs", 'j', Value::Number, "N", Group::Search,
+     "folders read on N threads (default: number of cores)"},
+    {"no-settings", 0, Value::None, nullptr, Group::Search,
+     "use the built-in defaults, not the window's stored settings"},
+    {"list", 0, Value::None, nullptr, Group::Action, "only list the files (the default)"},
+    {"trash", 0, Value::None, nullptr, Group::Action,
+     "move the files to the trash (never deleted for good)"},
+    {"purge", 0, Value::None, nullptr, Group::Action, "delete the files for good"},
+    {"yes", 'y', Value::None, nullptr, Group::Action,
+     "do not ask; required when stdin is not a terminal"},
+    {"long", 'l', Value::None, nullptr, Group::Output,
+     "columns: path, size, type, modified, attributes, drive-form\n"
+     "path, then a summary line"},
+    {"json", 0, Value::None, nullptr, Group::Output,
+     "one JSON object per file, then a summary object"},
+    {"null", '0', Value::None, nullptr, Group::Output,
+     "paths separated by NUL characters (for xargs -0)"},
+    {"quiet", 'q', Value::None, nullptr, Group::Output, "print nothing but errors"},
+    {"help", 'h', Value::None, nullptr, Group::Output, "show this help"},
+    {"version", 'V', Value::None, nullptr, Group::Output, "show the version"},
+};
+
+const CliOptionInfo *byLongName(QStringView name)
+{
+    for (const CliOptionInfo &o : kOptions) {
+        if (name == QLatin1String(o.longName))
+            return &o;
+    }
+    return nullptr;
+}
+
+const CliOptionInfo *byShortName(QChar c)
+{
+    for (const CliOptionInfo &o : kOptions) {
+        if (o.shortName && c == QLatin1Char(o.shortName))
+            return &o;
+    }
+    return nullptr;
+}
+
+bool is(const CliOptionInfo &o, const char *name)
+{
+    return std::strcmp(o.longName, name) == 0;
+}
 
 std::optional<qint64> scaled(qint64 number, qint64 unit)
 {
     if (number < 0 || number > std::numeric_limits<qint64>::max() / unit)
         return std::nullopt;
     return number * unit;
+}
+
+std::optional<qint64> added(std::optional<qint64> a, std::optional<qint64> b)
+{
+    if (!a || !b || *b > std::numeric_limits<qint64>::max() - *a)
+        return std::nullopt;
+    return *a + *b;
 }
 
 struct Toggle
@@ -20,29 +112,17 @@ struct Toggle
 };
 
 const Toggle kToggles[] = {
-    {"--hidden", "--no-hidden", &CliOptions::ignoreHidden},
-    {"--read-only", "--no-read-only", &CliOptions::ignoreReadOnly},
-    {"--system", "--no-system", &CliOptions::ignoreSystem},
-    {"--empty", "--no-empty", &CliOptions::ignoreZeroLength},
+    {"hidden", "no-hidden", &CliOptions::ignoreHidden},
+    {"read-only", "no-read-only", &CliOptions::ignoreReadOnly},
+    {"system", "no-system", &CliOptions::ignoreSystem},
+    {"empty", "no-empty", &CliOptions::ignoreZeroLength},
 };
-
-const char *const kValueOptions[] = {"--path",        "--filter", "--patterns",
-                                     "--ignore",      "--delete", "--older-than",
-                                     "--larger-than", "--jobs",   "-j"};
-
-bool takesValue(const QString &name)
-{
-    for (const char *v : kValueOptions) {
-        if (name == QLatin1String(v))
-            return true;
-    }
-    return false;
-}
 
 class Parser
 {
 public:
-    Parser(const CliSettings &settings, int defaultJobs) : m_settings(settings)
+    Parser(const CliSettings &settings, int defaultJobs, qint64 nowSecs)
+        : m_settings(settings), m_now(nowSecs)
     {
         CliOptions &o = m_result.options;
         o.ignoreHidden = settings.ignoreHidden;
@@ -55,32 +135,15 @@ public:
     CliParse run(const QStringList &args)
     {
         for (qsizetype i = 0; i < args.size() && m_result.ok(); ++i) {
-            QString arg = args[i];
-            if (m_onlyPaths || !arg.startsWith(u'-') || arg == u'-') {
+            const QString &arg = args[i];
+            if (m_onlyPaths || !arg.startsWith(u'-') || arg == u'-')
                 m_result.options.paths << arg;
-                continue;
-            }
-            if (arg == QLatin1String("--")) {
+            else if (arg == QLatin1String("--"))
                 m_onlyPaths = true;
-                continue;
-            }
-            QString value;
-            bool hasValue = false;
-            const qsizetype eq = arg.indexOf(u'=');
-            if (arg.startsWith(QLatin1String("--")) && eq > 0) {
-                value = arg.mid(eq + 1);
-                arg.truncate(eq);
-                hasValue = true;
-            }
-            if (takesValue(arg) && !hasValue) {
-                if (i + 1 >= args.size())
-                    return fail(QStringLiteral("%1 needs a value").arg(arg));
-                value = args[++i];
-                hasValue = true;
-            } else if (!takesValue(arg) && hasValue) {
-                return fail(QStringLiteral("%1 takes no value").arg(arg));
-            }
-            option(arg, value);
+            else if (arg.startsWith(QLatin1String("--")))
+                longOption(args, i);
+            else
+                shortOptions(args, i);
         }
         if (m_result.ok())
             finish();
@@ -88,20 +151,66 @@ public:
     }
 
 private:
-    CliParse fail(const QString &message)
+    void fail(const QString &message)
     {
         if (m_result.error.isEmpty())
             m_result.error = message;
-        return m_result;
     }
 
-    void option(const QString &name, const QString &value);
+    // "--name", "--name=value" or "--name value".
+    void longOption(const QStringList &args, qsizetype &i)
+    {
+        const QString &arg = args[i];
+        const qsizetype eq = arg.indexOf(u'=');
+        const QString name = eq > 0 ? arg.left(eq) : arg;
+        const CliOptionInfo *info = byLongName(QStringView(name).mid(2));
+        if (!info)
+            return fail(QStringLiteral("unknown option %1 (see --help)").arg(name));
+        if (info->value == Value::None) {
+            if (eq > 0)
+                return fail(QStringLiteral("%1 takes no value").arg(name));
+            return option(*info, name, QString());
+        }
+        if (eq > 0)
+            return option(*info, name, arg.mid(eq + 1));
+        if (i + 1 >= args.size())
+            return fail(QStringLiteral("%1 needs a value").arg(name));
+        option(*info, name, args[++i]);
+    }
+
+    // "-qy", "-j4", "-j 4", "-qj4": flags bundle; an option that takes a value
+    // takes the rest of the argument, or the next one.
+    void shortOptions(const QStringList &args, qsizetype &i)
+    {
+        const QString &arg = args[i];
+        for (qsizetype j = 1; j < arg.size() && m_result.ok(); ++j) {
+            const QString name = QStringLiteral("-") + arg[j];
+            const CliOptionInfo *info = byShortName(arg[j]);
+            if (!info)
+                return fail(QStringLiteral("unknown option %1 (see --help)").arg(name));
+            if (info->value == Value::None) {
+                option(*info, name, QString());
+                continue;
+            }
+            if (j + 1 < arg.size())
+                return option(*info, name, arg.mid(j + 1));
+            if (i + 1 >= args.size())
+                return fail(QStringLiteral("%1 needs a value").arg(name));
+            return option(*info, name, args[++i]);
+        }
+    }
+
+    void option(const CliOptionInfo &info, const QString &name, const QString &value);
+    bool toggle(const CliOptionInfo &info);
     void filter(const QString &value);
+    void age(std::optional<qint64> &target, const QString &name, const QString &value);
+    void size(std::optional<qint64> &target, const QString &name, const QString &value);
     void setAction(CliOptions::Action action, const QString &name);
     void setFormat(CliOptions::Format format, const QString &name);
     void finish();
 
     const CliSettings &m_settings;
+    qint64 m_now;
     CliParse m_result;
     bool m_onlyPaths = false;
     QString m_actionName;
@@ -109,44 +218,49 @@ private:
     QString m_filterName;
 };
 
-void Parser::option(const QString &name, const QString &value)
+bool Parser::toggle(const CliOptionInfo &info)
 {
-    CliOptions &o = m_result.options;
     for (const Toggle &t : kToggles) {
-        if (name == QLatin1String(t.on)) {
-            o.*t.ignore = false;
-            return;
-        }
-        if (name == QLatin1String(t.off)) {
-            o.*t.ignore = true;
-            return;
+        if (is(info, t.on) || is(info, t.off)) {
+            m_result.options.*t.ignore = is(info, t.off);
+            return true;
         }
     }
-    if (name == QLatin1String("--path")) {
+    return false;
+}
+
+void Parser::option(const CliOptionInfo &info, const QString &name, const QString &value)
+{
+    CliOptions &o = m_result.options;
+    if (toggle(info))
+        return;
+    if (is(info, "path")) {
         o.paths << value;
-    } else if (name == QLatin1String("--filter")) {
+    } else if (is(info, "all-drives")) {
+        o.allDrives = true;
+    } else if (is(info, "no-settings")) {
+        o.noSettings = true;
+    } else if (is(info, "filter")) {
         filter(value);
-    } else if (name == QLatin1String("--patterns")) {
+    } else if (is(info, "patterns")) {
         if (!m_filterName.isEmpty())
             fail(QStringLiteral("--patterns cannot be combined with %1").arg(m_filterName));
-        m_filterName = name;
+        m_filterName = QStringLiteral("--patterns");
         o.patterns = value;
         o.filterLabel = QStringLiteral("--patterns");
-    } else if (name == QLatin1String("--ignore")) {
+    } else if (is(info, "ignore")) {
         o.ignore << value;
-    } else if (name == QLatin1String("--delete")) {
+    } else if (is(info, "delete")) {
         o.forced << value;
-    } else if (name == QLatin1String("--older-than")) {
-        o.olderThanSecs = parseDuration(value);
-        if (!o.olderThanSecs)
-            fail(QStringLiteral("--older-than: \"%1\" is not a duration (e.g. 90m, 12h, 30d, 2w)")
-                     .arg(value));
-    } else if (name == QLatin1String("--larger-than")) {
-        o.largerThanBytes = parseSize(value);
-        if (!o.largerThanBytes)
-            fail(QStringLiteral("--larger-than: \"%1\" is not a size (e.g. 500, 10k, 5M, 1G)")
-                     .arg(value));
-    } else if (name == QLatin1String("--jobs") || name == QLatin1String("-j")) {
+    } else if (is(info, "older-than")) {
+        age(o.olderThanSecs, name, value);
+    } else if (is(info, "newer-than")) {
+        age(o.newerThanSecs, name, value);
+    } else if (is(info, "larger-than")) {
+        size(o.largerThanBytes, name, value);
+    } else if (is(info, "smaller-than")) {
+        size(o.smallerThanBytes, name, value);
+    } else if (is(info, "jobs")) {
         bool ok = false;
         const int n = value.toInt(&ok);
         if (!ok || n < 1 || n > 1024)
@@ -154,27 +268,44 @@ void Parser::option(const QString &name, const QString &value)
                      .arg(name, value));
         else
             o.jobs = n;
-    } else if (name == QLatin1String("--list")) {
-        setAction(CliOptions::Action::List, name);
-    } else if (name == QLatin1String("--trash")) {
-        setAction(CliOptions::Action::Trash, name);
-    } else if (name == QLatin1String("--purge")) {
-        setAction(CliOptions::Action::Purge, name);
-    } else if (name == QLatin1String("--yes") || name == QLatin1String("-y")) {
+    } else if (is(info, "list")) {
+        setAction(CliOptions::Action::List, QStringLiteral("--list"));
+    } else if (is(info, "trash")) {
+        setAction(CliOptions::Action::Trash, QStringLiteral("--trash"));
+    } else if (is(info, "purge")) {
+        setAction(CliOptions::Action::Purge, QStringLiteral("--purge"));
+    } else if (is(info, "yes")) {
         o.yes = true;
-    } else if (name == QLatin1String("--json")) {
-        setFormat(CliOptions::Format::Json, name);
-    } else if (name == QLatin1String("--null") || name == QLatin1String("-0")) {
-        setFormat(CliOptions::Format::Null, name);
-    } else if (name == QLatin1String("--quiet") || name == QLatin1String("-q")) {
+    } else if (is(info, "long")) {
+        setFormat(CliOptions::Format::Columns, QStringLiteral("--long"));
+    } else if (is(info, "json")) {
+        setFormat(CliOptions::Format::Json, QStringLiteral("--json"));
+    } else if (is(info, "null")) {
+        setFormat(CliOptions::Format::Null, QStringLiteral("--null"));
+    } else if (is(info, "quiet")) {
         o.quiet = true;
-    } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+    } else if (is(info, "help")) {
         o.help = true;
-    } else if (name == QLatin1String("--version") || name == QLatin1String("-V")) {
+    } else if (is(info, "version")) {
         o.version = true;
-    } else {
-        fail(QStringLiteral("unknown option %1 (see --help)").arg(name));
     }
+}
+
+void Parser::age(std::optional<qint64> &target, const QString &name, const QString &value)
+{
+    target = parseAge(value, m_now);
+    if (!target)
+        fail(QStringLiteral("%1: \"%2\" is neither a duration (90m, 12h, 1d12h, 2w) nor an "
+                            "ISO 8601 date (2024-05-01, 2024-05-01T13:45)")
+                 .arg(name, value));
+}
+
+void Parser::size(std::optional<qint64> &target, const QString &name, const QString &value)
+{
+    target = parseSize(value);
+    if (!target)
+        fail(QStringLiteral("%1: \"%2\" is not a size (e.g. 500, 10k, 1.5M, 1MB, 4Ki, 2GiB)")
+                 .arg(name, value));
 }
 
 void Parser::filter(const QString &value)
@@ -233,95 +364,174 @@ void Parser::finish()
         o.patterns = m_settings.normalList;
         o.filterLabel = QStringLiteral("Normal search");
     }
+    if (o.allDrives && !o.paths.isEmpty()) {
+        fail(QStringLiteral("--all-drives cannot be combined with --path %1").arg(o.paths.first()));
+        return;
+    }
+    // A deletion acts only where it was told to: never on every drive by
+    // default, and never on a folder mask the window stored for itself.
+    if (o.action != CliOptions::Action::List && o.paths.isEmpty() && !o.allDrives)
+        fail(QStringLiteral("%1 needs --path DIR, or --all-drives to act on the stored folder "
+                            "mask of every fixed drive")
+                 .arg(m_actionName));
 }
 
 } // namespace
 
-CliParse parseCliArguments(const QStringList &args, const CliSettings &settings, int defaultJobs)
+bool CliOptions::withinLimits(const FoundEntry &entry, qint64 nowSecs) const
 {
-    return Parser(settings, defaultJobs).run(args);
+    if (olderThanSecs && entry.mtimeSec > nowSecs - *olderThanSecs)
+        return false;
+    if (newerThanSecs && entry.mtimeSec <= nowSecs - *newerThanSecs)
+        return false;
+    if (largerThanBytes && entry.size <= *largerThanBytes)
+        return false;
+    if (smallerThanBytes && entry.size >= *smallerThanBytes)
+        return false;
+    return true;
+}
+
+CliParse parseCliArguments(const QStringList &args, const CliSettings &settings, int defaultJobs,
+                           qint64 nowSecs)
+{
+    return Parser(settings, defaultJobs, nowSecs).run(args);
 }
 
 std::optional<qint64> parseDuration(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,12})\\s*([smhdw])\\s*$"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
+    static const QRegularExpression whole(QStringLiteral("^(?:\\d{1,12}[smhdw])+$"));
+    static const QRegularExpression part(QStringLiteral("(\\d{1,12})([smhdw])"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch())
         return std::nullopt;
-    const qint64 n = m.captured(1).toLongLong();
-    switch (m.captured(2).at(0).unicode()) {
-    case 's':
-        return n;
-    case 'm':
-        return scaled(n, 60);
-    case 'h':
-        return scaled(n, 3600);
-    case 'd':
-        return scaled(n, 86400);
-    default:
-        return scaled(n, 7 * 86400);
+    std::optional<qint64> total = 0;
+    for (const QRegularExpressionMatch &m : part.globalMatch(t)) {
+        const qint64 n = m.captured(1).toLongLong();
+        qint64 unit = 7 * 86400;
+        switch (m.captured(2).at(0).unicode()) {
+        case 's':
+            unit = 1;
+            break;
+        case 'm':
+            unit = 60;
+            break;
+        case 'h':
+            unit = 3600;
+            break;
+        case 'd':
+            unit = 86400;
+            break;
+        default:
+            break;
+        }
+        total = added(total, scaled(n, unit));
     }
+    return total;
+}
+
+std::optional<qint64> parseAge(const QString &text, qint64 nowSecs)
+{
+    if (const auto d = parseDuration(text))
+        return d;
+    static const QRegularExpression isoDate(QStringLiteral(
+        "^\\d{4}-\\d{2}-\\d{2}(?:[T ]\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}:?\\d{2})?)?$"));
+    QString t = text.trimmed();
+    if (!isoDate.match(t).hasMatch())
+        return std::nullopt;
+    if (t.size() > 10)
+        t[10] = u'T';
+    const QDateTime when = t.size() == 10
+                               ? QDate::fromString(t, Qt::ISODate).startOfDay()
+                               : QDateTime::fromString(t, Qt::ISODate);
+    if (!when.isValid())
+        return std::nullopt;
+    return nowSecs - when.toSecsSinceEpoch();
 }
 
 std::optional<qint64> parseSize(const QString &text)
 {
     static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{1,19})\\s*(?:([kKmMgGtT])(?:i?B)?|B)?\\s*$"));
-    const QRegularExpressionMatch m = re.match(text);
+        QStringLiteral("^(\\d{1,19})(?:\\.(\\d{1,6}))?\\s*(?:([kmgt])(i)?)?(b)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
     bool ok = false;
     const qint64 n = m.captured(1).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    const QString unit = m.captured(2).toLower();
-    int shift = 0;
-    if (unit == u'k')
-        shift = 10;
-    else if (unit == u'm')
-        shift = 20;
-    else if (unit == u'g')
-        shift = 30;
-    else if (unit == u't')
-        shift = 40;
-    return scaled(n, qint64(1) << shift);
+    const QString prefix = m.captured(3).toLower();
+    const qint64 base = m.hasCaptured(4) ? 1024 : 1000;
+    int power = 0;
+    if (!prefix.isEmpty())
+        power = int(QStringLiteral("kmgt").indexOf(prefix)) + 1;
+    qint64 unit = 1;
+    for (int i = 0; i < power; ++i)
+        unit *= base;
+    const QString fraction = m.captured(2);
+    if (!fraction.isEmpty() && unit == 1)
+        return std::nullopt; // no fractions of a byte
+    std::optional<qint64> bytes = scaled(n, unit);
+    if (!fraction.isEmpty()) {
+        qint64 scale = 1;
+        for (qsizetype i = 0; i < fraction.size(); ++i)
+            scale *= 10;
+        // At most six digits times at most 2^40: no overflow before the division.
+        bytes = added(bytes, fraction.toLongLong() * unit / scale);
+    }
+    return bytes;
+}
+
+std::span<const CliOptionInfo> cliOptionTable()
+{
+    return kOptions;
 }
 
 QString cliHelpText()
 {
-    return QStringLiteral(
-        "Usage: purlox98-cli [options] [--path DIR]...\n"
+    constexpr int kColumn = 24;
+    const QString indent(kColumn, u' ');
+    QString text = QStringLiteral(
+        "Usage: purlox98-cli [options] [--path DIR]... [DIR]...\n"
         "\n"
         "Finds unwanted files (temporary and backup files by default) and lists them,\n"
-        "or moves them to the trash or deletes them. Without --path it searches the\n"
-        "stored folder mask on every fixed drive, as the window does. The window's\n"
-        "stored settings give the defaults; they are never changed.\n"
+        "one path a line, or moves them to the trash or deletes them. Without --path\n"
+        "it lists the stored folder mask on every fixed drive, as the window does;\n"
+        "--trash and --purge need --path or --all-drives. The window's stored\n"
+        "settings give the defaults (--no-settings: the built-in ones); they are\n"
+        "never changed.\n");
+    const struct
+    {
+        Group group;
+        const char *title;
+    } groups[] = {{Group::Search, "What to search"},
+                  {Group::Action, "What to do (default: only list)"},
+                  {Group::Output, "Output"}};
+    for (const auto &g : groups) {
+        text += QStringLiteral("\n%1:\n").arg(QLatin1String(g.title));
+        for (const CliOptionInfo &o : kOptions) {
+            if (o.group != g.group)
+                continue;
+            QString left = o.shortName ? QStringLiteral("  -%1, ").arg(QLatin1Char(o.shortName))
+                                       : QStringLiteral("      ");
+            left += QStringLiteral("--") + QLatin1String(o.longName);
+            if (o.valueName)
+                left += u' ' + QLatin1String(o.valueName);
+            if (left.size() >= kColumn - 1)
+                left += u'\n' + indent;
+            else
+                left = left.leftJustified(kColumn);
+            text += left +
+                    QString::fromUtf8(o.help).replace(u'\n', QStringLiteral("\n") + indent) + u'\n';
+        }
+    }
+    text += QStringLiteral(
         "\n"
-        "What to search:\n"
-        "  --path DIR            search this folder tree (repeatable; bare arguments too)\n"
-        "  --filter SET          normal, extra or a user filter 1..5 (default: normal)\n"
-        "  --patterns TEXT       file-name patterns as comma text, e.g. '*.tmp,~*.*'\n"
-        "  --ignore TEXT         path patterns of files never to list (comma text;\n"
-        "                        a wildcard only in the last component)\n"
-        "  --delete TEXT         path patterns of files always to list, listed first\n"
-        "  --hidden/--no-hidden  list / leave out hidden files\n"
-        "  --read-only/--no-read-only, --system/--no-system, --empty/--no-empty\n"
-        "                        the same for read-only, system and empty files\n"
-        "  --older-than AGE      only files last written longer ago (90m, 12h, 30d, 2w)\n"
-        "  --larger-than SIZE    only files larger than SIZE bytes (k, M, G: powers of 1024)\n"
-        "  -j, --jobs N          folders read on N threads (default: number of cores)\n"
+        "Options follow getopt: -j4 or -j 4, --jobs=4, bundled flags (-qy), and --\n"
+        "ends the options. Names holding a newline are only safe with -0 or --json.\n"
         "\n"
-        "What to do (default: only list):\n"
-        "  --trash               move the files to the trash (never deleted for good)\n"
-        "  --purge               delete the files for good\n"
-        "  -y, --yes             do not ask; required when stdin is not a terminal\n"
-        "\n"
-        "Output:\n"
-        "  --json                one JSON object per file, then a summary object\n"
-        "  -0, --null            host paths separated by NUL characters (for xargs -0)\n"
-        "  -q, --quiet           print nothing but errors\n"
-        "  -h, --help            show this help\n"
-        "  -V, --version         show the version\n"
-        "\n"
-        "Exit status: 0 done, 1 some files could not be deleted, 2 bad usage or settings.\n");
+        "Exit status: 0 done, 1 some files could not be deleted, a folder could not\n"
+        "be read or the output could not be written, 2 bad usage or settings,\n"
+        "130 interrupted (Ctrl+C, the confirmation prompt included).\n");
+    return text;
 }

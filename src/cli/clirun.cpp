@@ -2,6 +2,7 @@
 
 #include "cli/cliformat.h"
 #include "cli/clioptions.h"
+#include "cli/cliroots.h"
 #include "cli/cliscan.h"
 #include "cli/clisettings.h"
 #include "core/errors.h"
@@ -11,13 +12,19 @@
 #include "platform/versionfile.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <QDateTime>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
+#include <sys/stat.h>
 
 namespace {
 
 std::atomic_bool g_stop{false};
+// The first errno of a failed write to the output stream (0: none).
+int g_writeError = 0;
 
 constexpr int kExitDone = 0;
 constexpr int kExitSomeLeft = 1;
@@ -26,12 +33,31 @@ constexpr int kExitInterrupted = 130;
 
 void write(FILE *f, const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()) &&
+        !g_writeError)
+        g_writeError = errno ? errno : EIO;
 }
 
 void message(const CliIo &io, const QString &text)
 {
     write(io.err, "purlox98-cli: " + text.toLocal8Bit() + '\n');
+}
+
+void message(const CliIo &io, const QByteArray &text)
+{
+    write(io.err, "purlox98-cli: " + text + '\n');
+}
+
+// "cannot read 'sub/locked': Permission denied", as find words it.
+void cannotRead(const CliIo &io, const QByteArray &shownPath, int error)
+{
+    message(io, "cannot read '" + shownPath + "': " + QByteArray(std::strerror(error)));
+}
+
+// A folder operand in drive form ("C:\Temp", "c:sub") rather than a host path.
+bool isDriveForm(const QString &path)
+{
+    return path.size() >= 2 && path[1] == u':' && path[0].isLetter() && path[0].unicode() < 128;
 }
 
 QString versionText()
@@ -106,9 +132,10 @@ const char *actionName(CliOptions::Action a)
 }
 
 // Shows what would go, then asks; the answer is read from the terminal.
-bool confirmed(const CliIo &io, const CliScanResult &found, CliOptions::Action action)
+bool confirmed(const CliIo &io, const CliScanResult &found, const CliRoots &roots,
+               CliOptions::Action action)
 {
-    write(io.err, cliformat::columns(found.entries));
+    write(io.err, cliformat::columns(found.entries, roots));
     const QString what = action == CliOptions::Action::Trash
                              ? QStringLiteral("Move %1 files (%2 bytes) to the trash? [y/N] ")
                              : QStringLiteral("Delete %1 files (%2 bytes) for good? [y/N] ");
@@ -139,7 +166,7 @@ DeleteBatchResult deleteFound(const CliIo &io, const CliOptions &o, const CliSca
 }
 
 void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &found,
-                  const DeleteBatchResult *deletion, bool listShown = false)
+                  const CliRoots &roots, const DeleteBatchResult *deletion, bool listShown = false)
 {
     cliformat::Summary s;
     s.found = found.entries.size();
@@ -157,55 +184,119 @@ void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &fou
         return;
     switch (o.format) {
     case CliOptions::Format::Null:
-        write(io.out, cliformat::nullList(found.entries));
+        write(io.out, cliformat::nullList(found.entries, roots));
         break;
     case CliOptions::Format::Json:
-        write(io.out, cliformat::jsonLines(found.entries, deletion ? &deletion->outcomes : nullptr,
-                                           s.action));
+        write(io.out, cliformat::jsonLines(found.entries, roots,
+                                           deletion ? &deletion->outcomes : nullptr, s.action));
         write(io.out, cliformat::jsonSummary(s));
+        break;
+    case CliOptions::Format::Lines:
+        // Only paths on stdout, so the list can be piped. The totals go to
+        // stderr for a person watching, or after a deletion (a cron job's
+        // log then says what went); a plain listing in a script stays quiet.
+        if (!listShown)
+            write(io.out, cliformat::lines(found.entries, roots));
+        if (io.stderrIsTerminal || deletion)
+            write(io.err, cliformat::summaryLine(s));
         break;
     case CliOptions::Format::Columns:
         if (!found.entries.isEmpty() && !listShown)
-            write(io.out, cliformat::columns(found.entries));
+            write(io.out, cliformat::columns(found.entries, roots));
         write(io.out, cliformat::summaryLine(s));
         break;
     }
 }
 
-int scanAndAct(const CliIo &io, const CliOptions &o, const CliSettings &settings)
+// Leaves out the folders given that cannot even be looked at (a parent that
+// may not be searched), each reported; the others are still walked.
+QStringList reachablePaths(const CliIo &io, const QStringList &paths, bool *someLeftOut)
 {
+    QStringList kept;
+    for (const QString &path : paths) {
+        struct stat st;
+        const QByteArray host = QFile::encodeName(path);
+        if (!isDriveForm(path) && ::stat(host.constData(), &st) != 0 && errno == EACCES) {
+            cannotRead(io, host, EACCES);
+            *someLeftOut = true;
+            continue;
+        }
+        kept << path;
+    }
+    return kept;
+}
+
+int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &settings,
+               qint64 nowSecs)
+{
+    bool unreadable = false;
+    CliOptions o = given;
+    o.paths = reachablePaths(io, given.paths, &unreadable);
+    if (o.paths.isEmpty() && !given.paths.isEmpty())
+        return kExitSomeLeft; // nothing left that could be searched
     const DriveMap map = DriveMap::current();
     const CliScan scan(o, settings, map);
     QString error;
-    const QStringList roots = scan.roots(&error);
+    const QStringList windowsRoots = scan.roots(&error);
     if (!error.isEmpty()) {
         message(io, error);
         return kExitUsage;
     }
+    QStringList spellings;
+    for (const QString &path : std::as_const(o.paths))
+        spellings << (isDriveForm(path) ? QString() : path);
+    const CliRoots roots(windowsRoots, spellings, map);
     CliScanResult found;
     {
         ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
         found = scan.run(
-            roots, &g_stop,
+            roots.windowsRoots(), &g_stop,
             [&](const QString &folder) { progress.show(QStringLiteral("Scanning ") + folder); },
-            QDateTime::currentSecsSinceEpoch());
+            nowSecs);
     }
     for (const QString &note : std::as_const(found.notes))
         message(io, note);
+    for (const CliUnreadable &u : std::as_const(found.unreadable))
+        cannotRead(io, roots.shown(u.hostPath), u.error);
+    unreadable = unreadable || !found.unreadable.isEmpty();
+    const int done = unreadable ? kExitSomeLeft : kExitDone;
     if (o.action == CliOptions::Action::List || found.entries.isEmpty() || found.stopped) {
-        printResults(io, o, found, nullptr);
-        return found.stopped ? kExitInterrupted : kExitDone;
+        printResults(io, o, found, roots, nullptr);
+        return found.stopped ? kExitInterrupted : done;
     }
     const bool ask = !o.yes;
-    if (ask && !confirmed(io, found, o.action)) {
+    if (ask && !confirmed(io, found, roots, o.action)) {
+        // Ctrl+C at the question is an interrupt like any other.
+        if (g_stop) {
+            write(io.err, "\n");
+            return kExitInterrupted;
+        }
         write(io.err, "Nothing deleted.\n");
-        return kExitDone;
+        return done;
     }
     const DeleteBatchResult deletion = deleteFound(io, o, found);
-    printResults(io, o, found, &deletion, ask && io.out == stdout && io.stdoutIsTerminal);
+    printResults(io, o, found, roots, &deletion, ask && io.out == stdout && io.stdoutIsTerminal);
     if (deletion.cancelled)
         return kExitInterrupted;
-    return deletion.failed > 0 ? kExitSomeLeft : kExitDone;
+    return deletion.failed > 0 ? kExitSomeLeft : done;
+}
+
+// The output's own failure (a full disk, a closed pipe when SIGPIPE is
+// ignored) is an error: nothing may look listed that was not.
+int withOutputChecked(const CliIo &io, int code)
+{
+    if (std::fflush(io.out) != 0 && !g_writeError)
+        g_writeError = errno ? errno : EIO;
+    if (!g_writeError && std::ferror(io.out))
+        g_writeError = EIO;
+    if (!g_writeError)
+        return code;
+    const int error = g_writeError;
+    g_writeError = 0;
+    std::clearerr(io.out);
+    message(io, QStringLiteral("cannot write the output: ") +
+                    QString::fromLocal8Bit(std::strerror(error)));
+    return code == kExitDone ? kExitSomeLeft : code;
 }
 
 } // namespace
@@ -215,26 +306,34 @@ void requestCliStop()
     g_stop = true;
 }
 
+bool cliStopRequested()
+{
+    return g_stop;
+}
+
 int runCli(const QStringList &args, const CliIo &io)
 {
+    g_writeError = 0;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     // Help and version need no settings: they work even with a broken hive.
-    const CliParse first = parseCliArguments(args, CliSettings(), 1);
+    const CliParse first = parseCliArguments(args, CliSettings::builtIn(), 1, now);
     if (first.ok() && first.options.help) {
         write(io.out, cliHelpText().toUtf8());
-        return kExitDone;
+        return withOutputChecked(io, kExitDone);
     }
     if (first.ok() && first.options.version) {
         write(io.out, versionText().toUtf8());
-        return kExitDone;
+        return withOutputChecked(io, kExitDone);
     }
-    CliSettings settings;
+    CliSettings settings = CliSettings::builtIn();
     try {
-        settings = CliSettings::load();
+        if (!first.ok() || !first.options.noSettings)
+            settings = CliSettings::load();
     } catch (const PurloxError &e) {
         message(io, QStringLiteral("cannot read the settings: ") + e.message());
         return kExitUsage;
     }
-    const CliParse parsed = parseCliArguments(args, settings, QThread::idealThreadCount());
+    const CliParse parsed = parseCliArguments(args, settings, QThread::idealThreadCount(), now);
     if (!parsed.ok()) {
         message(io, parsed.error);
         return kExitUsage;
@@ -247,5 +346,5 @@ int runCli(const QStringList &args, const CliIo &io)
                                                                    : QStringLiteral("--purge")));
         return kExitUsage;
     }
-    return scanAndAct(io, o, settings);
+    return withOutputChecked(io, scanAndAct(io, o, settings, now));
 }

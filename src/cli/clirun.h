@@ -19,8 +19,10 @@ struct CliIo
 };
 
 // One whole run of purlox98-cli; returns the exit code: 0 done, 1 some files
-// could not be deleted, 2 bad usage or settings, 130 interrupted.
+// could not be deleted, a folder could not be read or the output could not be
+// written, 2 bad usage or settings, 130 interrupted.
 int runCli(const QStringList &args, const CliIo &io);
 
 // Set by SIGINT: the walk and the deletion stop at their next check.
 void requestCliStop();
+bool cliStopRequested();

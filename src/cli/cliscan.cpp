@@ -27,13 +27,6 @@ bool isHostFolder(const QByteArray &path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool withinLimits(const CliOptions &options, const FoundEntry &entry, qint64 nowSecs)
-{
-    if (options.olderThanSecs && entry.mtimeSec > nowSecs - *options.olderThanSecs)
-        return false;
-    return !options.largerThanBytes || entry.size > *options.largerThanBytes;
-}
-
 // The entries --ignore names. A file among them is never listed, and neither
 // is anything below a folder among them.
 class IgnoredEntries
@@ -94,13 +87,17 @@ public:
     }
     void fileFound(const FoundEntry &entry) override
     {
-        if (!withinLimits(m_options, entry, m_now) || m_seen.contains(entry.hostPath) ||
+        if (!m_options.withinLimits(entry, m_now) || m_seen.contains(entry.hostPath) ||
             m_ignored.covers(entry.path))
             return;
         m_seen.insert(entry.hostPath);
         const int match = m_set.firstMatch(entry.name());
         m_result.entries.append({entry, match >= 0 ? m_patterns.at(match) : QString()});
         m_result.bytes += entry.size;
+    }
+    void folderUnreadable(const QString &, const QByteArray &hostPath, int error) override
+    {
+        m_result.unreadable.append({hostPath, error});
     }
     void pump() override {}
 
@@ -271,7 +268,7 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
     // within the age and size limits and unless --ignore names them.
     QSet<QByteArray> seen;
     for (const CliEntry &f : forced) {
-        if (ignored.covers(f.entry.path) || !withinLimits(m_options, f.entry, nowSecs))
+        if (ignored.covers(f.entry.path) || !m_options.withinLimits(f.entry, nowSecs))
             continue;
         seen.insert(f.entry.hostPath);
         result.entries.append(f);

@@ -20,9 +20,17 @@ struct CliEntry
     QString pattern;
 };
 
+// A folder the walk could not open, with the errno value.
+struct CliUnreadable
+{
+    QByteArray hostPath;
+    int error = 0;
+};
+
 struct CliScanResult
 {
     QList<CliEntry> entries; // the --delete files first, then each root's walk
+    QList<CliUnreadable> unreadable;
     qint64 folders = 0;
     qint64 bytes = 0;
     bool stopped = false;

@@ -20,4 +20,6 @@ struct CliSettings
     // Reads the user's hive; throws PurloxError (naming the file and line)
     // when it exists but cannot be read.
     static CliSettings load();
+    // What a first run starts with, whatever the hive holds.
+    static CliSettings builtIn();
 };

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <QCoreApplication>
 #include <QStringList>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -13,10 +15,30 @@ void onInterrupt(int)
     requestCliStop();
 }
 
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+// Waits for the answer with the stop signals let through only inside ppoll,
+// so a Ctrl+C that comes just before the wait still ends it.
 QString readTerminalLine()
 {
+    const sigset_t stops = stopSignals();
+    sigset_t open;
+    ::pthread_sigmask(SIG_BLOCK, &stops, &open);
+    sigdelset(&open, SIGINT);
+    sigdelset(&open, SIGTERM);
+    pollfd in = {STDIN_FILENO, POLLIN, 0};
+    const bool ready = !cliStopRequested() && ::ppoll(&in, 1, nullptr, &open) > 0;
+    ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
     char line[256];
-    return std::fgets(line, sizeof line, stdin) ? QString::fromLocal8Bit(line) : QString();
+    return ready && std::fgets(line, sizeof line, stdin) ? QString::fromLocal8Bit(line)
+                                                         : QString();
 }
 
 } // namespace
@@ -33,11 +55,18 @@ int main(int argc, char **argv)
     sa.sa_handler = onInterrupt;
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
+    // Whoever started us may have blocked them; an interrupt must get through.
+    const sigset_t stops = stopSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 
     CliIo io;
     io.stdinIsTerminal = ::isatty(STDIN_FILENO);
     io.stderrIsTerminal = ::isatty(STDERR_FILENO);
     io.stdoutIsTerminal = ::isatty(STDOUT_FILENO);
+    // A pipe or file gets the output in large writes.
+    static char outBuffer[1 << 16];
+    if (!io.stdoutIsTerminal)
+        std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     io.readAnswer = readTerminalLine;
     const int code = runCli(args, io);
     std::fflush(stdout);

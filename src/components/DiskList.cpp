@@ -1,5 +1,6 @@
 #include "components/DiskList.h"
 
+#include "platform/driveicon.h"
 #include "platform/driveinfo.h"
 
 #include <QHeaderView>

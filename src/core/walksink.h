@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 struct FoundEntry;
@@ -19,6 +20,15 @@ public:
     virtual void folderEntered(const QString &folder) = 0;
     // One file that passed every test, in the order the results are shown.
     virtual void fileFound(const FoundEntry &entry) = 0;
+    // A folder, or the walk's root, that could not be opened (error is the
+    // errno value), reported after its folderEntered. The walk goes on
+    // without what it holds.
+    virtual void folderUnreadable(const QString &folder, const QByteArray &hostPath, int error)
+    {
+        (void)folder;
+        (void)hostPath;
+        (void)error;
+    }
     // Process pending events. Called by time (at least every 50 ms of
     // walking, never per file) and never when the pattern list is empty.
     virtual void pump() = 0;

@@ -37,6 +37,7 @@ struct Node
     quint64 ino = 0;
     std::atomic<int> state{Queued};
     // Filled by the reader:
+    int error = 0; // errno when the folder could not be opened
     std::vector<FoundEntry> matches;
     std::vector<std::shared_ptr<Node>> children;
 };
@@ -140,8 +141,10 @@ private:
 void ParallelWalk::readNode(Node &node, FolderReader &reader)
 {
     const int fd = openBelow(m_rootFd, node);
-    if (fd < 0)
+    if (fd < 0) {
+        node.error = errno ? errno : EIO;
         return; // unreadable: counted and shown, nothing in it
+    }
     CancelHook hook(m_cancelled);
     std::string host; // matches carry the full host path
     std::string names;
@@ -273,6 +276,13 @@ void ParallelWalk::run(const QString &root, int jobs)
         m_sink.folderEntered(node->windowsFolder);
         m_pacer.maybePump();
         waitFor(node, reader);
+        if (node->error) {
+            std::string host = m_rootHost + node->relative;
+            if (host.size() > 1 && host.back() == '/')
+                host.pop_back();
+            m_sink.folderUnreadable(node->windowsFolder,
+                                    QByteArray(host.data(), qsizetype(host.size())), node->error);
+        }
         if (!report(node))
             return false;
         path.emplace_back(node, 0);

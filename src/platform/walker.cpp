@@ -180,6 +180,11 @@ bool SerialWalk::openNext(Frame &top)
         // opened lies inside the tree, even if the folder was replaced meanwhile.
         fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
+    if (fd < 0) {
+        const int error = errno;
+        m_sink.folderUnreadable(m_windows.chopped(1),
+                                QByteArray(m_host.data(), qsizetype(m_host.size()) - 1), error);
+    }
     return enterFolder(fd, sub.dev, sub.ino, index);
 }
 
@@ -264,8 +269,10 @@ void Walker::walk(const QString &root, WalkSink &sink, const DriveMap &map) cons
                        : -1;
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int error = host && host->exists ? errno : ENOENT;
         // A root that cannot be searched still shows and counts.
         sink.folderEntered(root);
+        sink.folderUnreadable(root, host ? host->path : QByteArray(), error);
         if (fd >= 0)
             ::close(fd);
         return;

@@ -9,7 +9,11 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -30,6 +34,9 @@ protected:
         m_root = m_dir.path();
         QDir().mkpath(home() + "/.local/share");
         QDir().mkpath(tree());
+        // An unprivileged run must reach the tree (the temporary folder is
+        // private to its owner).
+        ::chmod(QFile::encodeName(m_root).constData(), 0755);
     }
 
     QString home() const { return m_root + "/home"; }
@@ -68,10 +75,35 @@ protected:
 
     CliResult run(const QStringList &args, const QByteArray &input = {}) const
     {
+        return runAs({}, args, input);
+    }
+
+    // How a run differs from the plain one.
+    struct How
+    {
+        QString stdoutFile;       // e.g. /dev/full
+        bool unprivileged = false; // as nobody, when the tests run as root
+        QString workingFolder;     // default: the temporary root
+    };
+    static How writingTo(const QString &file) { return {file, false, {}}; }
+    static How unprivileged() { return {{}, true, {}}; }
+    static How workingIn(const QString &folder) { return {{}, false, folder}; }
+
+    CliResult runAs(const How &how, const QStringList &args, const QByteArray &input = {}) const
+    {
         QProcess p;
         p.setProcessEnvironment(environment());
-        p.setWorkingDirectory(m_root);
-        p.start(QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli"), args);
+        p.setWorkingDirectory(how.workingFolder.isEmpty() ? m_root : how.workingFolder);
+        if (!how.stdoutFile.isEmpty())
+            p.setStandardOutputFile(how.stdoutFile);
+        QString program = QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli");
+        QStringList arguments = args;
+        if (how.unprivileged && ::geteuid() == 0) {
+            arguments = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", program} +
+                        args;
+            program = "setpriv";
+        }
+        p.start(program, arguments);
         EXPECT_TRUE(p.waitForStarted(10000));
         p.write(input);
         p.closeWriteChannel();
@@ -118,7 +150,8 @@ TEST_F(CliRun, jsonListsEveryMatchWithItsFieldsAndASummary)
     const QList<QJsonObject> lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 3);
     const QJsonObject a = lines[0];
-    EXPECT_EQ(a["path"].toString(), "C:\\a.tmp");
+    EXPECT_EQ(a["path"].toString(), tree() + "/a.tmp");
+    EXPECT_EQ(a["windows_path"].toString(), "C:\\a.tmp");
     EXPECT_EQ(a["host_path"].toString(), tree() + "/a.tmp");
     EXPECT_EQ(a["size"].toInt(), 5);
     EXPECT_EQ(a["pattern"].toString(), "*.tmp");
@@ -128,7 +161,7 @@ TEST_F(CliRun, jsonListsEveryMatchWithItsFieldsAndASummary)
     ASSERT_TRUE(modified.isValid()) << a["modified"].toString().toStdString();
     EXPECT_EQ(modified.toSecsSinceEpoch(),
               QFileInfo(tree() + "/a.tmp").lastModified().toSecsSinceEpoch());
-    EXPECT_EQ(lines[1]["path"].toString(), "C:\\sub\\b.BAK");
+    EXPECT_EQ(lines[1]["windows_path"].toString(), "C:\\sub\\b.BAK");
     EXPECT_EQ(lines[1]["pattern"].toString(), "*.bak");
     const QJsonObject summary = lines[2]["summary"].toObject();
     EXPECT_EQ(summary["found"].toInt(), 2);
@@ -154,15 +187,15 @@ TEST_F(CliRun, columnsShowPathSizeAndAttributes)
 {
     file("a.tmp", "123");
     ::chmod(host("a.tmp").constData(), 0444);
-    const CliResult r = run({"--read-only", tree()});
+    const CliResult r = run({"--read-only", "--long", tree()});
     ASSERT_EQ(r.code, 0);
     const QList<QByteArray> lines = r.out.split('\n');
     ASSERT_GE(lines.size(), 3) << r.out.constData();
     EXPECT_TRUE(lines[0].startsWith("Path"));
-    EXPECT_TRUE(lines[1].startsWith("C:\\a.tmp"));
+    EXPECT_TRUE(lines[1].startsWith(host("a.tmp") + ' '));
     EXPECT_TRUE(lines[1].contains(" 3 "));
-    EXPECT_TRUE(lines[1].endsWith("R  A"));
-    EXPECT_TRUE(lines[2].startsWith("1 files, 3 bytes"));
+    EXPECT_TRUE(lines[1].endsWith("R  A  C:\\a.tmp")) << lines[1].constData();
+    EXPECT_EQ(lines[2], "1 file, 3 bytes in 1 folder");
 }
 
 TEST_F(CliRun, storedSettingsAreDefaultsAndAreNeverWritten)
@@ -255,13 +288,13 @@ TEST_F(CliRun, aFolderGivenThroughALinkIsSearchedAtItsRealPlace)
     ASSERT_TRUE(QFile::link(tree() + "/sub", tree() + "/via-link"));
     CliResult r = run({"--purge", "--yes", "--null", tree() + "/via-link"});
     EXPECT_EQ(r.code, 0) << r.err.constData();
-    EXPECT_EQ(r.out, host("sub/a.tmp") + '\0');
+    EXPECT_EQ(r.out, host("via-link/a.tmp") + '\0') << "printed as the folder was given";
     EXPECT_FALSE(exists("sub/a.tmp"));
 
     // The same for a stored folder mask that names the link.
     file("sub/b.tmp");
     storeSettings("\"DirectoryMask\"=\"\\\\via-link\"\r\n");
-    r = run({"--purge", "--yes", "--null"});
+    r = run({"--purge", "--yes", "--null", "--all-drives"});
     EXPECT_EQ(r.code, 0) << r.err.constData();
     EXPECT_EQ(r.out, host("sub/b.tmp") + '\0');
     EXPECT_FALSE(exists("sub/b.tmp"));
@@ -401,7 +434,7 @@ TEST_F(CliRun, onATerminalItShowsTheFilesAndAsks)
     };
     file("a.tmp");
     QByteArray shown = onTerminal("n\n");
-    EXPECT_TRUE(shown.contains("C:\\a.tmp")) << shown.constData();
+    EXPECT_TRUE(shown.contains(host("a.tmp"))) << shown.constData();
     EXPECT_TRUE(shown.contains("for good? [y/N]"));
     EXPECT_TRUE(shown.contains("Nothing deleted."));
     EXPECT_TRUE(exists("a.tmp"));
@@ -419,4 +452,192 @@ TEST_F(CliRun, helpAndVersion)
     r = run({"--version"});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.contains("2.2.2.13")) << r.out.constData();
+}
+
+// Every spelling getopt users type means the same run.
+TEST_F(CliRun, argumentFormsOfGetopt)
+{
+    file("a.tmp");
+    file("sub/b.bak");
+    file("-odd/c.old");
+    const QByteArray both = host("a.tmp") + '\0' + host("sub/b.bak") + '\0';
+    const struct
+    {
+        QStringList args;
+        QByteArray out;
+    } cases[] = {
+        {{"-0", "-j1", tree()}, both},
+        {{"-0", "-j", "1", tree()}, both},
+        {{"-0", "--jobs=1", tree()}, both},
+        {{"-0", "--jobs", "1", tree()}, both},
+        {{"-0j1", tree()}, both},
+        {{"-0j", "4", tree()}, both},
+        {{"--null", "--path=" + tree()}, both},
+        {{tree(), "--null"}, both}, // options after the folder
+        {{"-0", "--", tree() + "/sub"}, host("sub/b.bak") + '\0'},
+        {{"-0", "--patterns=*.old", "--path", tree() + "/-odd"}, host("-odd/c.old") + '\0'},
+        {{"-0", "--larger-than=1B", tree()}, {}},
+        {{"-0", "--smaller-than", "1KiB", "--newer-than=1d12h", tree()}, both},
+        {{"-0", "--older-than", "2000-01-01", tree()}, {}},
+        {{"-0", "--patterns=*.bak", tree()}, host("sub/b.bak") + '\0'},
+    };
+    for (const auto &c : cases) {
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.code, 0) << c.args.join(' ').toStdString() << ": " << r.err.constData();
+        EXPECT_EQ(r.out.toStdString(), c.out.toStdString()) << c.args.join(' ').toStdString();
+    }
+    // "--" ends the options: a folder named like one is searched.
+    const CliResult r = runAs(workingIn(tree()), {"-0", "--patterns=*.old", "--", "-odd"});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out, QByteArray("-odd/c.old") + '\0');
+    // Bundled flags with a deletion: quiet, no question, one thread.
+    EXPECT_EQ(run({"-qy", "-j1", "--trash", tree() + "/sub"}).code, 0);
+    EXPECT_FALSE(exists("sub/b.bak"));
+}
+
+TEST_F(CliRun, pathsAreSpelledAsTheFolderWasGiven)
+{
+    file("a.tmp");
+    file("sub/b.bak");
+    const How inTree = workingIn(tree());
+    const struct
+    {
+        QStringList args;
+        QByteArray out;
+    } cases[] = {
+        {{"."}, "./a.tmp\n./sub/b.bak\n"},
+        {{"./"}, "./a.tmp\n./sub/b.bak\n"},
+        {{"sub"}, "sub/b.bak\n"},
+        {{"sub//"}, "sub/b.bak\n"},
+        {{"../tree/sub"}, "../tree/sub/b.bak\n"},
+        {{tree() + "/sub"}, host("sub/b.bak") + '\n'},
+        {{"C:\\sub"}, host("sub/b.bak") + '\n'}, // drive form: the host path
+        // Overlapping folders are walked once, under the outer one's spelling.
+        {{"sub", ".", "./sub"}, "./a.tmp\n./sub/b.bak\n"},
+    };
+    for (const auto &c : cases) {
+        const CliResult r = runAs(inTree, c.args);
+        EXPECT_EQ(r.code, 0) << c.args.join(' ').toStdString() << ": " << r.err.constData();
+        EXPECT_EQ(r.out.toStdString(), c.out.toStdString()) << c.args.join(' ').toStdString();
+    }
+    const CliResult json = runAs(inTree, {"--json", "sub", "."});
+    const QList<QJsonObject> lines = jsonLines(json.out);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1]["path"].toString(), "./sub/b.bak");
+    EXPECT_EQ(lines[1]["host_path"].toString(), tree() + "/sub/b.bak");
+    EXPECT_EQ(lines[1]["windows_path"].toString(), "C:\\sub\\b.bak");
+    EXPECT_EQ(lines[2]["summary"].toObject()["folders"].toInt(), 2) << "each folder once";
+}
+
+TEST_F(CliRun, noSettingsRunsOnTheBuiltInDefaults)
+{
+    storeSettings("\"FilesToFind\"=\"*.xyz\"\r\n\"IgnoreZeroLengthFiles\"=\"0\"\r\n");
+    file("a.xyz");
+    file("b.tmp");
+    file("empty.tmp", "");
+    EXPECT_EQ(run({"-0", tree()}).out, host("a.xyz") + '\0');
+    EXPECT_EQ(run({"-0", "--no-settings", tree()}).out, host("b.tmp") + '\0');
+    // Not even read: a broken hive does not stop it.
+    storeSettings("\"IgnoreHiddenFiles\"=dword:00000001\r\n");
+    EXPECT_EQ(run({"-0", "--no-settings", tree()}).code, 0);
+}
+
+// Each cause of each exit status, through the real program.
+TEST_F(CliRun, exitStatuses)
+{
+    file("a.tmp");
+    file("locked/in.tmp");
+    file("ro/r.tmp");
+    ::chmod(host("ro/r.tmp").constData(), 0444);
+    const QByteArray locked = host("locked");
+    const struct
+    {
+        const char *cause;
+        How how;
+        QStringList args;
+        int code;
+        QByteArray message; // on stderr
+    } cases[] = {
+        {"found", {}, {tree()}, 0, {}},
+        {"nothing found", {}, {"--patterns", "*.none", tree()}, 0, {}},
+        {"a file not deleted", {}, {"--purge", "-y", "--read-only", tree() + "/ro"}, 1,
+         "could not delete"},
+        {"an unreadable folder", unprivileged(), {"-q", tree()}, 1,
+         "purlox98-cli: cannot read '" + locked + "': Permission denied"},
+        {"an unreadable folder, one thread", unprivileged(), {"-qj1", tree()}, 1,
+         "purlox98-cli: cannot read '" + locked + "': Permission denied"},
+        {"an unreadable root", unprivileged(), {"--path", tree() + "/locked"}, 1,
+         "purlox98-cli: cannot read '" + locked + "': Permission denied"},
+        {"a full disk", writingTo("/dev/full"), {tree()}, 1, "No space left on device"},
+        {"an unknown option", {}, {"--frobnicate"}, 2, "--frobnicate"},
+        {"a deletion without a folder", {}, {"--trash", "-y"}, 2, "--all-drives"},
+        {"a deletion without --yes off a terminal", {}, {"--purge", tree()}, 2, "--yes"},
+        {"a missing folder", {}, {tree() + "/missing"}, 2, "missing"},
+    };
+    ::chmod(locked.constData(), 0);
+    for (const auto &c : cases) {
+        const CliResult r = runAs(c.how, c.args);
+        EXPECT_EQ(r.code, c.code) << c.cause << ": " << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.message)) << c.cause << ": " << r.err.constData();
+    }
+    ::chmod(locked.constData(), 0755);
+    EXPECT_TRUE(exists("a.tmp"));
+    EXPECT_TRUE(exists("locked/in.tmp"));
+}
+
+// Ctrl+C at the question ends the run as an interrupt, deleting nothing.
+TEST_F(CliRun, interruptAtTheQuestionIs130)
+{
+    file("a.tmp");
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setStandardInputFile(QString::fromLocal8Bit(::ttyname(slave)));
+    p.start(QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli"), {"--purge", tree()});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("[y/N]") && p.waitForReadyRead(10000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("[y/N]")) << err.constData();
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    ::close(master);
+    ::close(slave);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130);
+    EXPECT_TRUE(exists("a.tmp"));
+}
+
+// The systemd example that ships with the tool does what it says: the old
+// temporary files of Downloads go to the trash, the rest stays.
+TEST_F(CliRun, theSystemdExampleRuns)
+{
+    QFile unit(QStringLiteral(PURLOX_SOURCE_DIR "/docs/systemd/purlox98-cli-downloads.service"));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    QString command;
+    for (const QByteArray &line : unit.readAll().split('\n')) {
+        if (line.startsWith("ExecStart="))
+            command = QString::fromUtf8(line.mid(10));
+    }
+    QStringList args = command.split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.value(0), "/usr/bin/purlox98-cli");
+    args.removeFirst();
+    args.replaceInStrings("%h", tree()); // the unit's home folder
+    file("Downloads/old.tmp");
+    file("Downloads/new.tmp");
+    file("Downloads/old.pdf");
+    const qint64 old = QDateTime::currentSecsSinceEpoch() - 31 * 86400;
+    const utimbuf times{old, old};
+    ::utime(host("Downloads/old.tmp").constData(), &times);
+    ::utime(host("Downloads/old.pdf").constData(), &times);
+    storeSettings("\"FilesToFind\"=\"*.*\"\r\n"); // ignored: the unit runs on the defaults
+    const CliResult r = run(args);
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_FALSE(exists("Downloads/old.tmp"));
+    EXPECT_TRUE(exists("Downloads/new.tmp"));
+    EXPECT_TRUE(exists("Downloads/old.pdf"));
+    EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files), QStringList{"old.tmp"});
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -90,13 +91,21 @@ protected:
                 p.readAllStandardOutput(), p.readAllStandardError()};
     }
 
-    // The files a --null listing names, relative to drive C:.
-    QSet<QString> listed(const QByteArray &out) const
+    // The files a --null listing names, relative to drive C:. The tool spells
+    // them as the root was given (relative to the working folder, through a
+    // link); the files may be gone, so only their folders are resolved.
+    QSet<QString> listed(const QByteArray &out, const QString &workingDir = {}) const
     {
+        const QDir from(workingDir.isEmpty() ? tree() : workingDir);
+        const QString base = QFileInfo(tree()).canonicalFilePath();
         QSet<QString> names;
-        for (const QByteArray &item : out.split('\0'))
-            if (!item.isEmpty())
-                names << QDir(tree()).relativeFilePath(QFile::decodeName(item));
+        for (const QByteArray &item : out.split('\0')) {
+            if (item.isEmpty())
+                continue;
+            const QFileInfo spelt(from.absoluteFilePath(QFile::decodeName(item)));
+            const QString folder = QFileInfo(spelt.path()).canonicalFilePath();
+            names << QDir(base).relativeFilePath(folder + '/' + spelt.fileName());
+        }
         return names;
     }
 
@@ -138,7 +147,7 @@ TEST_F(CliNames, IgnoreItemsProtectByAnySpelling)
         EXPECT_EQ(r.code, 0) << what << r.err.constData();
         for (const QString &rel : cleanable)
             EXPECT_EQ(exists(rel), c.kept.contains(rel)) << what << ": " << rel.toStdString();
-        EXPECT_EQ(listed(r.out), cleanable - c.kept) << what;
+        EXPECT_EQ(listed(r.out, onC(c.workingDir)), cleanable - c.kept) << what;
         EXPECT_TRUE(exists("p/keep.txt")) << what;
         EXPECT_FALSE(r.err.contains("names nothing")) << what << r.err.constData();
     }

@@ -1,5 +1,6 @@
 #include "walktree_helper.h"
 
+#include "platform/driveicon.h"
 #include "platform/driveinfo.h"
 #include "platform/drivemap.h"
 
