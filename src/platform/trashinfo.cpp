@@ -35,3 +35,33 @@ std::optional<TrashInfo> TrashInfo::read(const QByteArray &infoFile)
         return std::nullopt;
     return parse(file.read(64 * 1024));
 }
+
+QByteArray TrashInfo::encodePath(const QByteArray &path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(path.size() + path.size() / 4);
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool keep = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                          (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' ||
+                          b == '~' || b == '/';
+        if (keep) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
+QByteArray TrashInfo::format(const QByteArray &path, std::time_t when)
+{
+    struct tm local;
+    char date[32] = "";
+    if (::localtime_r(&when, &local))
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return "[Trash Info]\nPath=" + encodePath(path) + "\nDeletionDate=" + date + '\n';
+}

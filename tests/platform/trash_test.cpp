@@ -1,7 +1,7 @@
 // Moving files into the freedesktop.org trash. HOME and XDG_DATA_HOME point
-// into a temporary folder for the whole program (GLib reads them once), and
-// every test works in a folder of its own under the same home, so the files
-// and the home trash share a file system.
+// into a temporary folder for the whole program, and every test works in a
+// folder of its own under the same home, so the files and the home trash
+// share a file system.
 #include "platform/filedelete.h"
 #include "platform/safeunlink.h"
 #include "platform/trash.h"
@@ -9,6 +9,7 @@
 
 #include "trashhome_helper.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
@@ -225,61 +226,74 @@ TEST_F(TrashTest, changedEntriesAreNotTrashed)
 
 namespace {
 
-// Swaps the listed file for another one of the same name in the instant
-// between the identity check and GIO's move.
+// Plays the other side of a race: once right before the move (the
+// .trashinfo is written) and once right after it.
 class RacingTrash : public Trash
 {
 public:
-    explicit RacingTrash(const TrashTest &test) : m_test(test) {}
+    explicit RacingTrash(std::function<void()> beforeMove, std::function<void()> afterMove = {})
+        : m_before(std::move(beforeMove)), m_after(std::move(afterMove))
+    {
+    }
 
 protected:
-    QString trashPath(const QByteArray &hostPath) override
+    void reached(Moment moment, const SafeParent &) override
     {
-        ::rename(hostPath.constData(), m_test.path("listed-moved-away").constData());
-        m_test.write("t", "stranger");
-        return Trash::trashPath(hostPath);
+        std::function<void()> &act = moment == Moment::InfoWritten ? m_before : m_after;
+        if (act)
+            std::exchange(act, nullptr)();
     }
 
 private:
-    const TrashTest &m_test;
+    std::function<void()> m_before;
+    std::function<void()> m_after;
 };
 
 } // namespace
 
 TEST_F(TrashTest, strangerTrashedInARaceIsMovedBack)
 {
-    write("primer");
-    Trash().moveToTrash(identity("primer")); // the trash exists and can be watched
     write("t", "listed");
-    RacingTrash trash(*this);
+    RacingTrash trash([this] {
+        ::rename(path("t").constData(), path("listed-moved-away").constData());
+        write("t", "stranger");
+    });
     const DeleteOutcome out = trash.moveToTrash(identity("t"));
     EXPECT_EQ(out.status, DeleteOutcome::Failed);
     EXPECT_EQ(read(path("t")), "stranger");
     EXPECT_EQ(read(path("listed-moved-away")), "listed");
-    EXPECT_TRUE(trashedFrom(path("t")).isEmpty());
+    EXPECT_TRUE(trashedFrom(path("t")).isEmpty()) << "its .trashinfo went with it";
 }
 
-namespace {
-
-// The listed file is removed by someone else just before GIO is called.
-class VanishingTrash : public Trash
+// The stranger is in the trash and its name has been taken again: it stays
+// there, with a .trashinfo that tells where it came from, and the report
+// says where it is.
+TEST_F(TrashTest, strangerWhoseNameIsTakenStaysInTheTrashAndIsNamed)
 {
-protected:
-    QString trashPath(const QByteArray &hostPath) override
-    {
-        ::unlink(hostPath.constData());
-        return Trash::trashPath(hostPath);
-    }
-};
-
-} // namespace
+    write("t", "listed");
+    RacingTrash trash(
+        [this] {
+            ::rename(path("t").constData(), path("listed-moved-away").constData());
+            write("t", "stranger");
+        },
+        [this] { write("t", "third"); });
+    const DeleteOutcome out = trash.moveToTrash(identity("t"));
+    EXPECT_EQ(out.status, DeleteOutcome::Failed);
+    EXPECT_EQ(read(path("t")), "third");
+    EXPECT_EQ(read(path("listed-moved-away")), "listed");
+    const QList<QByteArray> names = trashedFrom(path("t"));
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(read(trashed(names[0])), "stranger");
+    EXPECT_TRUE(out.reason.contains(QFile::decodeName(trashed(names[0]))))
+        << out.reason.toStdString();
+}
 
 TEST_F(TrashTest, fileThatVanishesBeforeTheMoveIsGone)
 {
     write("t", "listed");
-    VanishingTrash trash;
+    RacingTrash trash([this] { ::unlink(path("t").constData()); });
     EXPECT_EQ(trash.moveToTrash(identity("t")).status, DeleteOutcome::Gone);
-    EXPECT_TRUE(trashedFrom(path("t")).isEmpty());
+    EXPECT_TRUE(trashedFrom(path("t")).isEmpty()) << "its .trashinfo is removed again";
 }
 
 TEST_F(TrashTest, unusableTrashLeavesFilesInPlace)
@@ -333,42 +347,10 @@ TEST_F(TrashTest, trashCliListsAndRestores)
     EXPECT_EQ(read(path("restore me.tmp")), "back") << restore.readAllStandardOutput().constData();
 }
 
-// A file system the trash cannot be used on (GIO refuses system mounts such
-// as /dev/shm): the file stays and the reason is GIO's.
-TEST_F(TrashTest, fileWhereNoTrashCanBeMadeStays)
-{
-    struct stat shm, home;
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(m_root.constData(), &home) != 0 ||
-        shm.st_dev == home.st_dev || ::access("/dev/shm", W_OK) != 0)
-        GTEST_SKIP() << "no separate writable /dev/shm";
-    QTemporaryDir dir("/dev/shm/purlox-trash-XXXXXX");
-    ASSERT_TRUE(dir.isValid());
-    const QByteArray file = QFile::encodeName(dir.filePath("f.tmp"));
-    {
-        QFile f(QFile::decodeName(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("stays");
-    }
-    const bool hadTrash = exists("/dev/shm/.Trash-" + QByteArray::number(::getuid()));
-    Trash trash;
-    const DeleteOutcome out = trash.moveToTrash(*FileIdentity::ofPath(file));
-    if (out.status == DeleteOutcome::Deleted) {
-        // This GLib does trash there: then the file must be in that trash.
-        EXPECT_FALSE(exists(file));
-        if (!hadTrash)
-            QDir(QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid())).removeRecursively();
-        GTEST_SKIP() << "GIO trashes on /dev/shm here";
-    }
-    EXPECT_EQ(out.status, DeleteOutcome::Failed);
-    EXPECT_FALSE(out.reason.isEmpty());
-    EXPECT_EQ(read(file), "stays");
-}
-
 // Files on another file system than the home go to that volume's own trash
-// ($topdir/.Trash-$uid, Path relative to the volume's top). GIO refuses
-// tmpfs, so the volume is a small ext2 image, loop-mounted in a private mount
-// namespace: the test runs itself again inside one, where PURLOX_TEST_VOLUME
-// names the mounted folder.
+// ($topdir/.Trash-$uid, Path relative to the volume's top). The volume is a
+// small ext4 image, loop-mounted in a private mount namespace: the test runs
+// itself again inside one, where PURLOX_TEST_VOLUME names the mounted folder.
 namespace {
 
 QByteArray testVolume()
@@ -377,7 +359,7 @@ QByteArray testVolume()
 }
 
 // Runs one test of this program inside a private mount namespace with an
-// ext2 image mounted at a fresh folder. Returns why it could not, if so.
+// ext4 image mounted at a fresh folder. Returns why it could not, if so.
 QString runOnVolume(const char *testName, QByteArray *output)
 {
     if (::getuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty() ||
@@ -388,11 +370,11 @@ QString runOnVolume(const char *testName, QByteArray *output)
     const QString mountPoint = dir.filePath("volume");
     QDir().mkpath(mountPoint);
     QFile img(image);
-    if (!img.open(QIODevice::WriteOnly) || !img.resize(8 * 1024 * 1024))
+    if (!img.open(QIODevice::WriteOnly) || !img.resize(32 * 1024 * 1024))
         return QStringLiteral("cannot make the image");
     img.close();
     if (QProcess::execute(QStandardPaths::findExecutable("mke2fs", {"/usr/sbin", "/sbin"}),
-                          {"-q", "-F", image}) != 0)
+                          {"-q", "-F", "-t", "ext4", image}) != 0)
         return QStringLiteral("mke2fs failed");
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -471,3 +453,119 @@ TEST_F(TrashTest, fileOnAVolumeWithoutUsableTrashStays)
     EXPECT_EQ(read(file), "stays");
     EXPECT_EQ(result.failureLines(targets).size(), 1);
 }
+
+// Which trash of a volume takes a file, and which are refused because they
+// were planted (a link, a folder of someone else, one others can enter).
+struct VolumeTrashCase
+{
+    const char *name;
+    void (*setUp)(const QByteArray &volume, const QByteArray &uid);
+    const char *lands; // trash folder below the volume's top; nullptr: the file stays
+};
+
+void PrintTo(const VolumeTrashCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class VolumeTrash : public TrashTest, public ::testing::WithParamInterface<VolumeTrashCase>
+{
+};
+
+namespace {
+
+constexpr uid_t kStranger = 54321;
+
+void makeDir(const QByteArray &path, mode_t mode, uid_t owner = ::getuid())
+{
+    ASSERT_EQ(::mkdir(path.constData(), mode), 0) << path.constData();
+    ASSERT_EQ(::chmod(path.constData(), mode), 0);
+    ASSERT_EQ(::chown(path.constData(), owner, owner), 0);
+}
+
+} // namespace
+
+TEST_P(VolumeTrash, onlyATrashOfTheUsersOwnIsUsed)
+{
+    if (testVolume().isEmpty())
+        return runAgainOnVolume();
+    const QByteArray volume = testVolume();
+    const QByteArray uid = QByteArray::number(::getuid());
+    ASSERT_EQ(::mkdir(volume + "/elsewhere", 0700), 0);
+    GetParam().setUp(volume, uid);
+    const QByteArray file = volume + "/f.tmp";
+    QFile f(QFile::decodeName(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("data");
+    f.close();
+
+    FileDeleter deleter(FileDeleter::MoveToTrash);
+    const QList<FileIdentity> targets{*FileIdentity::ofPath(file)};
+    const DeleteBatchResult result = deleter.run(targets);
+    EXPECT_TRUE(QDir(QFile::decodeName(volume + "/elsewhere")).isEmpty())
+        << "nothing is made through a planted link";
+    if (!GetParam().lands) {
+        EXPECT_EQ(result.failed, 1);
+        EXPECT_EQ(read(file), "data");
+        EXPECT_EQ(result.failureLines(targets).size(), 1);
+        return;
+    }
+    ASSERT_EQ(result.deleted, 1) << result.failureLines(targets).join('\n').toStdString();
+    const QByteArray trash = volume + '/' + QByteArray(GetParam().lands).replace("$uid", uid);
+    EXPECT_EQ(read(trash + "/files/f.tmp"), "data");
+    const auto info = TrashInfo::read(trash + "/info/f.tmp.trashinfo");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->path, "f.tmp");
+    struct stat st;
+    ASSERT_EQ(::stat(trash.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, VolumeTrash,
+    ::testing::Values(
+        VolumeTrashCase{"none", [](const QByteArray &, const QByteArray &) {}, ".Trash-$uid"},
+        VolumeTrashCase{"sharedSticky",
+                        [](const QByteArray &v, const QByteArray &) {
+                            makeDir(v + "/.Trash", 01777, 0);
+                        },
+                        ".Trash/$uid"},
+        VolumeTrashCase{"sharedNotSticky",
+                        [](const QByteArray &v, const QByteArray &) {
+                            makeDir(v + "/.Trash", 0777, 0);
+                        },
+                        ".Trash-$uid"},
+        VolumeTrashCase{"sharedIsALink",
+                        [](const QByteArray &v, const QByteArray &) {
+                            ::chmod((v + "/elsewhere").constData(), 01777);
+                            ::symlink("elsewhere", (v + "/.Trash").constData());
+                        },
+                        ".Trash-$uid"},
+        VolumeTrashCase{"sharedHoldsAStrangersFolder",
+                        [](const QByteArray &v, const QByteArray &uid) {
+                            makeDir(v + "/.Trash", 01777, 0);
+                            makeDir(v + "/.Trash/" + uid, 0700, kStranger);
+                        },
+                        ".Trash-$uid"},
+        VolumeTrashCase{"ownIsALink",
+                        [](const QByteArray &v, const QByteArray &uid) {
+                            ::symlink("elsewhere", (v + "/.Trash-" + uid).constData());
+                        },
+                        nullptr},
+        VolumeTrashCase{"ownIsAStrangersFolder",
+                        [](const QByteArray &v, const QByteArray &uid) {
+                            makeDir(v + "/.Trash-" + uid, 0700, kStranger);
+                        },
+                        nullptr},
+        VolumeTrashCase{"ownIsOpenToOthers",
+                        [](const QByteArray &v, const QByteArray &uid) {
+                            makeDir(v + "/.Trash-" + uid, 0777);
+                        },
+                        nullptr},
+        VolumeTrashCase{"filesIsALink",
+                        [](const QByteArray &v, const QByteArray &uid) {
+                            makeDir(v + "/.Trash-" + uid, 0700);
+                            ::symlink("../elsewhere", (v + "/.Trash-" + uid + "/files").constData());
+                        },
+                        nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
