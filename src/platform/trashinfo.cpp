@@ -1,6 +1,7 @@
 #include "platform/trashinfo.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 
 std::optional<TrashInfo> TrashInfo::parse(const QByteArray &text)
 {
@@ -30,10 +31,17 @@ std::optional<TrashInfo> TrashInfo::parse(const QByteArray &text)
 
 std::optional<TrashInfo> TrashInfo::read(const QByteArray &infoFile)
 {
-    QFile file(QFile::decodeName(infoFile));
-    if (!file.open(QIODevice::ReadOnly))
+    // By bytes: a trashed name need not be UTF-8, and QFile's names are text.
+    const int fd = ::open(infoFile.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    return parse(file.read(64 * 1024));
+    QByteArray text(64 * 1024, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, text.data(), size_t(text.size()));
+    ::close(fd);
+    if (n < 0)
+        return std::nullopt;
+    text.truncate(n);
+    return parse(text);
 }
 
 QByteArray TrashInfo::encodePath(const QByteArray &path)

@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,11 +42,13 @@ public:
     static QByteArray trashDir() { return Trash::homeTrashDir(); }
     static QByteArray trashed(const QByteArray &name) { return trashDir() + "/files/" + name; }
 
+    // By bytes, through POSIX calls: QFile's names are text, and a name that
+    // is not UTF-8 would not survive it.
     void write(const QByteArray &rel, const QByteArray &data = "x") const
     {
-        QFile f(QFile::decodeName(path(rel)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
+        UniqueFd fd(::open(path(rel).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_TRUE(fd.valid()) << rel.constData();
+        ASSERT_EQ(::write(fd.get(), data.constData(), size_t(data.size())), data.size());
     }
     static bool exists(const QByteArray &p)
     {
@@ -52,8 +57,10 @@ public:
     }
     static QByteArray read(const QByteArray &p)
     {
-        QFile f(QFile::decodeName(p));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        UniqueFd fd(::open(p.constData(), O_RDONLY | O_CLOEXEC));
+        QByteArray data(64 * 1024, Qt::Uninitialized);
+        const ssize_t n = fd.valid() ? ::read(fd.get(), data.data(), size_t(data.size())) : -1;
+        return n >= 0 ? data.first(n) : QByteArray();
     }
     FileIdentity identity(const QByteArray &rel) const
     {
@@ -61,17 +68,23 @@ public:
         EXPECT_TRUE(id.has_value()) << rel.constData();
         return id.value_or(FileIdentity{path(rel)});
     }
-    // Names in the trash whose .trashinfo says they came from the given path.
+    // Names in the trash whose .trashinfo says they came from the given path
+    // (read as bytes: a name that is not UTF-8 would not survive QDir).
     static QList<QByteArray> trashedFrom(const QByteArray &original)
     {
         QList<QByteArray> names;
-        const QDir info(QFile::decodeName(trashDir() + "/info"));
-        for (const QString &entry : info.entryList({"*.trashinfo"}, QDir::Files | QDir::Hidden)) {
-            const QByteArray file = QFile::encodeName(info.filePath(entry));
-            const auto parsed = TrashInfo::read(file);
+        const QByteArray infoDir = trashDir() + "/info";
+        DIR *dir = ::opendir(infoDir.constData());
+        while (const dirent *e = dir ? ::readdir(dir) : nullptr) {
+            const QByteArray entry(e->d_name);
+            if (!entry.endsWith(".trashinfo"))
+                continue;
+            const auto parsed = TrashInfo::read(infoDir + '/' + entry);
             if (parsed && parsed->path == original)
-                names << QFile::encodeName(entry.chopped(10));
+                names << entry.chopped(10);
         }
+        if (dir)
+            ::closedir(dir);
         return names;
     }
 
@@ -569,3 +582,199 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Names that are hard to trash (too long to carry ".trashinfo", not UTF-8,
+// deeper than one path may be) come back under their whole original names
+// with the desktop's own restore tools.
+namespace {
+
+enum class Restorer
+{
+    TrashCli,
+    Gio
+};
+
+struct HardName
+{
+    const char *name;
+    // Makes the file below the folder; returns its path.
+    QByteArray (*make)(const QByteArray &folder);
+    // Whether each tool can put it back. Where it cannot, for reasons of its
+    // own, it must still list the entry with where it came from.
+    bool trashCliRestores;
+    bool gioRestores;
+};
+
+void PrintTo(const HardName &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+bool writeAt(int dirFd, const QByteArray &name, const QByteArray &data)
+{
+    UniqueFd fd(::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    return fd.valid() && ::write(fd.get(), data.constData(), size_t(data.size())) == data.size();
+}
+
+QByteArray makeInFolder(const QByteArray &folder, const QByteArray &name)
+{
+    UniqueFd dir(::open(folder.constData(), O_PATH | O_DIRECTORY));
+    return writeAt(dir.get(), name, "hard name") ? folder + '/' + name : QByteArray();
+}
+
+// Forty folders below the depth where the path passes PATH_MAX.
+QByteArray makeDeep(const QByteArray &folder)
+{
+    UniqueFd dir(::open(folder.constData(), O_PATH | O_DIRECTORY));
+    QByteArray path = folder;
+    int levelsPast = 0;
+    for (int i = 0; levelsPast < 40 && dir.valid(); ++i) {
+        const QByteArray part = "level" + QByteArray::number(i).rightJustified(5, '0');
+        ::mkdirat(dir.get(), part.constData(), 0755);
+        dir.reset(::openat(dir.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW));
+        path += '/' + part;
+        if (path.size() > PATH_MAX)
+            ++levelsPast;
+    }
+    return dir.valid() && writeAt(dir.get(), "deep.tmp", "hard name") ? path + "/deep.tmp"
+                                                                      : QByteArray();
+}
+
+// Reads a file of any depth, folder by folder.
+QByteArray readByParts(const QByteArray &path)
+{
+    DeleteOutcome failure;
+    const auto parent = SafeParent::open(path, &failure);
+    if (!parent)
+        return "<no folder>";
+    UniqueFd fd(::openat(parent->fd(), parent->leaf().constData(), O_RDONLY | O_CLOEXEC));
+    char buffer[64];
+    const ssize_t n = fd.valid() ? ::read(fd.get(), buffer, sizeof buffer) : -1;
+    return n >= 0 ? QByteArray(buffer, n) : QByteArray("<missing>");
+}
+
+bool gioTrashWorks()
+{
+    if (QStandardPaths::findExecutable("gio").isEmpty() ||
+        QStandardPaths::findExecutable("dbus-run-session").isEmpty())
+        return false;
+    QProcess p;
+    p.start("dbus-run-session", {"--", "gio", "trash", "--list"});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+class HardNames : public TrashTest,
+                  public ::testing::WithParamInterface<std::tuple<HardName, Restorer>>
+{
+};
+
+TEST_P(HardNames, comeBackWithTheDesktopsRestore)
+{
+    const auto [hard, restorer] = GetParam();
+    if (restorer == Restorer::TrashCli && QStandardPaths::findExecutable("trash-restore").isEmpty())
+        GTEST_SKIP() << "trash-cli is not installed";
+    if (restorer == Restorer::Gio && !gioTrashWorks())
+        GTEST_SKIP() << "gio trash with its trash: location (gvfs, a session bus) is not here";
+    const QByteArray file = hard.make(m_root);
+    ASSERT_FALSE(file.isEmpty());
+    const auto id = FileIdentity::ofPath(file);
+    ASSERT_TRUE(id.has_value());
+    FileDeleter deleter(FileDeleter::MoveToTrash);
+    const DeleteBatchResult result = deleter.run({*id});
+    ASSERT_EQ(result.deleted, 1) << result.failureLines({*id}).join('\n').toStdString();
+    EXPECT_EQ(readByParts(file), "<missing>");
+    const QList<QByteArray> names = trashedFrom(file);
+    ASSERT_EQ(names.size(), 1) << "Path= holds the whole original path";
+    EXPECT_LE(names[0].size() + 10, NAME_MAX);
+
+    const bool restores = restorer == Restorer::TrashCli ? hard.trashCliRestores : hard.gioRestores;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setWorkingDirectory(QFile::decodeName(m_root));
+    if (!restores) {
+        if (restorer == Restorer::TrashCli)
+            p.start("trash-list", {});
+        else
+            p.start("dbus-run-session", {"--", "gio", "trash", "--list"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.readAll().contains(m_root + '/')) << "the tool lists the entry";
+        return;
+    }
+    if (restorer == Restorer::TrashCli) {
+        // Lists what was trashed from below the working folder: this one file.
+        p.start("trash-restore", {});
+        p.write("0\n");
+        p.closeWriteChannel();
+    } else {
+        const QByteArray uri = "trash:///" + names[0].toPercentEncoding();
+        p.start("dbus-run-session", {"--", "gio", "trash", "--restore", QString::fromLatin1(uri)});
+    }
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(readByParts(file), "hard name") << p.readAll().right(2000).constData();
+    EXPECT_TRUE(trashedFrom(file).isEmpty());
+}
+
+// What the tools cannot do: a path longer than PATH_MAX cannot be handed to
+// rename(2) in one piece, trash-cli 0.17 decodes Path= as UTF-8 (a byte that
+// is not becomes U+FFFD), and gio 2.74 restores its own entries of such a
+// name under the text "\xff" and fails on names with multi-byte letters once
+// they pass about 40 letters. That our entries say what its own say is
+// checked below.
+INSTANTIATE_TEST_SUITE_P(
+    Restore, HardNames,
+    ::testing::Combine(
+        ::testing::Values(
+            HardName{"name250",
+                     [](const QByteArray &f) {
+                         return makeInFolder(f, QByteArray(246, 'n') + ".tmp");
+                     },
+                     true, true},
+            HardName{"name250Utf8",
+                     [](const QByteArray &f) {
+                         // 2-byte letters, so a cut at the limit would split one
+                         return makeInFolder(f, "x" + QByteArray("\xc3\xa9").repeated(122) +
+                                                    ".tmp");
+                     },
+                     true, false},
+            HardName{"notUtf8",
+                     [](const QByteArray &f) { return makeInFolder(f, "bad\xff\xfe name%.tmp"); },
+                     false, false},
+            HardName{"deeperThanPathMax", makeDeep, false, false}),
+        ::testing::Values(Restorer::TrashCli, Restorer::Gio)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Restorer::Gio ? "_gio" : "_trashCli");
+    });
+
+// The Path= line is the one gio writes for the same file, byte for byte.
+TEST_F(TrashTest, pathLineIsTheOneGioWrites)
+{
+    if (QStandardPaths::findExecutable("gio").isEmpty())
+        GTEST_SKIP() << "gio is not installed";
+    for (const QByteArray &name : {QByteArray("bad\xff\xfe name%.tmp"), QByteArray("\xc3\xa9t\xc3\xa9 #1+[x].tmp"),
+                                  QByteArray("a~b-c_d.e=f&g,h;i'j.tmp")}) {
+        QByteArray lines[2];
+        for (int round = 0; round < 2; ++round) {
+            write(name, "x");
+            if (round == 0) {
+                ASSERT_EQ(Trash().moveToTrash(identity(name)).status, DeleteOutcome::Deleted);
+            } else {
+                // The folder holds this one file; a glob hands gio its bytes.
+                ASSERT_EQ(QProcess::execute("sh", {"-c", "cd \"$1\" && gio trash ./*", "sh",
+                                                   QFile::decodeName(m_root)}),
+                          0);
+            }
+            const QList<QByteArray> names = trashedFrom(path(name));
+            ASSERT_EQ(names.size(), 1) << name.constData();
+            const QByteArray info = trashDir() + "/info/" + names[0] + ".trashinfo";
+            const QByteArray raw = read(info);
+            const qsizetype at = raw.indexOf("\nPath=");
+            lines[round] = raw.mid(at + 1, raw.indexOf('\n', at + 1) - at - 1);
+            ::unlink(info.constData());
+            ::unlink(trashed(names[0]).constData());
+        }
+        EXPECT_EQ(lines[0], lines[1]) << name.constData();
+    }
+}
