@@ -40,7 +40,6 @@ QList<FileIdentity> makeFiles(const QByteArray &root, int count)
                 files << *id;
         }
     }
-    ::sync(); // the writes of making the tree are not billed to the delete
     return files;
 }
 
