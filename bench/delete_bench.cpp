@@ -66,15 +66,17 @@ double measure(const char *label, FileDeleter::Method method, const QByteArray &
 
 // Runs a reference tool on a fresh tree; the tool gets every file (gio) or
 // the root (find) on its command line.
-double measureTool(const char *label, const QString &program, bool perFile,
-                   const QByteArray &root, int count, bool *ok)
+double measureTool(const char *label, const QString &program, bool perFile, const QByteArray &root,
+                   int count, bool *ok)
 {
     const QList<FileIdentity> files = makeFiles(root, count);
     QStringList args;
     if (program == QLatin1String("gio")) {
         args << "trash";
     } else {
-        args << QString::fromLocal8Bit(root) << "-type" << "f" << "-delete";
+        args << QString::fromLocal8Bit(root) << "-type"
+             << "f"
+             << "-delete";
     }
     if (perFile) {
         for (const FileIdentity &f : files)
@@ -105,9 +107,12 @@ int main(int argc, char **argv)
     bool ok = true;
     if (only == "compare") {
         const double gio = measureTool("gio trash", "gio", true, homePath + "/gio", count, &ok);
-        const double trash = measure("trash", FileDeleter::MoveToTrash, homePath + "/trash", count, &ok);
-        const double find = measureTool("find -delete", "find", false, homePath + "/find", count, &ok);
-        const double plain = measure("plain", FileDeleter::DeleteForGood, homePath + "/plain", count, &ok);
+        const double trash =
+            measure("trash", FileDeleter::MoveToTrash, homePath + "/trash", count, &ok);
+        const double find =
+            measureTool("find -delete", "find", false, homePath + "/find", count, &ok);
+        const double plain =
+            measure("plain", FileDeleter::DeleteForGood, homePath + "/plain", count, &ok);
         std::printf("trash / gio trash: %.2fx   plain / find -delete: %.2fx\n", trash / gio,
                     plain / find);
         return ok ? 0 : 1;

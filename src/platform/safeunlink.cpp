@@ -96,8 +96,8 @@ bool readOnly(const struct stat &st)
 // What was moved aside is not to be removed: it goes back under its name.
 DeleteOutcome putBack(const SafeParent &parent, const char *aside, const QString &reason)
 {
-    if (::renameat2(parent.fd(), aside, parent.fd(), parent.leaf().constData(),
-                    RENAME_NOREPLACE) != 0) {
+    if (::renameat2(parent.fd(), aside, parent.fd(), parent.leaf().constData(), RENAME_NOREPLACE) !=
+        0) {
         return DeleteOutcome::failed(reason + QStringLiteral(" (kept as ") +
                                      QString::fromLocal8Bit(aside) + QLatin1Char(')'));
     }
@@ -217,7 +217,8 @@ const SafeParent *ParentCache::open(const QByteArray &hostPath, DeleteOutcome *f
     const qsizetype slash = hostPath.lastIndexOf('/');
     const QByteArray leaf = slash >= 0 ? hostPath.mid(slash + 1) : QByteArray();
     const bool sameFolder = m_parent && slash >= 0 && leaf != "." && leaf != ".." &&
-                            !leaf.isEmpty() && QByteArrayView(hostPath).first(slash) == m_folderText;
+                            !leaf.isEmpty() &&
+                            QByteArrayView(hostPath).first(slash) == m_folderText;
     if (sameFolder) {
         m_parent->m_leaf = leaf;
         return &*m_parent;

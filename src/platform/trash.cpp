@@ -130,7 +130,8 @@ QByteArray entryName(const QByteArray &leaf, quint64 number)
     if (number <= 1 && leaf.size() <= kMaxEntry)
         return leaf;
     const qsizetype dot = leaf.lastIndexOf('.');
-    const qsizetype extLength = dot > 0 && leaf.size() - dot <= kMaxExtension ? leaf.size() - dot : 0;
+    const qsizetype extLength =
+        dot > 0 && leaf.size() - dot <= kMaxExtension ? leaf.size() - dot : 0;
     QByteArray stem = leaf.first(leaf.size() - extLength);
     const QByteArray suffix = '_' + QByteArray::number(number);
     const qsizetype room = kMaxEntry - suffix.size() - extLength;
@@ -323,8 +324,8 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
     if (!can->realPath.isEmpty() && original.startsWith(can->realPath + '/'))
         return DeleteOutcome::failed(alreadyInTrash());
     const QByteArray recorded = can->top.isEmpty() ? original
-                                : can->top == "/" ? original.mid(1)
-                                                  : original.mid(can->top.size() + 1);
+                                : can->top == "/"  ? original.mid(1)
+                                                   : original.mid(can->top.size() + 1);
     const QByteArray infoText = TrashInfo::format(recorded, std::time(nullptr));
 
     quint64 number = std::max<quint64>(can->next.value(leaf), 1);

@@ -52,8 +52,8 @@ QByteArray TrashInfo::encodePath(const QByteArray &path)
     for (const char c : path) {
         const auto b = static_cast<unsigned char>(c);
         const bool keep = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
-                          (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' ||
-                          b == '~' || b == '/';
+                          (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' || b == '~' ||
+                          b == '/';
         if (keep) {
             out += c;
         } else {

@@ -9,6 +9,9 @@
 
 #include "trashhome_helper.h"
 
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <QDateTime>
@@ -17,9 +20,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <climits>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +37,8 @@ public:
         m_root = newTrashTestFolder("work");
         ASSERT_FALSE(m_root.isEmpty());
     }
+    // rm reaches any depth, which QTemporaryDir's clean-up does not.
+    void TearDown() override { QProcess::execute("rm", {"-rf", QFile::decodeName(m_root)}); }
 
     QByteArray path(const QByteArray &rel) const { return m_root + '/' + rel; }
     static QByteArray trashDir() { return Trash::homeTrashDir(); }
@@ -225,7 +227,7 @@ TEST_F(TrashTest, changedEntriesAreNotTrashed)
     EXPECT_EQ(read(path("dir/t")), "stranger");
 
     // The folder itself moves and a link takes its place: the same inode is
-    // reachable, but only through the link, which GIO would follow.
+    // reachable, but only through the link, which a path would follow.
     ::unlink(path("dir/t").constData());
     ::rename(path("moved").constData(), path("dir/t").constData());
     ::rename(path("dir").constData(), path("real").constData());
@@ -536,51 +538,53 @@ TEST_P(VolumeTrash, onlyATrashOfTheUsersOwnIsUsed)
 
 INSTANTIATE_TEST_SUITE_P(
     Planted, VolumeTrash,
-    ::testing::Values(
-        VolumeTrashCase{"none", [](const QByteArray &, const QByteArray &) {}, ".Trash-$uid"},
-        VolumeTrashCase{"sharedSticky",
-                        [](const QByteArray &v, const QByteArray &) {
-                            makeDir(v + "/.Trash", 01777, 0);
-                        },
-                        ".Trash/$uid"},
-        VolumeTrashCase{"sharedNotSticky",
-                        [](const QByteArray &v, const QByteArray &) {
-                            makeDir(v + "/.Trash", 0777, 0);
-                        },
-                        ".Trash-$uid"},
-        VolumeTrashCase{"sharedIsALink",
-                        [](const QByteArray &v, const QByteArray &) {
-                            ::chmod((v + "/elsewhere").constData(), 01777);
-                            ::symlink("elsewhere", (v + "/.Trash").constData());
-                        },
-                        ".Trash-$uid"},
-        VolumeTrashCase{"sharedHoldsAStrangersFolder",
-                        [](const QByteArray &v, const QByteArray &uid) {
-                            makeDir(v + "/.Trash", 01777, 0);
-                            makeDir(v + "/.Trash/" + uid, 0700, kStranger);
-                        },
-                        ".Trash-$uid"},
-        VolumeTrashCase{"ownIsALink",
-                        [](const QByteArray &v, const QByteArray &uid) {
-                            ::symlink("elsewhere", (v + "/.Trash-" + uid).constData());
-                        },
-                        nullptr},
-        VolumeTrashCase{"ownIsAStrangersFolder",
-                        [](const QByteArray &v, const QByteArray &uid) {
-                            makeDir(v + "/.Trash-" + uid, 0700, kStranger);
-                        },
-                        nullptr},
-        VolumeTrashCase{"ownIsOpenToOthers",
-                        [](const QByteArray &v, const QByteArray &uid) {
-                            makeDir(v + "/.Trash-" + uid, 0777);
-                        },
-                        nullptr},
-        VolumeTrashCase{"filesIsALink",
-                        [](const QByteArray &v, const QByteArray &uid) {
-                            makeDir(v + "/.Trash-" + uid, 0700);
-                            ::symlink("../elsewhere", (v + "/.Trash-" + uid + "/files").constData());
-                        },
-                        nullptr}),
+    ::testing::Values(VolumeTrashCase{"none", [](const QByteArray &, const QByteArray &) {},
+                                      ".Trash-$uid"},
+                      VolumeTrashCase{"sharedSticky",
+                                      [](const QByteArray &v, const QByteArray &) {
+                                          makeDir(v + "/.Trash", 01777, 0);
+                                      },
+                                      ".Trash/$uid"},
+                      VolumeTrashCase{"sharedNotSticky",
+                                      [](const QByteArray &v, const QByteArray &) {
+                                          makeDir(v + "/.Trash", 0777, 0);
+                                      },
+                                      ".Trash-$uid"},
+                      VolumeTrashCase{"sharedIsALink",
+                                      [](const QByteArray &v, const QByteArray &) {
+                                          ::chmod((v + "/elsewhere").constData(), 01777);
+                                          ::symlink("elsewhere", (v + "/.Trash").constData());
+                                      },
+                                      ".Trash-$uid"},
+                      VolumeTrashCase{"sharedHoldsAStrangersFolder",
+                                      [](const QByteArray &v, const QByteArray &uid) {
+                                          makeDir(v + "/.Trash", 01777, 0);
+                                          makeDir(v + "/.Trash/" + uid, 0700, kStranger);
+                                      },
+                                      ".Trash-$uid"},
+                      VolumeTrashCase{"ownIsALink",
+                                      [](const QByteArray &v, const QByteArray &uid) {
+                                          ::symlink("elsewhere",
+                                                    (v + "/.Trash-" + uid).constData());
+                                      },
+                                      nullptr},
+                      VolumeTrashCase{"ownIsAStrangersFolder",
+                                      [](const QByteArray &v, const QByteArray &uid) {
+                                          makeDir(v + "/.Trash-" + uid, 0700, kStranger);
+                                      },
+                                      nullptr},
+                      VolumeTrashCase{"ownIsOpenToOthers",
+                                      [](const QByteArray &v, const QByteArray &uid) {
+                                          makeDir(v + "/.Trash-" + uid, 0777);
+                                      },
+                                      nullptr},
+                      VolumeTrashCase{"filesIsALink",
+                                      [](const QByteArray &v, const QByteArray &uid) {
+                                          makeDir(v + "/.Trash-" + uid, 0700);
+                                          ::symlink("../elsewhere",
+                                                    (v + "/.Trash-" + uid + "/files").constData());
+                                      },
+                                      nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Names that are hard to trash (too long to carry ".trashinfo", not UTF-8,
@@ -700,6 +704,9 @@ TEST_P(HardNames, comeBackWithTheDesktopsRestore)
             p.start("dbus-run-session", {"--", "gio", "trash", "--list"});
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_TRUE(p.readAll().contains(m_root + '/')) << "the tool lists the entry";
+        // By bytes: the home's own clean-up cannot remove a name that is not UTF-8.
+        ::unlink(trashed(names[0]).constData());
+        ::unlink((trashDir() + "/info/" + names[0] + ".trashinfo").constData());
         return;
     }
     if (restorer == Restorer::TrashCli) {
@@ -725,23 +732,24 @@ TEST_P(HardNames, comeBackWithTheDesktopsRestore)
 INSTANTIATE_TEST_SUITE_P(
     Restore, HardNames,
     ::testing::Combine(
-        ::testing::Values(
-            HardName{"name250",
-                     [](const QByteArray &f) {
-                         return makeInFolder(f, QByteArray(246, 'n') + ".tmp");
-                     },
-                     true, true},
-            HardName{"name250Utf8",
-                     [](const QByteArray &f) {
-                         // 2-byte letters, so a cut at the limit would split one
-                         return makeInFolder(f, "x" + QByteArray("\xc3\xa9").repeated(122) +
-                                                    ".tmp");
-                     },
-                     true, false},
-            HardName{"notUtf8",
-                     [](const QByteArray &f) { return makeInFolder(f, "bad\xff\xfe name%.tmp"); },
-                     false, false},
-            HardName{"deeperThanPathMax", makeDeep, false, false}),
+        ::testing::Values(HardName{"name250",
+                                   [](const QByteArray &f) {
+                                       return makeInFolder(f, QByteArray(246, 'n') + ".tmp");
+                                   },
+                                   true, true},
+                          HardName{"name250Utf8",
+                                   [](const QByteArray &f) {
+                                       // 2-byte letters, so a cut at the limit would split one
+                                       return makeInFolder(
+                                           f, "x" + QByteArray("\xc3\xa9").repeated(122) + ".tmp");
+                                   },
+                                   true, false},
+                          HardName{"notUtf8",
+                                   [](const QByteArray &f) {
+                                       return makeInFolder(f, "bad\xff\xfe name%.tmp");
+                                   },
+                                   false, false},
+                          HardName{"deeperThanPathMax", makeDeep, false, false}),
         ::testing::Values(Restorer::TrashCli, Restorer::Gio)),
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name) +
@@ -753,8 +761,9 @@ TEST_F(TrashTest, pathLineIsTheOneGioWrites)
 {
     if (QStandardPaths::findExecutable("gio").isEmpty())
         GTEST_SKIP() << "gio is not installed";
-    for (const QByteArray &name : {QByteArray("bad\xff\xfe name%.tmp"), QByteArray("\xc3\xa9t\xc3\xa9 #1+[x].tmp"),
-                                  QByteArray("a~b-c_d.e=f&g,h;i'j.tmp")}) {
+    for (const QByteArray &name :
+         {QByteArray("bad\xff\xfe name%.tmp"), QByteArray("\xc3\xa9t\xc3\xa9 #1+[x].tmp"),
+          QByteArray("a~b-c_d.e=f&g,h;i'j.tmp")}) {
         QByteArray lines[2];
         for (int round = 0; round < 2; ++round) {
             write(name, "x");
@@ -777,4 +786,47 @@ TEST_F(TrashTest, pathLineIsTheOneGioWrites)
         }
         EXPECT_EQ(lines[0], lines[1]) << name.constData();
     }
+}
+
+// A trash that already holds many entries of one name: the new one takes a
+// free name (never one of theirs), and what is there is left as it was. An
+// entry of files/ whose .trashinfo is missing (a crash between the two) is
+// not overwritten either.
+TEST_F(TrashTest, clashesTakeAFreeNumberAndOverwriteNothing)
+{
+    write("primer");
+    ASSERT_EQ(Trash().moveToTrash(identity("primer")).status, DeleteOutcome::Deleted);
+    const QByteArray info = trashDir() + "/info/";
+    const QByteArray files = trashDir() + "/files/";
+    write("../clash-marker", "old");
+    QList<QByteArray> taken{"clash.tmp"};
+    for (int i = 2; i <= 1000; ++i)
+        taken << "clash_" + QByteArray::number(i) + ".tmp";
+    for (const QByteArray &name : taken)
+        ASSERT_EQ(
+            ::link(path("../clash-marker").constData(), (info + name + ".trashinfo").constData()),
+            0);
+    ASSERT_EQ(::link(path("../clash-marker").constData(), (files + "orphan.tmp").constData()), 0);
+
+    Trash trash;
+    write("clash.tmp", "new");
+    ASSERT_EQ(trash.moveToTrash(identity("clash.tmp")).status, DeleteOutcome::Deleted);
+    write("orphan.tmp", "new orphan");
+    ASSERT_EQ(trash.moveToTrash(identity("orphan.tmp")).status, DeleteOutcome::Deleted);
+
+    const QList<QByteArray> clash = trashedFrom(path("clash.tmp"));
+    ASSERT_EQ(clash.size(), 1);
+    EXPECT_FALSE(taken.contains(clash[0])) << clash[0].constData();
+    EXPECT_EQ(read(trashed(clash[0])), "new");
+    const QList<QByteArray> orphan = trashedFrom(path("orphan.tmp"));
+    ASSERT_EQ(orphan.size(), 1);
+    EXPECT_NE(orphan[0], "orphan.tmp");
+    EXPECT_EQ(read(trashed(orphan[0])), "new orphan");
+    EXPECT_EQ(read(files + "orphan.tmp"), "old");
+    EXPECT_FALSE(exists(info + "orphan.tmp.trashinfo")) << "no record for the orphan is made";
+    for (const QByteArray &name : taken)
+        ASSERT_EQ(read(info + name + ".trashinfo"), "old") << name.constData();
+    for (const QByteArray &name : taken)
+        ::unlink((info + name + ".trashinfo").constData());
+    ::unlink((files + "orphan.tmp").constData());
 }
