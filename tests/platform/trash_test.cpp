@@ -368,6 +368,16 @@ TEST_F(TrashTest, trashCliListsAndRestores)
 // itself again inside one, where PURLOX_TEST_VOLUME names the mounted folder.
 namespace {
 
+bool gioTrashWorks()
+{
+    if (QStandardPaths::findExecutable("gio").isEmpty() ||
+        QStandardPaths::findExecutable("dbus-run-session").isEmpty())
+        return false;
+    QProcess p;
+    p.start("dbus-run-session", {"--", "gio", "trash", "--list"});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 QByteArray testVolume()
 {
     return qgetenv("PURLOX_TEST_VOLUME");
@@ -445,6 +455,35 @@ TEST_F(TrashTest, fileOnAnotherVolumeGoesToThatVolumesTrash)
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->path, "sub/f.tmp");
     EXPECT_TRUE(trashedFrom(file).isEmpty()) << "nothing of it in the home trash";
+
+    // The desktop's tools find it there and put it back.
+    if (QStandardPaths::findExecutable("trash-restore").isEmpty())
+        return;
+    QProcess restore;
+    restore.setProcessChannelMode(QProcess::MergedChannels);
+    restore.setWorkingDirectory(QFile::decodeName(volume));
+    restore.start("trash-restore", {});
+    restore.write("0\n");
+    restore.closeWriteChannel();
+    ASSERT_TRUE(restore.waitForFinished(60000));
+    EXPECT_EQ(read(file), "on the volume") << restore.readAll().constData();
+    EXPECT_FALSE(exists(volumeTrash + "/info/f.tmp.trashinfo"));
+
+    if (!gioTrashWorks())
+        return;
+    ASSERT_EQ(trash.moveToTrash(*FileIdentity::ofPath(file)).status, DeleteOutcome::Deleted);
+    ASSERT_FALSE(exists(file));
+    QProcess gio;
+    gio.setProcessChannelMode(QProcess::SeparateChannels);
+    // gio names the volume's entries with a location of its own: take it from
+    // its list, by the original path.
+    gio.start("dbus-run-session",
+              {"--", "sh", "-c",
+               "uri=$(gio trash --list | awk -F '\\t' -v p=\"$1\" '$2 == p {print $1}') && "
+               "gio trash --restore \"$uri\"",
+               "sh", QFile::decodeName(file)});
+    ASSERT_TRUE(gio.waitForFinished(60000));
+    EXPECT_EQ(read(file), "on the volume") << gio.readAllStandardError().constData();
 }
 
 TEST_F(TrashTest, fileOnAVolumeWithoutUsableTrashStays)
@@ -655,16 +694,6 @@ QByteArray readByParts(const QByteArray &path)
     char buffer[64];
     const ssize_t n = fd.valid() ? ::read(fd.get(), buffer, sizeof buffer) : -1;
     return n >= 0 ? QByteArray(buffer, n) : QByteArray("<missing>");
-}
-
-bool gioTrashWorks()
-{
-    if (QStandardPaths::findExecutable("gio").isEmpty() ||
-        QStandardPaths::findExecutable("dbus-run-session").isEmpty())
-        return false;
-    QProcess p;
-    p.start("dbus-run-session", {"--", "gio", "trash", "--list"});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace
