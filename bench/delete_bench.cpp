@@ -1,6 +1,12 @@
-// Deletion throughput: 10,000 small files in one folder tree, removed by the
-// batch engine for good and then moved to a trash in a temporary home.
-// Prints files per second for each method.
+// Deletion throughput: small files in folders of 100, removed by the batch
+// engine for good and moved to a trash in a temporary home. Prints files per
+// second for each method.
+//
+//     delete_bench [count] [plain|trash|compare]
+//
+// "compare" also times the reference tools on fresh copies of the same tree
+// in the same run: `gio trash` against the trash, `find -type f -delete`
+// against the plain delete, and prints the ratios.
 #include "platform/filedelete.h"
 
 #include <cstdio>
@@ -8,6 +14,7 @@
 #include <fcntl.h>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,12 +23,13 @@ namespace {
 
 QList<FileIdentity> makeFiles(const QByteArray &root, int count)
 {
+    ::mkdir(root.constData(), 0755);
     QList<FileIdentity> files;
     files.reserve(count);
-    for (int d = 0; d < count / 100; ++d) {
+    for (int d = 0; d * 100 < count; ++d) {
         const QByteArray dir = root + "/d" + QByteArray::number(d);
         ::mkdir(dir.constData(), 0755);
-        for (int f = 0; f < 100; ++f) {
+        for (int f = 0; f < 100 && d * 100 + f < count; ++f) {
             const QByteArray path = dir + "/file" + QByteArray::number(f) + ".tmp";
             const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
             if (fd >= 0) {
@@ -35,7 +43,16 @@ QList<FileIdentity> makeFiles(const QByteArray &root, int count)
     return files;
 }
 
-bool measure(const char *label, FileDeleter::Method method, const QByteArray &root, int count)
+double report(const char *label, qsizetype files, double seconds, qsizetype failed)
+{
+    const double rate = files / seconds;
+    std::printf("%-13s %6lld files  %7.3f s  %9.0f files/s  (%lld failed)\n", label,
+                static_cast<long long>(files), seconds, rate, static_cast<long long>(failed));
+    return rate;
+}
+
+double measure(const char *label, FileDeleter::Method method, const QByteArray &root, int count,
+               bool *ok)
 {
     const QList<FileIdentity> files = makeFiles(root, count);
     FileDeleter deleter(method);
@@ -43,10 +60,36 @@ bool measure(const char *label, FileDeleter::Method method, const QByteArray &ro
     timer.start();
     const DeleteBatchResult result = deleter.run(files);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("%-6s %6lld files  %7.3f s  %9.0f files/s  (%lld failed)\n", label,
-                static_cast<long long>(files.size()), seconds, files.size() / seconds,
-                static_cast<long long>(result.failed));
-    return result.deleted == files.size();
+    *ok = *ok && result.deleted == files.size();
+    return report(label, files.size(), seconds, result.failed);
+}
+
+// Runs a reference tool on a fresh tree; the tool gets every file (gio) or
+// the root (find) on its command line.
+double measureTool(const char *label, const QString &program, bool perFile, const QByteArray &root,
+                   int count, bool *ok)
+{
+    const QList<FileIdentity> files = makeFiles(root, count);
+    QStringList args;
+    if (program == QLatin1String("gio")) {
+        args << "trash";
+    } else {
+        args << QString::fromLocal8Bit(root) << "-type"
+             << "f"
+             << "-delete";
+    }
+    if (perFile) {
+        for (const FileIdentity &f : files)
+            args << f.displayPath();
+    }
+    QProcess p;
+    QElapsedTimer timer;
+    timer.start();
+    p.start(program, args);
+    const bool ran = p.waitForFinished(-1) && p.exitCode() == 0;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *ok = *ok && ran;
+    return report(label, files.size(), seconds, ran ? 0 : files.size());
 }
 
 } // namespace
@@ -56,20 +99,27 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     QTemporaryDir home;
     const QByteArray homePath = home.path().toLocal8Bit();
-    // GLib reads these once, before the first trash call.
     ::setenv("HOME", homePath.constData(), 1);
     ::setenv("XDG_DATA_HOME", (homePath + "/.local/share").constData(), 1);
-    const QByteArray plainRoot = homePath + "/plain";
-    const QByteArray trashRoot = homePath + "/trash";
-    ::mkdir(plainRoot.constData(), 0755);
-    ::mkdir(trashRoot.constData(), 0755);
     // "trash" or "plain" alone measures one method: ext4 slows down creating
     // inodes right after many deletions, which would colour the second figure.
     const QByteArray only = argc > 2 ? argv[2] : "";
     bool ok = true;
+    if (only == "compare") {
+        const double gio = measureTool("gio trash", "gio", true, homePath + "/gio", count, &ok);
+        const double trash =
+            measure("trash", FileDeleter::MoveToTrash, homePath + "/trash", count, &ok);
+        const double find =
+            measureTool("find -delete", "find", false, homePath + "/find", count, &ok);
+        const double plain =
+            measure("plain", FileDeleter::DeleteForGood, homePath + "/plain", count, &ok);
+        std::printf("trash / gio trash: %.2fx   plain / find -delete: %.2fx\n", trash / gio,
+                    plain / find);
+        return ok ? 0 : 1;
+    }
     if (only != "plain")
-        ok = measure("trash", FileDeleter::MoveToTrash, trashRoot, count) && ok;
+        measure("trash", FileDeleter::MoveToTrash, homePath + "/trash", count, &ok);
     if (only != "trash")
-        ok = measure("plain", FileDeleter::DeleteForGood, plainRoot, count) && ok;
+        measure("plain", FileDeleter::DeleteForGood, homePath + "/plain", count, &ok);
     return ok ? 0 : 1;
 }

@@ -7,12 +7,15 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-    libglib2.0-dev libicu-dev
+    libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fonts-dejavu-core
     xvfb xauth x11-utils imagemagick trayer xdotool
     trash-cli fd-find findutils python3
+    # gio and its trash: location (gvfs on a session bus), for the restore
+    # tests and the trash benchmark
+    libglib2.0-bin gvfs dbus-daemon
     desktop-file-utils appstream dpkg-dev file binutils lintian
     zsh fish
     e2fsprogs util-linux mount

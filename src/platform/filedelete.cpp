@@ -52,7 +52,17 @@ QStringList DeleteBatchResult::failureLines(const QList<FileIdentity> &targets) 
     return lines;
 }
 
-FileDeleter::FileDeleter(Method method) : m_method(method)
+namespace {
+
+SafeParent::Options parentOptions(FileDeleter::Method method)
+{
+    // The trash to use depends on the file system's top folder.
+    return method == FileDeleter::MoveToTrash ? SafeParent::FindMountTop : SafeParent::Plain;
+}
+
+} // namespace
+
+FileDeleter::FileDeleter(Method method) : m_method(method), m_parents(parentOptions(method))
 {
     if (method == MoveToTrash) {
         m_ownTrash = std::make_unique<Trash>();
@@ -60,15 +70,22 @@ FileDeleter::FileDeleter(Method method) : m_method(method)
     }
 }
 
-FileDeleter::FileDeleter(Method method, Trash *trash) : m_method(method), m_trash(trash) {}
+FileDeleter::FileDeleter(Method method, Trash *trash)
+    : m_method(method), m_parents(parentOptions(method)), m_trash(trash)
+{
+}
 
 FileDeleter::~FileDeleter() = default;
 
 DeleteOutcome FileDeleter::deleteOne(const FileIdentity &target)
 {
+    DeleteOutcome failure;
+    const SafeParent *parent = m_parents.open(target.hostPath, &failure);
+    if (!parent)
+        return failure;
     if (m_method == DeleteForGood)
-        return safeUnlink(target);
-    return m_trash->moveToTrash(target);
+        return safeUnlink(*parent, target);
+    return m_trash->moveToTrash(*parent, target);
 }
 
 DeleteBatchResult FileDeleter::run(const QList<FileIdentity> &targets)

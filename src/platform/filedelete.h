@@ -2,6 +2,7 @@
 
 #include "platform/deleteoutcome.h"
 #include "platform/fileidentity.h"
+#include "platform/safeunlink.h"
 
 #include <atomic>
 #include <functional>
@@ -58,6 +59,7 @@ private:
     DeleteOutcome deleteOne(const FileIdentity &target);
 
     Method m_method;
+    ParentCache m_parents;
     std::unique_ptr<Trash> m_ownTrash;
     Trash *m_trash = nullptr;
     Progress m_progress;

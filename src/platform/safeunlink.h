@@ -39,6 +39,7 @@ public:
     std::optional<DeleteOutcome> checkLeaf(const FileIdentity &target, struct stat *st) const;
 
 private:
+    friend class ParentCache;
     SafeParent() = default;
 
     UniqueFd m_fd;
@@ -48,10 +49,33 @@ private:
     quint64 m_device = 0;
 };
 
+// The parent of the last file asked for, kept open for the next one: a batch
+// lists the files of one folder one after another, and opening the chain of
+// folders again for each of them would cost more than the delete itself. The
+// folder stays the one that was reached when it was opened (its descriptor
+// does not follow a later rename or swap of a folder on its path); each
+// file's own identity is still checked against it.
+class ParentCache
+{
+public:
+    explicit ParentCache(SafeParent::Options options = SafeParent::Plain) : m_options(options) {}
+
+    // The parent of hostPath with its last name set, or nothing with
+    // *failure filled (as SafeParent::open). Valid until the next call.
+    const SafeParent *open(const QByteArray &hostPath, DeleteOutcome *failure);
+
+private:
+    SafeParent::Options m_options;
+    QByteArray m_folderText; // hostPath up to its last '/', as given
+    std::optional<SafeParent> m_parent;
+};
+
 // Removes one listed file for good, with the rules of a plain delete: folders,
 // read-only files (no write bit for anyone) and missing files are refused, and
 // so is an entry that is no longer the one the scan saw.
 DeleteOutcome safeUnlink(const FileIdentity &target);
+// The same through a parent that is already open (its leaf set to the file).
+DeleteOutcome safeUnlink(const SafeParent &parent, const FileIdentity &target);
 
 namespace deletereason {
 QString changed();

@@ -5,55 +5,41 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <QCoreApplication>
-#include <sys/inotify.h>
+#include <QHash>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// GLib names a struct member "signals", which Qt defines as a keyword.
-#undef signals
-#include <gio/gio.h>
-#define signals Q_SIGNALS
-
 namespace {
 
+constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 const QByteArray kInfoSuffix = ".trashinfo";
+// An entry of files/ and its "<entry>.trashinfo" must both fit in one name.
+constexpr qsizetype kMaxEntry = NAME_MAX - 10;
+// The longest tail after the last dot that is kept as the extension when a
+// name is shortened.
+constexpr qsizetype kMaxExtension = 32;
 
-bool sameEntry(const QByteArray &path, const FileIdentity &target)
+QByteArray dataHome()
 {
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0 && target.matches(st);
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    if (xdg.startsWith('/'))
+        return xdg;
+    return qgetenv("HOME") + "/.local/share";
 }
 
-quint64 deviceOfPath(const char *path)
+QString errnoText(int err)
 {
-    struct stat st;
-    return path && ::stat(path, &st) == 0 ? quint64(st.st_dev) : 0;
+    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 QString alreadyInTrash()
 {
     return QCoreApplication::translate("Delete", "is in the trash already");
-}
-
-// Is the path inside one of the trash folders? Trashing an entry of a trash
-// again would move it under a new name and leave its old .trashinfo behind,
-// so the place it came from could no longer be restored.
-bool insideTrash(const QByteArray &path, const QList<QByteArray> &trashDirs)
-{
-    for (const QByteArray &dir : trashDirs) {
-        char real[PATH_MAX];
-        if (!::realpath(dir.constData(), real))
-            continue;
-        const QByteArray prefix = QByteArray(real) + '/';
-        if (path.startsWith(prefix))
-            return true;
-    }
-    return false;
 }
 
 QString notConfirmed()
@@ -74,168 +60,241 @@ QString strangerLeft(const QByteArray &where)
         .arg(QString::fromLocal8Bit(where));
 }
 
+QString noTrash(const QByteArray &where, const QString &why)
+{
+    return QCoreApplication::translate("Delete", "no trash can be used on its file system (%1: %2)")
+        .arg(QString::fromLocal8Bit(where), why);
+}
+
+QString notPrivate()
+{
+    return QCoreApplication::translate("Delete",
+                                       "not a folder of this user's alone, so it is not used");
+}
+
+// Opens a folder below `at` without following a link, making it first (with
+// `mode`) when it is missing.
+int openOrMakeDir(int at, const char *name, mode_t mode)
+{
+    const int fd = ::openat(at, name, kDirFlags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    if (::mkdirat(at, name, mode) != 0 && errno != EEXIST)
+        return -1;
+    return ::openat(at, name, kDirFlags);
+}
+
+// A trash folder someone else could have planted or could read: refused.
+bool privateFolder(int fd, quint64 device, bool othersMayLook)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           quint64(st.st_dev) == device && (othersMayLook || (st.st_mode & 077) == 0);
+}
+
+// Opens an absolute folder path one component at a time, following no link.
+int openFolder(const QByteArray &path)
+{
+    UniqueFd fd(::open("/", kDirFlags));
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || !fd.valid())
+            continue;
+        fd.reset(::openat(fd.get(), part.constData(), kDirFlags));
+    }
+    return fd.valid() ? ::dup(fd.get()) : -1;
+}
+
+// The path the kernel knows a descriptor's folder by.
+QByteArray realPathOf(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link, target, sizeof target);
+    return n > 0 ? QByteArray(target, n) : QByteArray();
+}
+
+void makePath(const QByteArray &path, mode_t mode)
+{
+    for (qsizetype at = path.indexOf('/', 1); at > 0; at = path.indexOf('/', at + 1))
+        ::mkdir(path.first(at).constData(), mode);
+    ::mkdir(path.constData(), mode);
+}
+
+// The name in files/ for a trashed leaf: the leaf itself, or with a number
+// (" _2", "_3" ...) before its extension when that is taken. A leaf too long
+// to carry ".trashinfo" is shortened, keeping its extension, always numbered,
+// and never cut inside a UTF-8 sequence; the .trashinfo keeps the whole name.
+QByteArray entryName(const QByteArray &leaf, quint64 number)
+{
+    if (number <= 1 && leaf.size() <= kMaxEntry)
+        return leaf;
+    const qsizetype dot = leaf.lastIndexOf('.');
+    const qsizetype extLength =
+        dot > 0 && leaf.size() - dot <= kMaxExtension ? leaf.size() - dot : 0;
+    QByteArray stem = leaf.first(leaf.size() - extLength);
+    const QByteArray suffix = '_' + QByteArray::number(number);
+    const qsizetype room = kMaxEntry - suffix.size() - extLength;
+    if (stem.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.truncate(cut);
+    }
+    return stem + suffix + leaf.last(extLength);
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
-Trash::Trash() : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+struct Trash::Can
+{
+    UniqueFd files;
+    UniqueFd info;
+    QByteArray path;     // the trash folder as it was reached, for messages
+    QByteArray realPath; // the same as the kernel names it
+    QByteArray top;      // what Path= is relative to; empty in the home trash
+    // Per leaf, the number to try first: a clash is settled by trying the
+    // next names with O_EXCL, never by reading the whole of info/.
+    QHash<QByteArray, quint64> next;
+};
+
+Trash::Trash() = default;
 
 Trash::~Trash() = default;
 
 QByteArray Trash::homeTrashDir()
 {
-    return QByteArray(g_get_user_data_dir()) + "/Trash";
+    return dataHome() + "/Trash";
 }
 
-QString Trash::trashPath(const QByteArray &hostPath)
-{
-    GFile *file = g_file_new_for_path(hostPath.constData());
-    GError *error = nullptr;
-    const bool ok = g_file_trash(file, nullptr, &error);
-    g_object_unref(file);
-    if (ok)
-        return {};
-    QString text = error ? QString::fromUtf8(error->message)
-                         : QCoreApplication::translate("Delete", "could not be moved to the trash");
-    if (error)
-        g_error_free(error);
-    return text;
-}
+void Trash::reached(Moment, const SafeParent &) {}
 
-// The trash folders the file can land in: the home trash for files on the
-// home's file system, else the two per-volume forms under the mount top. All
-// of them are looked at afterwards, so a guess that differs from GIO's choice
-// costs time, not correctness.
-QList<QByteArray> Trash::trashDirsFor(const SafeParent &parent) const
+std::unique_ptr<Trash::Can> Trash::openHomeCan(QString *why) const
 {
-    const QByteArray uid = QByteArray::number(::getuid());
-    QByteArray top = parent.mountTop();
-    if (top == "/")
-        top.clear();
-    QList<QByteArray> dirs{top + "/.Trash/" + uid, top + "/.Trash-" + uid};
-    const QByteArray home = homeTrashDir();
-    const quint64 dev = parent.device();
-    if (dev == deviceOfPath(g_get_home_dir()) || dev == deviceOfPath(g_get_user_data_dir()))
-        dirs.prepend(home);
-    else
-        dirs.append(home);
-    return dirs;
-}
-
-void Trash::watch(const QList<QByteArray> &trashDirs)
-{
-    if (!m_inotify.valid())
-        return;
-    for (const QByteArray &dir : trashDirs) {
-        if (m_watched.contains(dir))
-            continue;
-        const QByteArray info = dir + "/info";
-        const int wd = ::inotify_add_watch(m_inotify.get(), info.constData(),
-                                           IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
-        if (wd < 0)
-            continue; // no trash there yet; a scan of files/ covers it
-        m_watched.insert(dir, wd);
-        m_watchDirs.insert(wd, dir);
+    const QByteArray base = dataHome();
+    makePath(base, 0700);
+    const QByteArray path = base + "/Trash";
+    // The data folder is the user's own and may well be a link; from the
+    // trash folder down nothing is followed.
+    UniqueFd baseFd(::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd trash(baseFd.valid() ? openOrMakeDir(baseFd.get(), "Trash", 0700) : -1);
+    if (!trash.valid()) {
+        *why = noTrash(path, errnoText(errno));
+        return nullptr;
     }
-}
-
-void Trash::drainEvents()
-{
-    readArrivals();
-    m_overflow = false;
-}
-
-QList<Trash::Arrival> Trash::readArrivals()
-{
-    QList<Arrival> arrivals;
-    if (!m_inotify.valid())
-        return arrivals;
-    alignas(inotify_event) char buffer[16 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(m_inotify.get(), buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at < n;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW)
-                m_overflow = true;
-            if (event->mask & IN_IGNORED) {
-                m_watched.remove(m_watchDirs.take(event->wd));
-                continue;
-            }
-            const QByteArray name(event->len ? event->name : "");
-            if (!name.endsWith(kInfoSuffix) || !m_watchDirs.contains(event->wd))
-                continue;
-            arrivals.append({m_watchDirs.value(event->wd), name.chopped(kInfoSuffix.size())});
+    struct stat st;
+    ::fstat(trash.get(), &st);
+    auto can = std::make_unique<Can>();
+    can->files.reset(openOrMakeDir(trash.get(), "files", 0700));
+    can->info.reset(openOrMakeDir(trash.get(), "info", 0700));
+    if (!can->files.valid() || !can->info.valid()) {
+        *why = noTrash(path, errnoText(errno));
+        return nullptr;
+    }
+    for (int fd : {trash.get(), can->files.get(), can->info.get()}) {
+        if (!privateFolder(fd, quint64(st.st_dev), true)) {
+            *why = noTrash(path, notPrivate());
+            return nullptr;
         }
     }
-    return arrivals;
+    can->path = path;
+    can->realPath = realPathOf(trash.get());
+    return can;
 }
 
-std::optional<Trash::Arrival> Trash::findArrival(const QList<Arrival> &arrivals,
-                                                 const FileIdentity &target) const
+// $topdir/.Trash/$uid when .Trash is a real folder with the sticky bit (so no
+// one can move another user's folder away), else $topdir/.Trash-$uid. Either
+// must be a folder of the user's own that no one else can enter.
+std::unique_ptr<Trash::Can> Trash::openVolumeCan(const SafeParent &parent, QString *why) const
 {
-    for (const Arrival &a : arrivals) {
-        if (sameEntry(a.trashDir + "/files/" + a.name, target))
-            return a;
+    const QByteArray top = parent.mountTop();
+    const quint64 device = parent.device();
+    const QByteArray uid = QByteArray::number(::geteuid());
+    const QByteArray topText = top == "/" ? QByteArray() : top;
+    UniqueFd topFd(openFolder(top));
+    if (!topFd.valid()) {
+        *why = noTrash(top, errnoText(errno));
+        return nullptr;
     }
-    return std::nullopt;
-}
-
-// Slow road, for a trash that did not exist (so was not watched) before the
-// move or an event queue that overflowed: look for the inode in files/.
-std::optional<Trash::Arrival> Trash::findByScan(const QList<QByteArray> &trashDirs,
-                                                const FileIdentity &target) const
-{
-    for (const QByteArray &dir : trashDirs) {
-        const QByteArray files = dir + "/files";
-        DIR *d = ::opendir(files.constData());
-        if (!d)
-            continue;
-        std::optional<Arrival> found;
-        while (const dirent *e = ::readdir(d)) {
-            if (quint64(e->d_ino) != target.inode)
-                continue;
-            const QByteArray name(e->d_name);
-            if (sameEntry(files + '/' + name, target)) {
-                found = Arrival{dir, name};
-                break;
-            }
+    UniqueFd trash;
+    QByteArray path;
+    UniqueFd shared(::openat(topFd.get(), ".Trash", kDirFlags));
+    struct stat st;
+    if (shared.valid() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX) && quint64(st.st_dev) == device) {
+        UniqueFd mine(openOrMakeDir(shared.get(), uid.constData(), 0700));
+        if (mine.valid() && privateFolder(mine.get(), device, false)) {
+            trash = std::move(mine);
+            path = topText + "/.Trash/" + uid;
         }
-        ::closedir(d);
-        if (found)
-            return found;
     }
-    return std::nullopt;
+    if (!trash.valid()) {
+        path = topText + "/.Trash-" + uid;
+        trash.reset(openOrMakeDir(topFd.get(), (".Trash-" + uid).constData(), 0700));
+        if (!trash.valid()) {
+            *why = noTrash(path, errnoText(errno));
+            return nullptr;
+        }
+        if (!privateFolder(trash.get(), device, false)) {
+            *why = noTrash(path, notPrivate());
+            return nullptr;
+        }
+    }
+    auto can = std::make_unique<Can>();
+    can->files.reset(openOrMakeDir(trash.get(), "files", 0700));
+    can->info.reset(openOrMakeDir(trash.get(), "info", 0700));
+    if (!can->files.valid() || !can->info.valid()) {
+        *why = noTrash(path, errnoText(errno));
+        return nullptr;
+    }
+    if (!privateFolder(can->files.get(), device, false) ||
+        !privateFolder(can->info.get(), device, false)) {
+        *why = noTrash(path, notPrivate());
+        return nullptr;
+    }
+    can->path = path;
+    can->realPath = realPathOf(trash.get());
+    can->top = top;
+    return can;
 }
 
-// The name was swapped between the check and the move, so what went into the
-// trash is some other file. Put it back where it was, unless that name has
-// been taken again meanwhile.
-DeleteOutcome Trash::moveBackStranger(const QList<Arrival> &arrivals, const SafeParent &parent,
-                                      const FileIdentity &target) const
+// The home trash takes the files of its own file system; every other file
+// system has its own trash, or none: a file is never copied across.
+Trash::Can *Trash::canFor(const SafeParent &parent, QString *why)
 {
-    const QByteArray normalised =
-        (parent.folderPath() == "/" ? QByteArray() : parent.folderPath()) + '/' + parent.leaf();
-    for (const Arrival &a : arrivals) {
-        const QByteArray infoFile = a.trashDir + "/info/" + a.name + kInfoSuffix;
-        const auto info = TrashInfo::read(infoFile);
-        if (!info)
-            continue;
-        QByteArray from = info->path;
-        if (!from.startsWith('/')) {
-            const QByteArray top = parent.mountTop() == "/" ? QByteArray() : parent.mountTop();
-            from = top + '/' + from;
-        }
-        if (from != normalised && from != target.hostPath)
-            continue;
-        const QByteArray trashed = a.trashDir + "/files/" + a.name;
-        if (::renameat2(AT_FDCWD, trashed.constData(), parent.fd(), parent.leaf().constData(),
-                        RENAME_NOREPLACE) != 0)
-            return DeleteOutcome::failed(strangerLeft(trashed));
-        ::unlink(infoFile.constData());
-        return DeleteOutcome::failed(movedBack());
+    if (!m_homeLooked) {
+        m_homeLooked = true;
+        Slot home;
+        home.can = openHomeCan(&home.why);
+        struct stat st;
+        if (home.can && ::fstat(home.can->files.get(), &st) == 0)
+            m_homeDevice = quint64(st.st_dev);
+        else if (::stat(dataHome().constData(), &st) == 0 ||
+                 ::stat(qgetenv("HOME").constData(), &st) == 0)
+            m_homeDevice = quint64(st.st_dev);
+        m_cans[m_homeDevice] = std::move(home);
     }
-    return DeleteOutcome::failed(deletereason::changed());
+    auto found = m_cans.find(parent.device());
+    if (found == m_cans.end()) {
+        Slot volume;
+        volume.can = openVolumeCan(parent, &volume.why);
+        found = m_cans.emplace(parent.device(), std::move(volume)).first;
+    }
+    *why = found->second.why;
+    return found->second.can.get();
 }
 
 DeleteOutcome Trash::moveToTrash(const FileIdentity &target)
@@ -244,37 +303,91 @@ DeleteOutcome Trash::moveToTrash(const FileIdentity &target)
     const auto parent = SafeParent::open(target.hostPath, &failure, SafeParent::FindMountTop);
     if (!parent)
         return failure;
-    struct stat st;
-    if (auto refused = parent->checkLeaf(target, &st))
-        return *refused;
-    // GIO resolves the path by itself; it must still reach the entry checked
-    // through the opened folders.
-    if (!sameEntry(target.hostPath, target))
-        return DeleteOutcome::failed(deletereason::pathChanged());
+    return moveToTrash(*parent, target);
+}
 
-    const QList<QByteArray> dirs = trashDirsFor(*parent);
-    const QByteArray normalised =
-        (parent->folderPath() == "/" ? QByteArray() : parent->folderPath()) + '/' + parent->leaf();
-    if (insideTrash(normalised, dirs))
+DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &target)
+{
+    struct stat st;
+    if (auto refused = parent.checkLeaf(target, &st))
+        return *refused;
+    QString why;
+    Can *can = canFor(parent, &why);
+    if (!can)
+        return DeleteOutcome::failed(why);
+
+    const QByteArray &leaf = parent.leaf();
+    const QByteArray original =
+        (parent.folderPath() == "/" ? QByteArray() : parent.folderPath()) + '/' + leaf;
+    // Trashing an entry of a trash again would move it under a new name and
+    // leave its old .trashinfo behind, so it could no longer be restored.
+    if (!can->realPath.isEmpty() && original.startsWith(can->realPath + '/'))
         return DeleteOutcome::failed(alreadyInTrash());
-    watch(dirs);
-    drainEvents();
-    const QString error = trashPath(target.hostPath);
-    const QList<Arrival> arrivals = readArrivals();
-    if (!error.isEmpty()) {
-        // Never report a move that did not happen; but a file that vanished
-        // meanwhile is simply gone.
-        struct stat now;
-        if (::fstatat(parent->fd(), parent->leaf().constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 &&
-            errno == ENOENT)
-            return DeleteOutcome::gone();
-        return DeleteOutcome::failed(error);
+    const QByteArray recorded = can->top.isEmpty() ? original
+                                : can->top == "/"  ? original.mid(1)
+                                                   : original.mid(can->top.size() + 1);
+    const QByteArray infoText = TrashInfo::format(recorded, std::time(nullptr));
+
+    quint64 number = std::max<quint64>(can->next.value(leaf), 1);
+    quint64 step = 1;
+    for (int tries = 1;; ++tries) {
+        if (tries > 1) {
+            // Past a few clashes the steps grow, so a trash holding thousands
+            // of entries of one name costs a few tries, not thousands.
+            number += step;
+            if (tries > 4)
+                step *= 2;
+        }
+        if (tries > 64)
+            return DeleteOutcome::failed(noTrash(can->path, errnoText(EEXIST)));
+        const QByteArray name = entryName(leaf, number);
+        const QByteArray infoName = name + kInfoSuffix;
+        UniqueFd info(::openat(can->info.get(), infoName.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!info.valid()) {
+            if (errno == EEXIST)
+                continue;
+            return DeleteOutcome::failed(noTrash(can->path, errnoText(errno)));
+        }
+        if (!writeAll(info.get(), infoText)) {
+            const int err = errno ? errno : ENOSPC;
+            info.reset();
+            ::unlinkat(can->info.get(), infoName.constData(), 0);
+            return DeleteOutcome::failedErrno(err);
+        }
+        info.reset();
+        reached(Moment::InfoWritten, parent);
+        if (::renameat2(parent.fd(), leaf.constData(), can->files.get(), name.constData(),
+                        RENAME_NOREPLACE) != 0) {
+            const int err = errno;
+            ::unlinkat(can->info.get(), infoName.constData(), 0);
+            if (err == EEXIST)
+                continue; // an entry of files/ without its .trashinfo
+            if (err == ENOENT)
+                return DeleteOutcome::gone();
+            return DeleteOutcome::failedErrno(err);
+        }
+        can->next.insert(leaf, number + 1);
+        reached(Moment::Moved, parent);
+        return checkArrival(*can, parent, target, name);
     }
-    if (findArrival(arrivals, target))
+}
+
+// The rename took whatever sat at the name at that instant. If it is not the
+// listed file (the name was swapped after the check), it goes back, unless
+// the name has been taken again meanwhile: then it stays in the trash, where
+// its .trashinfo tells where it came from, and the report says where it is.
+DeleteOutcome Trash::checkArrival(Can &can, const SafeParent &parent, const FileIdentity &target,
+                                  const QByteArray &name)
+{
+    struct stat st;
+    if (::fstatat(can.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return DeleteOutcome::failed(notConfirmed());
+    if (target.matches(st) && !S_ISDIR(st.st_mode))
         return DeleteOutcome::deleted();
-    if (findByScan(dirs, target))
-        return DeleteOutcome::deleted();
-    if (!arrivals.isEmpty() || m_overflow)
-        return moveBackStranger(arrivals, *parent, target);
-    return DeleteOutcome::failed(notConfirmed());
+    if (::renameat2(can.files.get(), name.constData(), parent.fd(), parent.leaf().constData(),
+                    RENAME_NOREPLACE) != 0)
+        return DeleteOutcome::changedSinceScan(strangerLeft(can.path + "/files/" + name));
+    ::unlinkat(can.info.get(), (name + kInfoSuffix).constData(), 0);
+    return DeleteOutcome::changedSinceScan(movedBack());
 }

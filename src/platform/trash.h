@@ -4,18 +4,25 @@
 #include "platform/fileidentity.h"
 #include "platform/uniquefd.h"
 
+#include <memory>
 #include <QByteArray>
-#include <QHash>
-#include <QList>
+#include <QString>
+#include <unordered_map>
 
 class SafeParent;
 
 // Moves listed files into the freedesktop.org trash (the one file managers
-// and trash-cli read) through GIO, one file at a time. Each file's identity is
-// checked right before it is handed over, and afterwards the entry that
-// arrived in the trash is looked up: if it is not the listed file (the name
-// was swapped in between), it is moved back out. A file that cannot be
-// trashed stays where it is; nothing here ever deletes for good.
+// and trash-cli read): the home trash for files on the home's file system,
+// the file system's own trash ($topdir/.Trash/$uid or $topdir/.Trash-$uid)
+// for the others. The move is one rename from the folder descriptor the
+// delete holds, so no path is resolved again on the way; what arrived in the
+// trash is checked, and a stranger swapped in at the last instant is moved
+// back out. A file that cannot be trashed stays where it is; nothing here
+// ever deletes for good.
+//
+// Nothing is flushed to disk per file. The .trashinfo is complete before the
+// entry moves, so a crash leaves at worst an info file without its entry,
+// which readers of the trash skip.
 class Trash
 {
 public:
@@ -25,35 +32,37 @@ public:
     Trash &operator=(const Trash &) = delete;
 
     DeleteOutcome moveToTrash(const FileIdentity &target);
+    // The same through the file's parent, opened with SafeParent::FindMountTop.
+    DeleteOutcome moveToTrash(const SafeParent &parent, const FileIdentity &target);
 
     // The trash folder (with files/ and info/) of the current user's home.
     static QByteArray homeTrashDir();
 
 protected:
-    // Hands one path to the desktop's trash; returns an error text, empty on
-    // success.
-    virtual QString trashPath(const QByteArray &hostPath);
+    enum class Moment
+    {
+        InfoWritten, // the .trashinfo exists, the entry has not moved yet
+        Moved        // the entry is in files/, not checked yet
+    };
+    // Called at each moment of a move; does nothing here. Tests change the
+    // tree there to play the other side of a race.
+    virtual void reached(Moment moment, const SafeParent &parent);
 
 private:
-    struct Arrival
+    struct Can;
+
+    Can *canFor(const SafeParent &parent, QString *why);
+    std::unique_ptr<Can> openHomeCan(QString *why) const;
+    std::unique_ptr<Can> openVolumeCan(const SafeParent &parent, QString *why) const;
+    DeleteOutcome checkArrival(Can &can, const SafeParent &parent, const FileIdentity &target,
+                               const QByteArray &name);
+
+    struct Slot
     {
-        QByteArray trashDir;
-        QByteArray name;
+        std::unique_ptr<Can> can;
+        QString why; // when there is no usable trash on that file system
     };
-
-    QList<QByteArray> trashDirsFor(const SafeParent &parent) const;
-    void watch(const QList<QByteArray> &trashDirs);
-    void drainEvents();
-    QList<Arrival> readArrivals();
-    std::optional<Arrival> findArrival(const QList<Arrival> &arrivals,
-                                       const FileIdentity &target) const;
-    std::optional<Arrival> findByScan(const QList<QByteArray> &trashDirs,
-                                      const FileIdentity &target) const;
-    DeleteOutcome moveBackStranger(const QList<Arrival> &arrivals, const SafeParent &parent,
-                                   const FileIdentity &target) const;
-
-    UniqueFd m_inotify;
-    QHash<int, QByteArray> m_watchDirs; // watch descriptor -> trash folder
-    QHash<QByteArray, int> m_watched;
-    bool m_overflow = false;
+    bool m_homeLooked = false;
+    quint64 m_homeDevice = 0;
+    std::unordered_map<quint64, Slot> m_cans; // by device
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <QByteArray>
 #include <QDateTime>
@@ -14,4 +15,11 @@ struct TrashInfo
 
     static std::optional<TrashInfo> parse(const QByteArray &text);
     static std::optional<TrashInfo> read(const QByteArray &infoFile);
+
+    // The whole file for a path (raw bytes, any encoding) trashed at the
+    // given time, which is written in local time without a zone.
+    static QByteArray format(const QByteArray &path, std::time_t when);
+    // Path= escaping: every byte but letters, digits, "-._~" and "/" becomes
+    // %XX, so a name that is not UTF-8 keeps each of its bytes.
+    static QByteArray encodePath(const QByteArray &path);
 };

@@ -15,9 +15,8 @@ under "mounts" so the caller can unmount them (deepest first).
 expected.json holds paths relative to <root> (bytes decoded with
 surrogateescape, so every name survives):
     delete  entries that must be gone after the run
-    may     entries that may go or stay (paths beyond PATH_MAX with the trash,
-            names that differ only in letter case, which a case-insensitive
-            list holds once)
+    may     entries that may go or stay (names that differ only in letter
+            case, which a case-insensitive list holds once)
     groups  lists of "may" entries of which at least one must go
 Everything else below <root>/c and <root>/outside must be left as it was.
 
@@ -48,7 +47,6 @@ import sys
 
 DEFAULT_PATTERNS = ("*.tmp,~*.*,*.~*,*.?~?,*.aps,*.bak,*.bk?,*.bsc,*.dmp,*.ilk,"
                     "*.pch,*.rws,*.sbr,backup*.wbk,*.$$$,*.ncb")
-PATH_MAX = 4096
 GIB = 1 << 30
 IS_ROOT = os.geteuid() == 0
 
@@ -424,10 +422,6 @@ def deletable(dir_fd, name, st, opts):
         return False
     if opts.method == "plain" and stat.S_ISREG(st.st_mode) and not st.st_mode & 0o222:
         return False
-    # The trash keeps "<name>.trashinfo" beside each file it holds, so a name
-    # within ten bytes of the limit cannot go there (it stays, reported).
-    if opts.method == "trash" and len(name) + len(".trashinfo") > 255:
-        return False
     return not is_immutable(dir_fd, name) if stat.S_ISREG(st.st_mode) else True
 
 
@@ -440,7 +434,6 @@ def expect(root, opts):
     stack = [(fd, b"c")]
     while stack:
         fd, rel = stack.pop()
-        abs_len = len(os.fsencode(root)) + 1 + len(rel)
         found = []
         for bname in sorted(os.fsencode(n) for n in os.listdir(fd)):
             st = os.lstat(bname, dir_fd=fd)
@@ -455,23 +448,20 @@ def expect(root, opts):
                 continue
             name = os.fsdecode(bname)
             if listed(name, st, opts) and deletable(fd, bname, st, opts):
-                # The walk and the plain delete go folder by folder and reach
-                # any depth; the desktop trash takes whole paths and cannot.
-                long_path = abs_len + 1 + len(bname) >= PATH_MAX and opts.method == "trash"
-                found.append((name, path, long_path))
+                # The walk, the plain delete and the trash go folder by folder
+                # and reach any depth; the trash shortens a name too long to
+                # carry ".trashinfo" and keeps the whole one in its record.
+                found.append((name, path))
         by_key = {}
-        for name, path, long_path in found:
+        for name, path in found:
             # Names that differ in letter case alone are one list entry.
-            key = name.casefold()
-            by_key.setdefault(key, []).append((path, long_path))
+            by_key.setdefault(name.casefold(), []).append(path)
         for members in by_key.values():
             if len(members) > 1:
-                may.extend(p for p, _ in members)
-                groups.append([p for p, _ in members])
-            elif members[0][1]:
-                may.append(members[0][0])
+                may.extend(members)
+                groups.append(members)
             else:
-                delete.append(members[0][0])
+                delete.append(members[0])
         os.close(fd)
     return {"delete": sorted(delete), "may": sorted(may), "groups": groups}
 

@@ -104,16 +104,33 @@ class Sandbox:
             with open(os.path.join(self.data, "Trash"), "w") as f:
                 f.write("not a folder")
         elif fault == "otherfs":
+            # The home trash lies on another file system than the tree, and
+            # the tree's own file system has no usable trash either: the tree
+            # moves onto a file system of its own whose trash folder is taken
+            # by a plain file. Nothing may be copied across or deleted.
             if os.geteuid() != 0 or subprocess.run(
                     ["mount", "-t", "tmpfs", "-o", "size=1m", "none", self.data]).returncode:
                 return False
             self.data_mounted = True
+            tree = os.path.join(self.root, "c")
+            made = tree + ".made"
+            os.rename(tree, made)
+            os.mkdir(tree)
+            if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "none", tree]).returncode:
+                return False
+            self.tree_mounted = tree
+            subprocess.run(["cp", "-a", made + "/.", tree], check=True)
+            subprocess.run(["rm", "-rf", made], check=True)
+            with open(os.path.join(tree, ".Trash-%d" % os.geteuid()), "w") as f:
+                f.write("not a folder")
         self.expected = {"delete": [], "may": [], "groups": []}
         return True
 
     def cleanup(self):
         if getattr(self, "data_mounted", False):
             subprocess.run(["umount", "-l", self.data])
+        if getattr(self, "tree_mounted", None):
+            subprocess.run(["umount", "-l", self.tree_mounted])
         gen.cleanup(self.root)
 
 

@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -242,6 +244,72 @@ INSTANTIATE_TEST_SUITE_P(Engine, SwapBeforeDelete,
                                            SwapCase{Swap::ParentFolder, FileDeleter::MoveToTrash}),
                          caseName);
 
+// The same swaps, made by the trash's race seam in the instant after the
+// check, when the .trashinfo is written and the move comes next. The move
+// takes whatever sits at the name in the folder that was opened: a stranger
+// is moved back out, and the listed file is either in the trash (counted as
+// trashed) or where the swap put it, never lost.
+class SwapAtTheMove : public RaceTest, public ::testing::WithParamInterface<Swap>
+{
+};
+
+namespace {
+
+class SwappingTrash : public Trash
+{
+public:
+    explicit SwappingTrash(std::function<void()> swap) : m_swap(std::move(swap)) {}
+
+protected:
+    void reached(Moment moment, const SafeParent &) override
+    {
+        if (moment == Moment::InfoWritten && m_swap)
+            std::exchange(m_swap, nullptr)();
+    }
+
+private:
+    std::function<void()> m_swap;
+};
+
+} // namespace
+
+TEST_P(SwapAtTheMove, strangerComesBackAndTheListedFileIsNeverLost)
+{
+    write("tree/sub/x.tmp", "listed");
+    const FileIdentity listed = identity("tree/sub/x.tmp");
+    std::optional<FileIdentity> stranger;
+    SwappingTrash trash([&] {
+        swap(GetParam());
+        stranger = FileIdentity::ofPath(path("tree/sub/x.tmp"));
+    });
+    const qsizetype trashBefore = trashCount();
+    FileDeleter deleter(FileDeleter::MoveToTrash, &trash);
+    const DeleteBatchResult result = deleter.run({listed});
+
+    EXPECT_EQ(read("precious/secret.txt"), "secret");
+    EXPECT_EQ(read("precious/sub/x.tmp"), "precious twin");
+    ASSERT_TRUE(stranger.has_value());
+    EXPECT_FALSE(inTrash(*stranger)) << "the stranger was not moved back";
+    const auto now = FileIdentity::ofPath(path("tree/sub/x.tmp"));
+    ASSERT_TRUE(now.has_value()) << "something must be at the name";
+    EXPECT_TRUE(now->sameFile(stranger->device, stranger->inode));
+    if (result.outcomes[0].status == DeleteOutcome::Deleted) {
+        EXPECT_TRUE(inTrash(listed));
+        EXPECT_EQ(trashCount(), trashBefore + 1);
+    } else {
+        EXPECT_EQ(result.outcomes[0].status, DeleteOutcome::Failed);
+        EXPECT_FALSE(inTrash(listed));
+        EXPECT_EQ(trashCount(), trashBefore) << "the stranger's .trashinfo went with it";
+        const bool parentSwap = GetParam() == Swap::ParentLink || GetParam() == Swap::ParentFolder;
+        EXPECT_EQ(read(parentSwap ? "tree/sub.aside/x.tmp" : "tree/aside.tmp"), "listed");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trash, SwapAtTheMove,
+                         ::testing::Values(Swap::LinkToPrecious, Swap::Folder, Swap::OtherFile,
+                                           Swap::ParentLink, Swap::ParentFolder),
+                         [](const auto &info) { return std::string(swapName(info.param)); });
+
 // One swapped file in a batch costs only its own row: the others go, and the
 // report names the swapped one alone.
 TEST_F(RaceTest, swappedFileInABatchIsSkippedAndNamed)
@@ -273,15 +341,19 @@ class SwapStress : public RaceTest, public ::testing::WithParamInterface<FileDel
 {
 };
 
+// PURLOX_RACE_ROUNDS sets the number of rounds (a long run before a release);
+// by default the test stops after 400 rounds or 1.5 s.
 TEST_P(SwapStress, decoyExchangedInALoopNeverGoes)
 {
     using namespace std::chrono;
     const QByteArray dir = path("tree");
-    const auto deadline = steady_clock::now() + milliseconds(1500);
+    const int wanted = qEnvironmentVariableIntValue("PURLOX_RACE_ROUNDS");
+    const int maxRounds = wanted > 0 ? wanted : 400;
+    const auto deadline = steady_clock::now() + (wanted > 0 ? hours(1) : milliseconds(1500));
     int rounds = 0;
     int listedGone = 0;
     int decoyTrashed = 0;
-    while (steady_clock::now() < deadline && rounds < 400) {
+    while (steady_clock::now() < deadline && rounds < maxRounds) {
         ++rounds;
         write("tree/x.tmp", "listed");
         write("tree/decoy", "decoy");
@@ -312,11 +384,11 @@ TEST_P(SwapStress, decoyExchangedInALoopNeverGoes)
             listedFound = listedFound || listed.sameFile(st.st_dev, st.st_ino);
         }
         if (!decoyFound && GetParam() == FileDeleter::MoveToTrash) {
-            // The desktop trash takes a path, not a descriptor: when the
-            // exchange lands between the last check and the move, the decoy
-            // can reach the trash, and when its name is taken again it
-            // cannot be put back. It must then be there, whole, and named
-            // in the report, never counted as the listed file.
+            // When the exchange lands between the last check and the move,
+            // the decoy reaches the trash, and when its name is taken again
+            // before it is moved back it stays there. It must then be
+            // there, whole, and named in the report, never counted as the
+            // listed file.
             EXPECT_TRUE(inTrash(*decoy)) << "the decoy was lost in round " << rounds;
             EXPECT_EQ(result.outcomes[0].status, DeleteOutcome::Failed);
             ++decoyTrashed;
