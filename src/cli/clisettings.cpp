@@ -3,9 +3,43 @@
 #include "core/settingsdefaults.h"
 #include "platform/reginifile.h"
 
+#include <variant>
+
 namespace {
 
-const QString &kSection = SettingsDefaults::Section;
+using SettingsDefaults::Holds;
+
+// Where a stored value lands in the tool's settings; nothing for the sound
+// option, which the tool has no use for and leaves unread.
+std::variant<std::monostate, QString *, bool *> fieldOf(CliSettings &s,
+                                                        const SettingsDefaults::Value &v)
+{
+    switch (v.holds) {
+    case Holds::FilterName:
+        return &s.filterNames[v.filter];
+    case Holds::DirectoryMask:
+        return &s.directoryMask;
+    case Holds::IgnoreHidden:
+        return &s.ignoreHidden;
+    case Holds::IgnoreReadOnly:
+        return &s.ignoreReadOnly;
+    case Holds::IgnoreSystem:
+        return &s.ignoreSystem;
+    case Holds::IgnoreZeroLength:
+        return &s.ignoreZeroLength;
+    case Holds::UseRecycleBin:
+        return &s.useRecycleBin;
+    case Holds::PlaySounds:
+        return std::monostate();
+    case Holds::NormalPatterns:
+        return &s.normalList;
+    case Holds::ExtraPatterns:
+        return &s.extraList;
+    case Holds::UserPatterns:
+        return &s.userLists[v.filter];
+    }
+    Q_UNREACHABLE();
+}
 
 } // namespace
 
@@ -13,22 +47,13 @@ CliSettings CliSettings::load()
 {
     TRegIniFile reg(SettingsDefaults::KeyPath);
     CliSettings s;
-    for (int i = 0; i < 5; ++i)
-        s.filterNames[i] = reg.ReadString(kSection, QStringLiteral("Filter%1").arg(i + 1),
-                                          SettingsDefaults::NotSet);
-    s.directoryMask =
-        reg.ReadString(kSection, QStringLiteral("DirectoryMask"), SettingsDefaults::DirectoryMask);
-    s.ignoreHidden = reg.ReadBool(kSection, QStringLiteral("IgnoreHiddenFiles"), true);
-    s.ignoreReadOnly = reg.ReadBool(kSection, QStringLiteral("IgnoreReadOnlyFiles"), true);
-    s.ignoreSystem = reg.ReadBool(kSection, QStringLiteral("IgnoreSystemFiles"), true);
-    s.ignoreZeroLength = reg.ReadBool(kSection, QStringLiteral("IgnoreZeroLengthFiles"), true);
-    s.useRecycleBin = reg.ReadBool(kSection, QStringLiteral("UseRecycleBin"), true);
-    s.normalList =
-        reg.ReadString(kSection, QStringLiteral("FilesToFind"), SettingsDefaults::NormalPatterns);
-    s.extraList = reg.ReadString(kSection, QStringLiteral("ExtraFilesToFind"),
-                                 SettingsDefaults::ExtraPatterns);
-    for (int i = 0; i < 5; ++i)
-        s.userLists[i] =
-            reg.ReadString(kSection, QStringLiteral("UserFilesToFind%1").arg(i + 1), QString());
+    // In the window's read order, so a damaged hive fails on the same value.
+    for (const SettingsDefaults::Value &v : SettingsDefaults::Values) {
+        const auto field = fieldOf(s, v);
+        if (QString *const *text = std::get_if<QString *>(&field))
+            **text = SettingsDefaults::read(reg, v);
+        else if (bool *const *flag = std::get_if<bool *>(&field))
+            **flag = SettingsDefaults::read(reg, v) == u"1";
+    }
     return s;
 }
