@@ -13,12 +13,12 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <variant>
 
 namespace {
 
 const QString &Section = SettingsDefaults::Section;
 const QString &KeyPath = SettingsDefaults::KeyPath;
-const QString &NotSet = SettingsDefaults::NotSet;
 const QString &NormalDefault = SettingsDefaults::NormalPatterns;
 const QString &ExtraDefault = SettingsDefaults::ExtraPatterns;
 
@@ -26,51 +26,63 @@ const QString VersionMessage =
     QStringLiteral("Purlox 98 requires at least Windows 95 or NT 4 to run.\rYour system does not "
                    "appear to meet this requirement");
 
-// The nineteen values in the order the creation step reads them. The close
-// sequence writes a value back only when it was read, so a start-up that
-// stopped half-way never overwrites what it did not see.
-enum ReadIndex
+using SettingsDefaults::Holds;
+
+// Where a stored value lives while the window runs.
+using SettingHome = std::variant<QString *, bool *, PatternList *, QLineEdit *>;
+
+SettingHome homeOf(TfrmMain &form, const SettingsDefaults::Value &v)
 {
-    rFilter1,
-    rFilter5 = rFilter1 + 4,
-    rDirectoryMask,
-    rIgnoreHidden,
-    rIgnoreReadOnly,
-    rIgnoreSystem,
-    rIgnoreZeroLength,
-    rUseRecycleBin,
-    rPlaySounds,
-    rFilesToFind,
-    rExtraFilesToFind,
-    rUserFiles1,
-    rUserFiles5 = rUserFiles1 + 4,
-    ValueCount
+    switch (v.holds) {
+    case Holds::FilterName:
+        return &form.FilterName[v.filter];
+    case Holds::DirectoryMask:
+        return form.edtDirectory;
+    case Holds::IgnoreHidden:
+        return &form.IgnoreHiddenFiles;
+    case Holds::IgnoreReadOnly:
+        return &form.IgnoreReadOnlyFiles;
+    case Holds::IgnoreSystem:
+        return &form.IgnoreSystemFiles;
+    case Holds::IgnoreZeroLength:
+        return &form.IgnoreZeroLengthFiles;
+    case Holds::UseRecycleBin:
+        return &form.UseRecycleBin;
+    case Holds::PlaySounds:
+        return &form.PlaySounds;
+    case Holds::NormalPatterns:
+        return &form.NormalList;
+    case Holds::ExtraPatterns:
+        return &form.ExtraList;
+    case Holds::UserPatterns:
+        return &form.UserList[v.filter];
+    }
+    Q_UNREACHABLE();
+}
+
+template <typename... F> struct Overloaded : F...
+{
+    using F::operator()...;
 };
 
-QString filterName(int n)
+// Puts a value read in its stored form where it lives.
+void land(const SettingHome &home, const QString &stored)
 {
-    return QStringLiteral("Filter%1").arg(n);
+    std::visit(Overloaded{[&](QString *text) { *text = stored; },
+                          [&](bool *flag) { *flag = stored == u"1"; },
+                          [&](PatternList *list) { list->setCommaText(stored); },
+                          [&](QLineEdit *edit) { edit->setText(stored); }},
+               home);
 }
 
-QString userFilesName(int n)
+// The value as the close sequence stores it.
+QString storedForm(const SettingHome &home)
 {
-    return QStringLiteral("UserFilesToFind%1").arg(n);
-}
-
-QString valueName(int index)
-{
-    static const QString names[] = {"Filter1",           "Filter2",
-                                    "Filter3",           "Filter4",
-                                    "Filter5",           "DirectoryMask",
-                                    "IgnoreHiddenFiles", "IgnoreReadOnlyFiles",
-                                    "IgnoreSystemFiles", "IgnoreZeroLengthFiles",
-                                    "UseRecycleBin",     "PlaySounds",
-                                    "FilesToFind",       "ExtraFilesToFind",
-                                    "UserFilesToFind1",  "UserFilesToFind2",
-                                    "UserFilesToFind3",  "UserFilesToFind4",
-                                    "UserFilesToFind5"};
-    static_assert(std::size(names) == ValueCount);
-    return names[index];
+    return std::visit(Overloaded{[](QString *text) { return *text; },
+                                 [](bool *flag) { return SettingsDefaults::flagText(*flag); },
+                                 [](PatternList *list) { return list->commaText(); },
+                                 [](QLineEdit *edit) { return edit->text(); }},
+                      home);
 }
 
 // Runs f; the message of the error it raised, if it raised one (the same
@@ -186,38 +198,15 @@ void TfrmMain::readSettings()
     m_valuesRead = 0;
     RegIni = m_options.registry ? std::make_unique<TRegIniFile>(m_options.registry, KeyPath)
                                 : std::make_unique<TRegIniFile>(KeyPath);
-    auto counted = [this](auto value) {
+    for (const SettingsDefaults::Value &v : SettingsDefaults::Values) {
+        land(homeOf(*this, v), SettingsDefaults::read(*RegIni, v));
         ++m_valuesRead;
-        return value;
-    };
-    for (int n = 1; n <= 5; ++n)
-        FilterName[n - 1] = counted(RegIni->ReadString(Section, filterName(n), NotSet));
-    const QString mask = RegIni->ReadString(Section, QStringLiteral("DirectoryMask"),
-                                            SettingsDefaults::DirectoryMask);
-    edtDirectory->setText(counted(mask));
-    IgnoreHiddenFiles =
-        counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreHiddenFiles"), true));
-    IgnoreReadOnlyFiles =
-        counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreReadOnlyFiles"), true));
-    IgnoreSystemFiles =
-        counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreSystemFiles"), true));
-    IgnoreZeroLengthFiles =
-        counted(RegIni->ReadBool(Section, QStringLiteral("IgnoreZeroLengthFiles"), true));
-    UseRecycleBin = counted(RegIni->ReadBool(Section, QStringLiteral("UseRecycleBin"), true));
-    PlaySounds = counted(RegIni->ReadBool(Section, QStringLiteral("PlaySounds"), true));
-
-    NormalList.setCommaText(
-        counted(RegIni->ReadString(Section, QStringLiteral("FilesToFind"), NormalDefault)));
-    ExtraList.setCommaText(
-        counted(RegIni->ReadString(Section, QStringLiteral("ExtraFilesToFind"), ExtraDefault)));
-    for (int n = 1; n <= 5; ++n)
-        UserList[n - 1].setCommaText(
-            counted(RegIni->ReadString(Section, userFilesName(n), QString())));
+    }
 
     const QString key = RegIni->sectionKey(Section);
     m_storedAtStart.clear();
-    for (int i = 0; i < ValueCount; ++i)
-        m_storedAtStart.append(RegIni->registry().value(key, valueName(i)));
+    for (const SettingsDefaults::Value &v : SettingsDefaults::Values)
+        m_storedAtStart.append(RegIni->registry().value(key, v.name.toString()));
 }
 
 void TfrmMain::writeSettings()
@@ -235,29 +224,14 @@ void TfrmMain::writeSettings()
         const RegValue &stored = *m_storedAtStart[index];
         return stored.type == RegType::Sz && stored.data == RegValue::text({}, text).data;
     };
-    auto writeString = [&](int index, const QString &name, const QString &value) {
-        if (wasRead(index) && !unchanged(index, value))
-            RegIni->WriteString(Section, name, value);
-    };
-    auto writeBool = [&](int index, const QString &name, bool value) {
-        if (wasRead(index) && !unchanged(index, value ? QStringLiteral("1") : QStringLiteral("0")))
-            RegIni->WriteBool(Section, name, value);
-    };
-    // All the values go to the store as one change, in this order.
+    // All the values go to the store as one change, in their write order.
     RegIni->BeginUpdate();
-    writeString(rFilesToFind, QStringLiteral("FilesToFind"), NormalList.commaText());
-    writeString(rExtraFilesToFind, QStringLiteral("ExtraFilesToFind"), ExtraList.commaText());
-    for (int n = 1; n <= 5; ++n) {
-        writeString(rFilter1 + n - 1, filterName(n), FilterName[n - 1]);
-        writeString(rUserFiles1 + n - 1, userFilesName(n), UserList[n - 1].commaText());
+    for (const std::size_t index : SettingsDefaults::WriteOrder) {
+        const SettingsDefaults::Value &v = SettingsDefaults::Values[index];
+        const QString text = storedForm(homeOf(*this, v));
+        if (wasRead(int(index)) && !unchanged(int(index), text))
+            SettingsDefaults::write(*RegIni, v, text);
     }
-    writeString(rDirectoryMask, QStringLiteral("DirectoryMask"), edtDirectory->text());
-    writeBool(rIgnoreHidden, QStringLiteral("IgnoreHiddenFiles"), IgnoreHiddenFiles);
-    writeBool(rIgnoreReadOnly, QStringLiteral("IgnoreReadOnlyFiles"), IgnoreReadOnlyFiles);
-    writeBool(rIgnoreSystem, QStringLiteral("IgnoreSystemFiles"), IgnoreSystemFiles);
-    writeBool(rIgnoreZeroLength, QStringLiteral("IgnoreZeroLengthFiles"), IgnoreZeroLengthFiles);
-    writeBool(rUseRecycleBin, QStringLiteral("UseRecycleBin"), UseRecycleBin);
-    writeBool(rPlaySounds, QStringLiteral("PlaySounds"), PlaySounds);
     RegIni->EndUpdate();
 }
 

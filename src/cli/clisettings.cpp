@@ -3,29 +3,56 @@
 #include "core/settingsdefaults.h"
 #include "platform/reginifile.h"
 
+#include <variant>
+
 namespace {
 
-const QString &kSection = SettingsDefaults::Section;
+using SettingsDefaults::Holds;
 
-// Fills the settings through a reader that returns the stored value or the
-// default it is given; the built-in settings are the defaults themselves.
-template <typename ReadString, typename ReadBool>
-CliSettings readSettings(ReadString readString, ReadBool readBool)
+// Where a stored value lands in the tool's settings; nothing for the sound
+// option, which the tool has no use for and leaves unread.
+std::variant<std::monostate, QString *, bool *> fieldOf(CliSettings &s,
+                                                        const SettingsDefaults::Value &v)
+{
+    switch (v.holds) {
+    case Holds::FilterName:
+        return &s.filterNames[v.filter];
+    case Holds::DirectoryMask:
+        return &s.directoryMask;
+    case Holds::IgnoreHidden:
+        return &s.ignoreHidden;
+    case Holds::IgnoreReadOnly:
+        return &s.ignoreReadOnly;
+    case Holds::IgnoreSystem:
+        return &s.ignoreSystem;
+    case Holds::IgnoreZeroLength:
+        return &s.ignoreZeroLength;
+    case Holds::UseRecycleBin:
+        return &s.useRecycleBin;
+    case Holds::PlaySounds:
+        return std::monostate();
+    case Holds::NormalPatterns:
+        return &s.normalList;
+    case Holds::ExtraPatterns:
+        return &s.extraList;
+    case Holds::UserPatterns:
+        return &s.userLists[v.filter];
+    }
+    Q_UNREACHABLE();
+}
+
+// Fills the settings in the window's read order, so a damaged hive fails on
+// the same value, from a reader that gives each row's text.
+template <typename Read> CliSettings readSettings(Read read)
 {
     CliSettings s;
-    for (int i = 0; i < 5; ++i)
-        s.filterNames[i] =
-            readString(QStringLiteral("Filter%1").arg(i + 1), SettingsDefaults::NotSet);
-    s.directoryMask = readString(QStringLiteral("DirectoryMask"), SettingsDefaults::DirectoryMask);
-    s.ignoreHidden = readBool(QStringLiteral("IgnoreHiddenFiles"), true);
-    s.ignoreReadOnly = readBool(QStringLiteral("IgnoreReadOnlyFiles"), true);
-    s.ignoreSystem = readBool(QStringLiteral("IgnoreSystemFiles"), true);
-    s.ignoreZeroLength = readBool(QStringLiteral("IgnoreZeroLengthFiles"), true);
-    s.useRecycleBin = readBool(QStringLiteral("UseRecycleBin"), true);
-    s.normalList = readString(QStringLiteral("FilesToFind"), SettingsDefaults::NormalPatterns);
-    s.extraList = readString(QStringLiteral("ExtraFilesToFind"), SettingsDefaults::ExtraPatterns);
-    for (int i = 0; i < 5; ++i)
-        s.userLists[i] = readString(QStringLiteral("UserFilesToFind%1").arg(i + 1), QString());
+    for (const SettingsDefaults::Value &v : SettingsDefaults::Values) {
+        const auto field = fieldOf(s, v);
+        if (QString *const *text = std::get_if<QString *>(&field))
+            **text = read(v);
+        else if (bool *const *flag = std::get_if<bool *>(&field))
+            **flag = read(v) == u"1";
+    }
     return s;
 }
 
@@ -35,12 +62,11 @@ CliSettings CliSettings::load()
 {
     TRegIniFile reg(SettingsDefaults::KeyPath);
     return readSettings(
-        [&](const QString &name, const QString &def) { return reg.ReadString(kSection, name, def); },
-        [&](const QString &name, bool def) { return reg.ReadBool(kSection, name, def); });
+        [&](const SettingsDefaults::Value &v) { return SettingsDefaults::read(reg, v); });
 }
 
+// The built-in settings are the rows' own defaults, those of a first run.
 CliSettings CliSettings::builtIn()
 {
-    return readSettings([](const QString &, const QString &def) { return def; },
-                        [](const QString &, bool def) { return def; });
+    return readSettings([](const SettingsDefaults::Value &v) { return v.defaultString(); });
 }
