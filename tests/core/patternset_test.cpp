@@ -1,11 +1,14 @@
 #include "core/patternset.h"
 #include "core/wildcard.h"
+#include "fuzz/wildcard_reference.h"
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <random>
+#include <string>
 
 namespace {
 
@@ -41,7 +44,8 @@ const Case Cases[] = {
     {"*.?~?", "a.cc~p", false},
     {"*.?~?", "a.~p", false},
     {"*.bk?", "a.bk1", true},
-    {"*.bk?", "a.bk", false},
+    {"*.bk?", "a.bk", true}, // "?" takes nothing at the end
+    {"*.bk?", "old.BK", true},
     {"*.bk?", "a.bk12", false},
     {"backup*.wbk", "Backup of x.WBK", true},
     {"backup*.wbk", "xbackup.wbk", false},
@@ -55,6 +59,13 @@ const Case Cases[] = {
     {"a?c", "abc", true},
     {"a?c", "ac", false},
     {"a?c", "aXc", true},
+    {"a?", "a", true},
+    {"a??", "a.", false},
+    {"*.???", "noext", true},
+    {"*.???", "x.abcd", false},
+    {"?.?", "..x", false},
+    {"*.", "trailing.", true},
+    {"x.*", "X", true},
     {"", "a", false},
     {"x.*", "x", true},
     {"x.*", "x.y", true},
@@ -168,7 +179,7 @@ TEST(PatternSet, AgreesWithTheMatcherOnRandomInput)
             const QString name = make(nameChars, 8);
             bool any = false;
             for (const QString &p : patterns)
-                any = any || wildcardMatch(p, name);
+                any = any || reference::match(p, name);
             const QByteArray utf8 = name.toUtf8();
             ASSERT_EQ(set.matches(name), any)
                 << patterns.join(',').toStdString() << " ~ " << utf8.toStdString();
@@ -178,8 +189,49 @@ TEST(PatternSet, AgreesWithTheMatcherOnRandomInput)
     }
 }
 
+// A host name's text as Qt's decoder reads it, a leading U+FEFF kept.
+QString hostText(const std::string &name)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(name.data(), qsizetype(name.size())));
+}
+
+// How many characters a host name holds, for "?": every byte outside a
+// well-formed sequence is one, and so is a leading byte order mark.
+TEST(PatternSet, HostNamesCountCharactersOnce)
+{
+    const Case rows[] = {
+        {"?", "\xef\xbb\xbf", true},
+        {"?",
+         "\xef\xbb\xbf"
+         "a",
+         false},
+        {"??",
+         "\xef\xbb\xbf"
+         "a",
+         true},
+        {"?.tmp", "\xff.tmp", true},
+        {"?.tmp", "\xff\xfe.tmp", false},
+        {"??.tmp", "\xff\xfe.tmp", true},
+        {"?.tmp", "\xe2\x84.tmp", false}, // a sequence cut short: two bytes, two
+        {"??.tmp", "\xe2\x84.tmp", true},
+        {"?.tmp", "\xc0\x80.tmp", false},     // an overlong form
+        {"?.tmp", "\xed\xa0\x80.tmp", false}, // an encoded surrogate
+        {"???.tmp", "\xed\xa0\x80.tmp", true},
+        {"?.tmp", "\xf0\x9f\x98\x80.tmp", true},
+        {"*.?", "x.\xff", true},
+        {"*.?", "x.\xff\xff", false},
+    };
+    for (const Case &c : rows) {
+        const PatternSet set(QStringList{q(c.pattern)});
+        EXPECT_EQ(set.matchesUtf8(c.name, std::strlen(c.name)), c.expected)
+            << c.pattern << " ~ " << testing::PrintToString(std::string(c.name));
+    }
+}
+
 // Raw host names, well-formed or not: the byte road must count characters
-// (and replacement characters) exactly as the QString road does.
+// (and replacement characters) exactly as the text road does.
 TEST(PatternSet, AgreesOnRawBytes)
 {
     std::mt19937 rng(2026);
@@ -197,20 +249,22 @@ TEST(PatternSet, AgreesOnRawBytes)
                             "\xe2\x84",
                             "\xf4\x90\x80\x80",
                             "\xf0\x9f\x98\x80",
-                            "\x80"};
+                            "\x80",
+                            "\xef\xbb\xbf"};
     const QStringList patternSets[] = {
-        {"?", "??", "???"}, {"*.s", "k*"}, {"*s", "?k?"}, {"*.*"},
-        {"~*.*", "*.?~?"},  {"a?", "*a?"}, {"*.", "?.*"}, {"\xc3\xa9*", "*\xe2\x84\xaa"}};
+        {"?", "??", "???"}, {"*.s", "k*"},     {"*s", "?k?"}, {"*.*"},
+        {"~*.*", "*.?~?"},  {"a?", "*a?"},     {"*.", "?.*"}, {"\xc3\xa9*", "*\xe2\x84\xaa"},
+        {"*.???", "??.?"},  {"~*.*a", "?*.*?"}};
     for (const QStringList &patterns : patternSets) {
         const PatternSet set(patterns);
         for (int round = 0; round < 2000; ++round) {
             std::string name;
             for (int i = 0, n = int(rng() % 6); i < n; ++i)
                 name += pieces[rng() % std::size(pieces)];
-            const QString q = QString::fromUtf8(name.data(), qsizetype(name.size()));
+            const QString q = hostText(name);
             bool any = false;
             for (const QString &p : patterns)
-                any = any || wildcardMatch(p, q);
+                any = any || reference::match(p, q);
             ASSERT_EQ(set.matchesUtf8(name.data(), name.size()), any)
                 << patterns.join(',').toStdString() << " ~ " << testing::PrintToString(name);
         }
