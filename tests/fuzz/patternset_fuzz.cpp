@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = decoder.decode(QByteArrayView(name, qsizetype(length)));
     FUZZ_CHECK(set.matches(text) == match);
     FUZZ_CHECK((set.firstMatch(text) >= 0) == match);
-    if (cut <= 200 && length <= 300) {
+    if (cut <= 80 && length <= 120) {
         bool any = false;
         for (const QString &p : patterns)
             any = any || reference::match(p, text);

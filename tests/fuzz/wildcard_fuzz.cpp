@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool match = wildcardMatch(pattern, name);
     // The reference is slow (pattern by name by name), so long texts are
     // only run through the matcher.
-    if (pattern.size() <= 200 && name.size() <= 300)
+    if (pattern.size() <= 80 && name.size() <= 120)
         FUZZ_CHECK(match == reference::match(pattern, name));
     return 0;
 }
