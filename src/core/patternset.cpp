@@ -1,10 +1,20 @@
 #include "core/patternset.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 inline bool isAscii(const char *s, std::size_t n)
 {
-    for (std::size_t i = 0; i < n; ++i)
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; i < n; ++i)
         if (static_cast<unsigned char>(s[i]) >= 0x80)
             return false;
     return true;
@@ -41,12 +51,19 @@ bool PatternSet::matchesUtf8(const char *name, std::size_t length) const
         return false;
     if (!isAscii(name, length))
         return matchesFolded(FoldedName(name, length));
+    Wildcard::Characters has;
+    for (std::size_t i = 0; i < length; ++i)
+        has.add(char32_t(lowerAscii(name[i])));
+    auto tries = [&](int i) {
+        const Wildcard &w = m_wildcards[std::size_t(i)];
+        return w.mayMatch(has) && w.matchesAscii(name, length);
+    };
     if (length > 0)
         for (int i : m_byLast[lowerAscii(name[length - 1])])
-            if (m_wildcards[std::size_t(i)].matchesAscii(name, length))
+            if (tries(i))
                 return true;
     for (int i : m_others)
-        if (m_wildcards[std::size_t(i)].matchesAscii(name, length))
+        if (tries(i))
             return true;
     return false;
 }
@@ -54,12 +71,19 @@ bool PatternSet::matchesUtf8(const char *name, std::size_t length) const
 bool PatternSet::matchesFolded(const FoldedName &name) const
 {
     const std::size_t n = name.size();
+    Wildcard::Characters has;
+    for (std::size_t i = 0; i < n; ++i)
+        has.add(name[i]);
+    auto tries = [&](int i) {
+        const Wildcard &w = m_wildcards[std::size_t(i)];
+        return w.mayMatch(has) && w.matches(name);
+    };
     if (n > 0 && name[n - 1] < 0x80)
         for (int i : m_byLast[name[n - 1]])
-            if (m_wildcards[std::size_t(i)].matches(name))
+            if (tries(i))
                 return true;
     for (int i : m_others)
-        if (m_wildcards[std::size_t(i)].matches(name))
+        if (tries(i))
             return true;
     return false;
 }

@@ -156,6 +156,7 @@ Wildcard::Wildcard(QStringView pattern)
     simplify();
     split();
     m_all = m_elements.size() == 1 && m_elements[0] == Star;
+    m_affix = m_stars.size() == 1 && m_stars[0] == Star && m_minLength + 1 == m_elements.size();
     if (m_dosStar && m_stars.size() > 1 && m_elements.size() < 64)
         compileAutomaton();
 }
@@ -221,6 +222,8 @@ void Wildcard::split()
                 s.first = e;
             s.minLength += isLiteral(e);
             m_minLength += isLiteral(e);
+            if (isLiteral(e))
+                m_needs.add(e);
             continue;
         }
         s.end = i;
@@ -431,8 +434,21 @@ template <class Text> bool Wildcard::run(const Text &name) const
         return false;
     if (m_all)
         return true;
-    if (name.size() < m_minLength)
+    const std::size_t n = name.size();
+    if (n < m_minLength)
         return false;
+    if (m_affix) {
+        // The literals before the star start the name, those after it end it.
+        const std::size_t head = m_segments[0].end;
+        for (std::size_t i = 0; i < head; ++i)
+            if (name[i] != m_elements[i])
+                return false;
+        for (std::size_t i = head + 1, j = n - (m_minLength - head); i < m_elements.size();
+             ++i, ++j)
+            if (name[j] != m_elements[i])
+                return false;
+        return true;
+    }
     const std::size_t at = segmentAt(m_segments.front(), name, 0);
     if (at == None)
         return false;

@@ -75,6 +75,22 @@ public:
     bool matchesAscii(const char *name, std::size_t length) const;
 
     bool matchesEverything() const { return m_all; }
+    // The ASCII characters a name holds (folded), one bit each: a cheap
+    // first test of many patterns at once.
+    struct Characters
+    {
+        std::uint64_t bits[2] = {0, 0};
+        void add(char32_t c)
+        {
+            if (c < 0x80)
+                bits[c >> 6] |= std::uint64_t(1) << (c & 63);
+        }
+    };
+    // False when the name lacks a literal character of the pattern.
+    bool mayMatch(const Characters &name) const
+    {
+        return !((m_needs.bits[0] & ~name.bits[0]) | (m_needs.bits[1] & ~name.bits[1]));
+    }
     // The folded character every matching name ends with, or 0 when the
     // pattern does not end in a literal character.
     char32_t lastLiteral() const;
@@ -116,8 +132,10 @@ private:
     std::vector<Segment> m_segments; // one more than there are stars
     std::vector<char32_t> m_stars;   // Star or DosStar, between the segments
     std::size_t m_minLength = 0;     // characters every match takes
+    Characters m_needs;              // the pattern's ASCII literals
     bool m_none = true;              // the empty pattern
     bool m_all = false;              // "*": every name
+    bool m_affix = false;            // literals, one plain star, literals (most patterns)
     bool m_dosStar = false;          // a DOS_STAR among the stars
     bool m_wideLiteral = false;      // a literal character above U+007F
     // The automaton of a pattern with a DOS_STAR and another star: one bit
