@@ -54,15 +54,6 @@ template <class Text> std::size_t dosStarLimit(const Text &name, std::size_t fro
     return dot != None && dot >= from ? dot + 1 : name.size();
 }
 
-} // namespace
-
-FoldedName::FoldedName(QStringView name)
-{
-    fold(name);
-}
-
-namespace {
-
 // The length of the well-formed UTF-8 sequence at s[0..n), or 0.
 std::size_t sequenceAt(const unsigned char *s, std::size_t n)
 {
@@ -95,6 +86,11 @@ std::size_t sequenceAt(const unsigned char *s, std::size_t n)
 }
 
 } // namespace
+
+FoldedName::FoldedName(QStringView name)
+{
+    fold(name);
+}
 
 FoldedName::FoldedName(const char *utf8, std::size_t length)
 {

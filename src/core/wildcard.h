@@ -60,9 +60,11 @@ private:
     char32_t m_local[256];
 };
 
-// One pattern, rewritten and compiled once; asking it is allocation-free for
-// every name (patterns of more than 63 elements with a DOS_STAR and another
-// star excepted) and linear in the name's length.
+// One pattern, rewritten and compiled once. Asking it allocates nothing for
+// names of up to 256 characters (host names never hold more), except with a
+// pattern of more than 63 elements that has a DOS_STAR and another star. The
+// cost is linear in the name's length for a pattern with one star or a
+// DOS_STAR, and at most name by pattern length otherwise.
 class Wildcard
 {
 public:
