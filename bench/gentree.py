@@ -78,8 +78,11 @@ MATCHERS = [m for m in (compile_pattern(p) for p in DEFAULT_PATTERNS) if m]
 
 
 def matches(name_bytes):
-    # Every byte outside a well-formed UTF-8 sequence is one character.
+    # Every byte outside a well-formed UTF-8 sequence is one character; a
+    # leading byte order mark is not read as one.
     name = name_bytes.decode("utf-8", errors="surrogateescape")
+    if name.startswith("\ufeff"):
+        name = name[1:]
     return any(m.fullmatch(name) for m in MATCHERS)
 
 

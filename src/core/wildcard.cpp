@@ -98,7 +98,10 @@ FoldedName::FoldedName(const char *utf8, std::size_t length)
     char32_t *out = reserve(length);
     const auto *s = reinterpret_cast<const unsigned char *>(utf8);
     std::size_t count = 0;
-    for (std::size_t i = 0; i < length;) {
+    std::size_t i = 0;
+    if (length >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+        i = 3; // a byte order mark, which QString::fromUtf8 drops too
+    while (i < length) {
         const unsigned char c = s[i];
         if (c < 0x80) {
             out[count++] = (c >= 'A' && c <= 'Z') ? c + 32u : c;

@@ -29,12 +29,13 @@
 // Characters are Unicode code points compared by simple case folding, so one
 // character never matches two ("ß" is not "ss") and a character outside the
 // BMP is one character for DOS_QM. Only U+002E is a dot. Host names are bytes
-// read as UTF-8: every byte that is not part of a well-formed sequence (an
-// overlong form, an encoded surrogate, a sequence cut short, a stray
-// continuation byte) is one character, U+FFFD, as Qt's decoder and so the
-// window show it, and DOS_QM takes it as any character that is not a dot; a
-// leading U+FEFF is a character of the name like any other (QString::fromUtf8
-// would drop it). A lone surrogate in a UTF-16 name is one character too.
+// and are read as QString::fromUtf8 reads them, which is how the window and
+// purlox98-cli show them and what the first-match labels are worked out on:
+// every byte that is not part of a well-formed sequence (an overlong form, an
+// encoded surrogate, a sequence cut short, a stray continuation byte) is one
+// character, U+FFFD, which DOS_QM takes like any character that is not a dot,
+// and a leading U+FEFF is dropped. A lone surrogate in a UTF-16 name is one
+// character too.
 
 // A name as the matcher reads it: one case-folded code point per character.
 // Names up to 256 characters live on the stack.
@@ -42,7 +43,8 @@ class FoldedName
 {
 public:
     explicit FoldedName(QStringView name);
-    // Host name bytes, not necessarily valid UTF-8.
+    // Host name bytes, not necessarily valid UTF-8: the same characters as
+    // FoldedName(QString::fromUtf8(utf8, length)).
     FoldedName(const char *utf8, std::size_t length);
     FoldedName(const FoldedName &) = delete;
     FoldedName &operator=(const FoldedName &) = delete;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <random>
@@ -189,28 +188,24 @@ TEST(PatternSet, AgreesWithTheMatcherOnRandomInput)
     }
 }
 
-// A host name's text as Qt's decoder reads it, a leading U+FEFF kept.
-QString hostText(const std::string &name)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                       QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(name.data(), qsizetype(name.size())));
-}
-
 // How many characters a host name holds, for "?": every byte outside a
-// well-formed sequence is one, and so is a leading byte order mark.
+// well-formed sequence is one; a leading byte order mark is none, as in the
+// name the window shows.
 TEST(PatternSet, HostNamesCountCharactersOnce)
 {
     const Case rows[] = {
-        {"?", "\xef\xbb\xbf", true},
-        {"?",
-         "\xef\xbb\xbf"
-         "a",
-         false},
-        {"??",
+        {"a",
          "\xef\xbb\xbf"
          "a",
          true},
+        {"?a",
+         "\xef\xbb\xbf"
+         "a",
+         false},
+        {"a?b",
+         "a\xef\xbb\xbf"
+         "b",
+         true}, // elsewhere it is a character
         {"?.tmp", "\xff.tmp", true},
         {"?.tmp", "\xff\xfe.tmp", false},
         {"??.tmp", "\xff\xfe.tmp", true},
@@ -231,7 +226,7 @@ TEST(PatternSet, HostNamesCountCharactersOnce)
 }
 
 // Raw host names, well-formed or not: the byte road must count characters
-// (and replacement characters) exactly as the text road does.
+// (and replacement characters) exactly as QString::fromUtf8 does.
 TEST(PatternSet, AgreesOnRawBytes)
 {
     std::mt19937 rng(2026);
@@ -261,7 +256,7 @@ TEST(PatternSet, AgreesOnRawBytes)
             std::string name;
             for (int i = 0, n = int(rng() % 6); i < n; ++i)
                 name += pieces[rng() % std::size(pieces)];
-            const QString q = hostText(name);
+            const QString q = QString::fromUtf8(name.data(), qsizetype(name.size()));
             bool any = false;
             for (const QString &p : patterns)
                 any = any || reference::match(p, q);

@@ -6,7 +6,6 @@
 #include "wildcard_reference.h"
 
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <cstdint>
@@ -23,11 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const PatternSet set(patterns);
     const bool match = set.matchesUtf8(name, length);
-    // The name as text: every byte outside a well-formed sequence is one
-    // U+FFFD, a leading U+FEFF stays.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                       QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(QByteArrayView(name, qsizetype(length)));
+    // The bytes are read as the text the window shows.
+    const QString text = QString::fromUtf8(name, qsizetype(length));
     FUZZ_CHECK(set.matches(text) == match);
     FUZZ_CHECK((set.firstMatch(text) >= 0) == match);
     if (cut <= 80 && length <= 120) {

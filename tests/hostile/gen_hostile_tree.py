@@ -101,6 +101,11 @@ def list_regex(patterns):
 
 
 def matches_any(patterns, name):
+    # Names come decoded with surrogateescape: every byte outside a
+    # well-formed UTF-8 sequence is one character. A leading byte order mark
+    # is not read as one.
+    if name.startswith("\ufeff"):
+        name = name[1:]
     rx = list_regex(tuple(patterns))
     return bool(rx and rx.fullmatch(name))
 
