@@ -177,23 +177,30 @@ TEST(WildcardMatch, AgreesWithTheReference)
 }
 
 // Patterns too long for the one-word automaton take the long road; both give
-// the answers of the rules.
+// the answers of the rules. Pattern and name share a long run of letters,
+// with wildcards and dots on either side.
 TEST(WildcardMatch, LongPatternsAgreeWithTheReference)
 {
     const QStringList letters{"a", ".", "b"};
-    const QStringList marks{"a", ".", "*", "?", "*.", ".*", "aa", "a.a"};
+    const QStringList marks{"a", ".", "*", "?", "*.", ".*", ".?", "a.a"};
     QRandomGenerator rng(1998);
-    int longOnes = 0;
-    for (int i = 0; i < 3000; ++i) {
-        const QString p = randomText(rng, marks, 60), n = randomText(rng, letters, 70);
-        longOnes += p.size() > 64 && p.contains(u"*.") && p.count(u'*') > 1;
+    for (int i = 0; i < 20000; ++i) {
+        QString run;
+        for (int k = 0; k < 64; ++k)
+            run += rng.bounded(2) ? u'a' : u'b';
+        const QString p = randomText(rng, marks, 4) + run + randomText(rng, marks, 4);
+        const QString n = randomText(rng, letters, 5) + run + randomText(rng, letters, 5);
         ASSERT_EQ(wildcardMatch(p, n), reference::match(p, n))
             << "pattern \"" << p.toStdString() << "\" name \"" << n.toStdString() << "\"";
     }
-    EXPECT_GT(longOnes, 100); // the long road was taken
-    const QString tail(70, u'a');
-    EXPECT_TRUE(wildcardMatch(QStringLiteral("~*.*") + tail, QStringLiteral("~x.") + tail));
-    EXPECT_FALSE(wildcardMatch(QStringLiteral("~*.*") + tail, QStringLiteral("~x") + tail));
+    const QString run(70, u'a');
+    const QString tilde = QStringLiteral("~*.*") + run,
+                  lastStar = u'*' + run + QStringLiteral("*.");
+    EXPECT_TRUE(wildcardMatch(tilde, QStringLiteral("~x.") + run));
+    EXPECT_FALSE(wildcardMatch(tilde, QStringLiteral("~x") + run));
+    EXPECT_TRUE(wildcardMatch(lastStar, run + u'b'));
+    EXPECT_TRUE(wildcardMatch(lastStar, run + u'.'));
+    EXPECT_FALSE(wildcardMatch(lastStar, run + QStringLiteral(".b"))); // not past the last dot
 }
 
 // The compiled form gives the same answers however often it is asked.
