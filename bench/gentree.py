@@ -41,32 +41,49 @@ FOLDER_NAMES = ["src", "Docs", "lib", "bin", "Temp", "cache", "Übersicht", "п�
                 "Program Files", "build-output", "misc"]
 
 
+# The pattern is rewritten first: "*.*" and "*.*." are "*"; a "*" before "."
+# is DOS_STAR, every "?" DOS_QM, a "." before "*" or "?" DOS_DOT, and a final
+# "." goes. Then, case ignored: "*" any run; DOS_STAR any run up to and
+# including the last "." of what is left (to the end when nothing left holds
+# one); DOS_QM one character that is not a ".", or nothing at a "." or the
+# end; DOS_DOT a ".", or nothing at the end; the rest itself.
+DOS_STAR = r"(?:(?=[^.]*\Z).*|.*(?=.*\.)|.*\.(?=[^.]*\Z))"
+DOS_QM = r"(?:[^.]|(?=\.|\Z))"
+DOS_DOT = r"(?:\.|\Z)"
+
+
 def compile_pattern(p):
     """Regex for one pattern under the program's rules, or None (matches nothing)."""
     if not p:
         return None
-
-    def glob(q):
-        out = []
-        for ch in q:
-            out.append(".*" if ch == "*" else "." if ch == "?" else re.escape(ch))
-        return "".join(out)
-
-    alternatives = [glob(p)]
-    # A final ".*" or "." also takes names without any dot.
-    if p.endswith(".*"):
-        alternatives.append("(?=[^.]*$)" + glob(p[:-2]))
-    elif p.endswith("."):
-        alternatives.append("(?=[^.]*$)" + glob(p[:-1]))
-    return re.compile("^(?:" + "|".join(alternatives) + ")$", re.IGNORECASE | re.DOTALL)
+    if p in ("*.*", "*.*."):
+        return re.compile(".*", re.DOTALL)
+    out = []
+    for i, ch in enumerate(p):
+        nxt = p[i + 1] if i + 1 < len(p) else ""
+        if ch == "*":
+            out.append(DOS_STAR if nxt == "." else ".*")
+        elif ch == "?":
+            out.append(DOS_QM)
+        elif ch == "." and not nxt:
+            pass
+        elif ch == "." and nxt in "*?":
+            out.append(DOS_DOT)
+        else:
+            out.append(re.escape(ch))
+    return re.compile("".join(out), re.IGNORECASE | re.DOTALL)
 
 
 MATCHERS = [m for m in (compile_pattern(p) for p in DEFAULT_PATTERNS) if m]
 
 
 def matches(name_bytes):
-    name = name_bytes.decode("utf-8", errors="replace")
-    return any(m.match(name) for m in MATCHERS)
+    # Every byte outside a well-formed UTF-8 sequence is one character; a
+    # leading byte order mark is not read as one.
+    name = name_bytes.decode("utf-8", errors="surrogateescape")
+    if name.startswith("\ufeff"):
+        name = name[1:]
+    return any(m.fullmatch(name) for m in MATCHERS)
 
 
 def attributes(st, name):

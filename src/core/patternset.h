@@ -1,19 +1,20 @@
 #pragma once
 
+#include "core/wildcard.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <vector>
 
 // A compiled set of wildcard patterns, asked once per directory entry
 // whether any of them matches. Gives exactly the answers of wildcardMatch()
-// for every pattern and name; names are matched on their UTF-8 bytes without
-// building a QString (ASCII patterns; others go through wildcardMatch), and
-// patterns are bucketed by their last literal character so most names are
+// for every pattern and name. Each pattern is rewritten and compiled once;
+// ASCII host names are matched on their bytes in place, others are decoded
+// and folded once per name on the stack, so asking allocates nothing.
+// Patterns are bucketed by their last literal character, so most names are
 // rejected after one lookup.
 class PatternSet
 {
@@ -33,23 +34,11 @@ public:
     int firstMatch(QStringView name) const;
 
 private:
-    struct Ascii
-    {
-        std::string pattern; // lower-cased ASCII
-        int index = 0;       // position in m_patterns
-        // Every match of an ASCII name starts with the first `head` pattern
-        // characters and ends with the last `tail` ones ('?' any character).
-        std::size_t head = 0;
-        std::size_t tail = 0;
-    };
-    bool matchesBytes(const char *name, std::size_t length, bool ascii) const;
-    static void setBounds(Ascii &a);
-    static bool withinBounds(const Ascii &a, const char *name, std::size_t length);
-    bool matchesQString(QStringView name) const;
+    bool matchesFolded(const FoldedName &name) const;
 
     QStringList m_patterns;
-    std::vector<Ascii> m_any;                 // ASCII patterns without a literal last char
-    std::vector<std::vector<Ascii>> m_byLast; // 128 buckets by lower-cased last char
-    std::vector<int> m_nonAscii;              // patterns holding non-ASCII characters
-    bool m_matchAll = false;                  // a pattern that matches every name
+    std::vector<Wildcard> m_wildcards;      // one per pattern, in order
+    std::vector<std::vector<int>> m_byLast; // 128 buckets by folded last character
+    std::vector<int> m_others;              // patterns without an ASCII last literal
+    bool m_matchAll = false;                // a pattern that matches every name
 };

@@ -1,11 +1,13 @@
 #include "core/patternset.h"
 #include "core/wildcard.h"
+#include "fuzz/wildcard_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include <random>
+#include <string>
 
 namespace {
 
@@ -41,7 +43,8 @@ const Case Cases[] = {
     {"*.?~?", "a.cc~p", false},
     {"*.?~?", "a.~p", false},
     {"*.bk?", "a.bk1", true},
-    {"*.bk?", "a.bk", false},
+    {"*.bk?", "a.bk", true}, // "?" takes nothing at the end
+    {"*.bk?", "old.BK", true},
     {"*.bk?", "a.bk12", false},
     {"backup*.wbk", "Backup of x.WBK", true},
     {"backup*.wbk", "xbackup.wbk", false},
@@ -55,6 +58,13 @@ const Case Cases[] = {
     {"a?c", "abc", true},
     {"a?c", "ac", false},
     {"a?c", "aXc", true},
+    {"a?", "a", true},
+    {"a??", "a.", false},
+    {"*.???", "noext", true},
+    {"*.???", "x.abcd", false},
+    {"?.?", "..x", false},
+    {"*.", "trailing.", true},
+    {"x.*", "X", true},
     {"", "a", false},
     {"x.*", "x", true},
     {"x.*", "x.y", true},
@@ -168,7 +178,7 @@ TEST(PatternSet, AgreesWithTheMatcherOnRandomInput)
             const QString name = make(nameChars, 8);
             bool any = false;
             for (const QString &p : patterns)
-                any = any || wildcardMatch(p, name);
+                any = any || reference::match(p, name);
             const QByteArray utf8 = name.toUtf8();
             ASSERT_EQ(set.matches(name), any)
                 << patterns.join(',').toStdString() << " ~ " << utf8.toStdString();
@@ -178,8 +188,45 @@ TEST(PatternSet, AgreesWithTheMatcherOnRandomInput)
     }
 }
 
+// How many characters a host name holds, for "?": every byte outside a
+// well-formed sequence is one; a leading byte order mark is none, as in the
+// name the window shows.
+TEST(PatternSet, HostNamesCountCharactersOnce)
+{
+    const Case rows[] = {
+        {"a",
+         "\xef\xbb\xbf"
+         "a",
+         true},
+        {"?a",
+         "\xef\xbb\xbf"
+         "a",
+         false},
+        {"a?b",
+         "a\xef\xbb\xbf"
+         "b",
+         true}, // elsewhere it is a character
+        {"?.tmp", "\xff.tmp", true},
+        {"?.tmp", "\xff\xfe.tmp", false},
+        {"??.tmp", "\xff\xfe.tmp", true},
+        {"?.tmp", "\xe2\x84.tmp", false}, // a sequence cut short: two bytes, two
+        {"??.tmp", "\xe2\x84.tmp", true},
+        {"?.tmp", "\xc0\x80.tmp", false},     // an overlong form
+        {"?.tmp", "\xed\xa0\x80.tmp", false}, // an encoded surrogate
+        {"???.tmp", "\xed\xa0\x80.tmp", true},
+        {"?.tmp", "\xf0\x9f\x98\x80.tmp", true},
+        {"*.?", "x.\xff", true},
+        {"*.?", "x.\xff\xff", false},
+    };
+    for (const Case &c : rows) {
+        const PatternSet set(QStringList{q(c.pattern)});
+        EXPECT_EQ(set.matchesUtf8(c.name, std::strlen(c.name)), c.expected)
+            << c.pattern << " ~ " << testing::PrintToString(std::string(c.name));
+    }
+}
+
 // Raw host names, well-formed or not: the byte road must count characters
-// (and replacement characters) exactly as the QString road does.
+// (and replacement characters) exactly as QString::fromUtf8 does.
 TEST(PatternSet, AgreesOnRawBytes)
 {
     std::mt19937 rng(2026);
@@ -197,10 +244,12 @@ TEST(PatternSet, AgreesOnRawBytes)
                             "\xe2\x84",
                             "\xf4\x90\x80\x80",
                             "\xf0\x9f\x98\x80",
-                            "\x80"};
+                            "\x80",
+                            "\xef\xbb\xbf"};
     const QStringList patternSets[] = {
-        {"?", "??", "???"}, {"*.s", "k*"}, {"*s", "?k?"}, {"*.*"},
-        {"~*.*", "*.?~?"},  {"a?", "*a?"}, {"*.", "?.*"}, {"\xc3\xa9*", "*\xe2\x84\xaa"}};
+        {"?", "??", "???"}, {"*.s", "k*"},     {"*s", "?k?"}, {"*.*"},
+        {"~*.*", "*.?~?"},  {"a?", "*a?"},     {"*.", "?.*"}, {"\xc3\xa9*", "*\xe2\x84\xaa"},
+        {"*.???", "??.?"},  {"~*.*a", "?*.*?"}};
     for (const QStringList &patterns : patternSets) {
         const PatternSet set(patterns);
         for (int round = 0; round < 2000; ++round) {
@@ -210,7 +259,7 @@ TEST(PatternSet, AgreesOnRawBytes)
             const QString q = QString::fromUtf8(name.data(), qsizetype(name.size()));
             bool any = false;
             for (const QString &p : patterns)
-                any = any || wildcardMatch(p, q);
+                any = any || reference::match(p, q);
             ASSERT_EQ(set.matchesUtf8(name.data(), name.size()), any)
                 << patterns.join(',').toStdString() << " ~ " << testing::PrintToString(name);
         }

@@ -53,46 +53,57 @@ IS_ROOT = os.geteuid() == 0
 
 # --- wildcard matching, the Windows way ------------------------------------
 
-@functools.lru_cache(maxsize=None)
-def _regex(pattern):
+# The pattern is rewritten first: "*.*" and "*.*." are "*"; a "*" before "."
+# is DOS_STAR, every "?" DOS_QM, a "." before "*" or "?" DOS_DOT, and a final
+# "." goes. Then, case ignored: "*" any run; DOS_STAR any run up to and
+# including the last "." of what is left (to the end when nothing left holds
+# one); DOS_QM one character that is not a ".", or nothing at a "." or the
+# end; DOS_DOT a ".", or nothing at the end; the rest itself.
+_DOS_STAR = r"(?:(?=[^.]*\Z).*|.*(?=.*\.)|.*\.(?=[^.]*\Z))"
+_DOS_QM = r"(?:[^.]|(?=\.|\Z))"
+_DOS_DOT = r"(?:\.|\Z)"
+
+
+def _body(p):
+    """The regex of one non-empty pattern."""
+    if p in ("*.*", "*.*."):
+        return ".*"
     out = []
-    for ch in pattern:
-        out.append(".*" if ch == "*" else "." if ch == "?" else re.escape(ch))
-    return re.compile("".join(out), re.IGNORECASE | re.DOTALL)
+    for i, ch in enumerate(p):
+        nxt = p[i + 1] if i + 1 < len(p) else ""
+        if ch == "*":
+            out.append(_DOS_STAR if nxt == "." else ".*")
+        elif ch == "?":
+            out.append(_DOS_QM)
+        elif ch == "." and not nxt:
+            pass
+        elif ch == "." and nxt in "*?":
+            out.append(_DOS_DOT)
+        else:
+            out.append(re.escape(ch))
+    return "".join(out)
 
 
 def wildcard_match(pattern, name):
-    if not pattern:
-        return False
-    if pattern == "*.*" or _regex(pattern).fullmatch(name):
-        return True
-    if pattern.endswith(".*") and "." not in name:
-        return bool(_regex(pattern[:-2]).fullmatch(name))
-    if pattern.endswith(".") and "." not in name:
-        return bool(_regex(pattern[:-1]).fullmatch(name))
-    return False
+    return bool(pattern) and bool(
+        re.fullmatch(_body(pattern), name, re.IGNORECASE | re.DOTALL))
 
 
 @functools.lru_cache(maxsize=None)
 def list_regex(patterns):
     """One regex for a whole pattern list, the same rules as wildcard_match."""
-    def body(p):
-        return "".join(".*" if ch == "*" else "." if ch == "?" else re.escape(ch) for ch in p)
-    alternatives = []
-    for p in patterns:
-        if not p:
-            continue
-        alternatives.append(".*" if p == "*.*" else body(p))
-        if p.endswith(".*"):
-            alternatives.append("(?=[^.]*\\Z)" + body(p[:-2]))
-        elif p.endswith("."):
-            alternatives.append("(?=[^.]*\\Z)" + body(p[:-1]))
+    alternatives = [_body(p) for p in patterns if p]
     if not alternatives:
         return None
     return re.compile("|".join("(?:%s)" % a for a in alternatives), re.IGNORECASE | re.DOTALL)
 
 
 def matches_any(patterns, name):
+    # Names come decoded with surrogateescape: every byte outside a
+    # well-formed UTF-8 sequence is one character. A leading byte order mark
+    # is not read as one.
+    if name.startswith("\ufeff"):
+        name = name[1:]
     rx = list_regex(tuple(patterns))
     return bool(rx and rx.fullmatch(name))
 

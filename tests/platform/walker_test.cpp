@@ -62,6 +62,8 @@ TEST(Walker, NamesAgainstTheDefaultPatterns)
         {"Backup of x.wbk", true},
         {"x.bk1", true},
         {"x.bk12", false},
+        {"old.bk", true}, // "?" takes nothing at the end
+        {"x.a~", true},
         {"tmp", false},
         {"x.ncb", true},
         {"a.c~p", true},
