@@ -12,7 +12,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     fonts-dejavu-core
     xvfb xauth x11-utils imagemagick trayer xdotool
-    trash-cli fd-find findutils python3
+    trash-cli fd-find findutils python3 time
     desktop-file-utils appstream dpkg-dev file binutils
     e2fsprogs util-linux mount
 )

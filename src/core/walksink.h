@@ -20,6 +20,6 @@ public:
     // One file that passed every test, in the order the results are shown.
     virtual void fileFound(const FoundEntry &entry) = 0;
     // Process pending events. Called by time (at least every 50 ms of
-    // walking, never per file) and never when the pattern list is empty.
+    // walking, never per file), whatever the pattern list.
     virtual void pump() = 0;
 };

@@ -304,17 +304,23 @@ TEST(Walker, StopRequests)
     EXPECT_EQ(pumped.pumps, 1);
 }
 
-TEST(Walker, EmptyPatternListEntersEveryFolderAndNeverPumps)
+// Without patterns the walk still enters every folder, and the window's
+// events are still processed meanwhile, with one thread and with several.
+TEST(Walker, EmptyPatternListEntersEveryFolderAndStillPumps)
 {
     TempDrive drive;
     drive.folder("a");
     drive.folder("a/b");
     drive.file("a/b/x.tmp");
-    const RecordingSink sink = walk(u"C:\\"_qs, {});
-    EXPECT_EQ(sink.folders.size(), 3);
-    EXPECT_TRUE(sink.files.empty());
-    EXPECT_EQ(sink.pumps, 0);
-    EXPECT_GE(walk(u"C:\\"_qs).pumps, 1);
+    for (int jobs : {1, 4}) {
+        WalkOptions o;
+        o.jobs = jobs;
+        const RecordingSink sink = walk(u"C:\\"_qs, {}, o);
+        EXPECT_EQ(sink.folders.size(), 3) << jobs;
+        EXPECT_TRUE(sink.files.empty()) << jobs;
+        EXPECT_GE(sink.pumps, 1) << jobs;
+        EXPECT_GE(walk(u"C:\\"_qs, DefaultPatterns, o).pumps, 1) << jobs;
+    }
 }
 
 TEST(Walker, RootsThatNameNoFolderAreShownAndCountedOnly)
