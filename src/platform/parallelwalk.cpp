@@ -166,7 +166,8 @@ private:
     // Folders not yet read, as a stack: the first sub-folder of the folder read
     // last is on top, so readers run depth first near where the reporter is.
     std::vector<Node *> m_queue;
-    int m_idle = 0;                  // readers waiting for work
+    int m_idle = 0; // readers waiting for work
+    int m_readers = 0;
     const Node *m_awaited = nullptr; // the folder the reporter waits for
     bool m_over = false;
 
@@ -299,17 +300,18 @@ void ParallelWalk::worker()
     }
 }
 
-// The reporter needs this folder now: read it here if no reader has started
-// it, else wait for the reader (processing events meanwhile).
+// The reporter needs this folder now. One no reader has taken yet it reads
+// itself when there are other readers (it would wait for it anyway); else it
+// waits, processing events meanwhile.
 void ParallelWalk::waitFor(Node &node)
 {
     std::unique_lock lock(m_mutex);
-    int expected = Queued;
-    if (node.state.compare_exchange_strong(expected, Reading)) {
+    if (m_readers > 1 && node.state.load(std::memory_order_relaxed) == Queued) {
         // Off the stack, so no reader holds it once its sub-tree is freed.
         const auto it = std::find(m_queue.rbegin(), m_queue.rend(), &node);
         if (it != m_queue.rend())
             m_queue.erase(std::next(it).base());
+        node.state.store(Reading, std::memory_order_relaxed);
         lock.unlock();
         readNode(node, m_scratch);
         finished(node);
@@ -364,6 +366,8 @@ void ParallelWalk::run(const QString &root, int jobs)
         m_top->ino = quint64(st.st_ino);
     }
     std::vector<std::thread> readers;
+    m_readers = jobs;
+    m_queue.push_back(m_top.get());
     for (int i = 0; i < jobs; ++i)
         readers.emplace_back([this] { worker(); });
 
