@@ -26,8 +26,13 @@ std::optional<quint64> mountIdAt(int dirFd, const char *name)
 
 void appendUtf8(QString &to, const char *bytes, std::size_t length)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
+    // QString::fromUtf8's way: a leading byte-order mark dropped, each call
+    // on its own (a cut sequence becomes a replacement character).
+    if (length >= 3 && std::memcmp(bytes, "\xef\xbb\xbf", 3) == 0) {
+        bytes += 3;
+        length -= 3;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const qsizetype start = to.size();
     to.resize(start + decoder.requiredSpace(qsizetype(length)));
     QChar *end =

@@ -98,7 +98,7 @@ private:
 
 // Appends UTF-8 bytes to a QString, decoded as QString::fromUtf8 does
 // (invalid bytes become replacement characters, a leading byte-order mark is
-// kept), without a temporary string.
+// dropped), without a temporary string.
 void appendUtf8(QString &to, const char *bytes, std::size_t length);
 
 // Turns a folder's match records into FoundEntry values and hands them to the
