@@ -142,9 +142,20 @@ private:
         std::size_t hostLength;  // trailing '/' included
     };
 
+    class ReporterHook : public ReadHook
+    {
+    public:
+        explicit ReporterHook(ParallelWalk &walk) : m_walk(walk) {}
+        bool beforeMatch() override { return !m_walk.m_sink.stopRequested(); }
+        void tick() override { m_walk.m_pacer.maybePump(); }
+
+    private:
+        ParallelWalk &m_walk;
+    };
+
     void worker();
     int open(Node &node);
-    void readNode(Node &node, Scratch &scratch);
+    void readNode(Node &node, Scratch &scratch, ReadHook &hook);
     void finished(Node &node);
     void waitFor(Node &node);
     bool visit(Node &node);
@@ -227,12 +238,11 @@ int ParallelWalk::open(Node &node)
     return fd;
 }
 
-void ParallelWalk::readNode(Node &node, Scratch &scratch)
+void ParallelWalk::readNode(Node &node, Scratch &scratch, ReadHook &hook)
 {
     const int fd = open(node);
     if (fd < 0)
         return; // unreadable: counted and shown, nothing in it
-    CancelHook hook(m_cancelled);
     scratch.folderNames.clear();
     scratch.subs.clear();
     scratch.reader.read(fd, m_context, node.names, node.matches, scratch.folderNames, scratch.subs,
@@ -280,6 +290,7 @@ void ParallelWalk::finished(Node &node)
 void ParallelWalk::worker()
 {
     Scratch scratch;
+    CancelHook hook(m_cancelled);
     for (;;) {
         Node *node;
         {
@@ -295,7 +306,7 @@ void ParallelWalk::worker()
             // while it is still on the stack.
             node->state.store(Reading, std::memory_order_relaxed);
         }
-        readNode(*node, scratch);
+        readNode(*node, scratch, hook);
         finished(*node);
     }
 }
@@ -313,7 +324,10 @@ void ParallelWalk::waitFor(Node &node)
             m_queue.erase(std::next(it).base());
         node.state.store(Reading, std::memory_order_relaxed);
         lock.unlock();
-        readNode(node, m_scratch);
+        // The reporter's own read sees a stop at once and keeps the events
+        // coming in a big folder.
+        ReporterHook hook(*this);
+        readNode(node, m_scratch, hook);
         finished(node);
         return;
     }

@@ -361,28 +361,38 @@ TEST(Walker, StopRequests)
     drive.file("b/3.tmp");
     drive.file("b/4.tmp");
 
-    RecordingSink stopped;
-    stopped.requestStop();
-    Walker(DefaultPatterns, {}).walk(u"C:\\"_qs, stopped);
-    EXPECT_TRUE(stopped.folders.isEmpty()); // nothing shown or counted
-    EXPECT_TRUE(stopped.files.empty());
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        WalkOptions o;
+        o.jobs = jobs;
+        RecordingSink stopped;
+        stopped.requestStop();
+        Walker(DefaultPatterns, o).walk(u"C:\\"_qs, stopped);
+        EXPECT_TRUE(stopped.folders.isEmpty()); // nothing shown or counted
+        EXPECT_TRUE(stopped.files.empty());
 
-    // A stop seen after a folder's files were reported: its folder's
-    // collected files all come, nothing after.
-    RecordingSink sink;
-    sink.stopAfterFiles = 1;
-    Walker(DefaultPatterns, {}).walk(u"C:\\"_qs, sink);
-    ASSERT_EQ(sink.files.size(), 2u);
-    EXPECT_EQ(sink.files[0].hostPath.left(sink.files[1].hostPath.lastIndexOf('/')),
-              sink.files[1].hostPath.left(sink.files[1].hostPath.lastIndexOf('/')));
-    EXPECT_EQ(sink.folders.size(), 2);
+        // A stop seen after a folder's files were reported: its folder's
+        // collected files all come, nothing after.
+        RecordingSink sink;
+        sink.stopAfterFiles = 1;
+        Walker(DefaultPatterns, o).walk(u"C:\\"_qs, sink);
+        ASSERT_EQ(sink.files.size(), 2u);
+        EXPECT_EQ(sink.files[0].hostPath.left(sink.files[1].hostPath.lastIndexOf('/')),
+                  sink.files[1].hostPath.left(sink.files[1].hostPath.lastIndexOf('/')));
+        EXPECT_EQ(sink.folders.size(), 2);
 
-    // A stop asked for while events are processed is seen before the next entry.
-    RecordingSink pumped;
-    pumped.onPump = [](RecordingSink &s) { s.requestStop(); };
-    Walker(DefaultPatterns, {}).walk(u"C:\\"_qs, pumped);
-    EXPECT_TRUE(pumped.files.empty());
-    EXPECT_EQ(pumped.pumps, 1);
+        // A stop asked for while events are processed is seen before the
+        // next entry (with several threads, before the next folder's files
+        // are reported).
+        RecordingSink pumped;
+        pumped.onPump = [](RecordingSink &s) { s.requestStop(); };
+        Walker(DefaultPatterns, o).walk(u"C:\\"_qs, pumped);
+        EXPECT_TRUE(pumped.files.empty());
+        EXPECT_GE(pumped.pumps, 1);
+        if (jobs == 1) {
+            EXPECT_EQ(pumped.pumps, 1);
+        }
+    }
 }
 
 // Without patterns the walk still enters every folder, and the window's
