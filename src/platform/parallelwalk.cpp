@@ -316,6 +316,12 @@ void ParallelWalk::worker()
 // waits, processing events meanwhile.
 void ParallelWalk::waitFor(Node &node)
 {
+    // A folder a reader is on is usually done within microseconds: spin a
+    // little before sleeping.
+    for (int i = 0; i < 64 && node.state.load(std::memory_order_acquire) == Reading; ++i)
+        std::this_thread::yield();
+    if (node.state.load(std::memory_order_acquire) == Done)
+        return;
     std::unique_lock lock(m_mutex);
     if (m_readers > 1 && node.state.load(std::memory_order_relaxed) == Queued) {
         // Off the stack, so no reader holds it once its sub-tree is freed.
