@@ -275,14 +275,17 @@ void ParallelWalk::readNode(Node &node, Scratch &scratch, ReadHook &hook)
 void ParallelWalk::finished(Node &node)
 {
     std::lock_guard lock(m_mutex);
-    node.state.store(Done, std::memory_order_release);
     for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
         m_queue.push_back(it->get());
     // Wake only whom there is something for: one reader per new folder, and
     // the reporter only when it waits for this very folder.
-    if (m_awaited == &node)
-        m_done.notify_one();
+    const bool awaited = m_awaited == &node;
     const std::size_t wake = std::min<std::size_t>(node.children.size(), std::size_t(m_idle));
+    // Last: once it reads Done the reporter may go on without the lock and
+    // free the folder with its sub-tree.
+    node.state.store(Done, std::memory_order_release);
+    if (awaited)
+        m_done.notify_one();
     for (std::size_t i = 0; i < wake; ++i)
         m_work.notify_one();
 }
