@@ -28,7 +28,7 @@ sys.path.insert(0, HERE)
 from compare import find_command  # noqa: E402
 
 FIXED_WAITS_S = 2.0 + 0.1
-TARGET_RATIO = 0.35
+TARGET_RATIO = 0.25
 HIVE = ("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\r\n"
         "\"UseRecycleBin\"=\"0\"\r\n\"IgnoreHiddenFiles\"=\"0\"\r\n"
         "\"IgnoreSystemFiles\"=\"0\"\r\n\"IgnoreZeroLengthFiles\"=\"0\"\r\n"
@@ -96,8 +96,9 @@ def main():
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     if not os.path.isdir(args.tree):
-        subprocess.run([sys.executable, os.path.join(HERE, "gentree.py"), "--out", args.tree,
-                        "--files", "200000", "--folders", "10000", "--seed", "1"], check=True)
+        # gentree's own defaults: the expected list below is worked out with them.
+        subprocess.run([sys.executable, os.path.join(HERE, "gentree.py"), "--out", args.tree],
+                       check=True)
 
     work = tempfile.mkdtemp(prefix="purlox-autodel-")
     try:
@@ -133,7 +134,8 @@ def main():
     print()
     print("ratio to find: %.2fx (target <= %.2fx): %s"
           % (ratio, TARGET_RATIO, "met" if ratio <= TARGET_RATIO else "NOT met"))
+    return 0 if ratio <= TARGET_RATIO else 1
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -1,5 +1,6 @@
 // Scan of one folder tree with the program's walk engine and the default
-// patterns, no window: walk_bench <folder> [--jobs N] [--null] [--repeat N]
+// patterns (or others), no window:
+//   walk_bench <folder> [--jobs N] [--null] [--repeat N] [--patterns '*.a,*.b']
 // --null writes the host paths found, NUL-separated, to stdout.
 #include "core/foundentry.h"
 #include "core/walksink.h"
@@ -52,12 +53,15 @@ int main(int argc, char **argv)
         return 2;
     }
     int jobs = 1, repeat = 1;
+    QString patterns = QString::fromLatin1(DefaultPatterns);
     bool print = false;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc)
             jobs = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--patterns") && i + 1 < argc)
+            patterns = QString::fromUtf8(argv[++i]);
         else if (!std::strcmp(argv[i], "--null"))
             print = true;
     }
@@ -67,7 +71,7 @@ int main(int argc, char **argv)
     const DriveMap map({{QChar(u'C'), root, DriveType::Fixed, {}, {}, {}}});
     WalkOptions options;
     options.jobs = jobs;
-    const Walker walker(QString::fromLatin1(DefaultPatterns).split(u','), options);
+    const Walker walker(patterns.split(u','), options);
     for (int r = 0; r < repeat; ++r) {
         BenchSink sink(print && r == 0);
         const auto start = std::chrono::steady_clock::now();

@@ -12,7 +12,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     fonts-dejavu-core
     xvfb xauth x11-utils imagemagick trayer xdotool
-    trash-cli fd-find findutils python3
+    trash-cli fd-find findutils python3 time
     # gio and its trash: location (gvfs on a session bus), for the restore
     # tests and the trash benchmark
     libglib2.0-bin gvfs dbus-daemon

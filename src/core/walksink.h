@@ -30,6 +30,6 @@ public:
         (void)error;
     }
     // Process pending events. Called by time (at least every 50 ms of
-    // walking, never per file) and never when the pattern list is empty.
+    // walking, never per file), whatever the pattern list.
     virtual void pump() = 0;
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class WalkSink;
+
 // What a walk needs to know while it reads folders; shared read-only by
 // every thread of a walk.
 struct WalkContext
@@ -27,14 +29,29 @@ struct WalkContext
 // kernel tells it.
 std::optional<quint64> mountIdAt(int dirFd, const char *name);
 
-// A sub-folder found while reading a folder; its name lives in the reader's
-// name arena at [nameOffset, nameOffset + nameLength).
+// A sub-folder found while reading a folder; its name lives in a name arena
+// at [nameOffset, nameOffset + nameLength).
 struct SubFolder
 {
     std::size_t nameOffset = 0;
     std::size_t nameLength = 0;
     quint64 dev = 0;
     quint64 ino = 0;
+};
+
+// A file of a folder that passed the name, attribute and size tests, as the
+// one stat of it gave it; the name lives in a name arena. Paths are made
+// only when the file is reported.
+struct MatchRecord
+{
+    std::size_t nameOffset = 0;
+    std::size_t nameLength = 0;
+    quint64 dev = 0;
+    quint64 ino = 0;
+    qint64 size = 0;
+    qint64 mtimeSec = 0;
+    qint32 mtimeNsec = 0;
+    quint32 attributes = 0;
 };
 
 // Asked by the reader while it goes through a folder.
@@ -50,21 +67,54 @@ public:
 
 // Reads one open folder in a single pass over its entries: every name is
 // matched against all patterns, and only matches and entries that may be
-// folders are stat'ed. Matches come back sorted by their full paths (case
-// ignored; entries that differ in case alone are both kept, in byte order),
-// sub-folders on the walk's file system in directory order.
+// folders are stat'ed, once each (one statx that also brings a sub-folder's
+// mount ID). Matches come back sorted by their names (case ignored; names
+// that differ in case alone are both kept, in byte order): within one folder
+// that is the order of their full paths. Sub-folders on the walk's mount come
+// in directory order.
 class FolderReader
 {
 public:
     FolderReader();
 
     // false when the hook asked to stop (the results are then incomplete).
-    bool read(int fd, const WalkContext &context, const QString &windowsPrefix,
-              const std::string &hostPrefix, std::vector<FoundEntry> &matches, std::string &names,
+    // Names are appended to the arenas, records to the lists.
+    bool read(int fd, const WalkContext &context, std::string &matchNames,
+              std::vector<MatchRecord> &matches, std::string &folderNames,
               std::vector<SubFolder> &subFolders, ReadHook &hook);
 
-    static void sortMatches(std::vector<FoundEntry> &matches);
+    // Sorts records [from, end) by their names in `names`.
+    void sortMatches(const std::string &names, std::vector<MatchRecord> &matches,
+                     std::size_t from = 0);
 
 private:
     std::vector<char> m_buffer;
+    QString m_utf16;                  // the names being sorted, one after the other
+    std::vector<qsizetype> m_starts;  // where each begins in m_utf16
+    std::vector<QByteArray> m_keys;   // collation keys of a big folder's names
+    std::vector<std::size_t> m_order; // record indexes, sorted
+    std::vector<MatchRecord> m_sorted;
+};
+
+// Appends UTF-8 bytes to a QString, decoded as QString::fromUtf8 does
+// (invalid bytes become replacement characters, a leading byte-order mark is
+// dropped), without a temporary string.
+void appendUtf8(QString &to, const char *bytes, std::size_t length);
+
+// Turns a folder's match records into FoundEntry values and hands them to the
+// sink, in their order. One entry is reused for all, so a sink that does not
+// keep the entry costs no allocation per file. Files on the ignore list
+// (compared on their Windows-style paths) are left out here.
+class MatchReporter
+{
+public:
+    explicit MatchReporter(const WalkContext &context) : m_context(context) {}
+
+    // windowsPrefix ends with '\', hostPrefix with '/'.
+    void report(WalkSink &sink, const QString &windowsPrefix, const std::string &hostPrefix,
+                const std::string &names, const MatchRecord *begin, const MatchRecord *end);
+
+private:
+    const WalkContext &m_context;
+    FoundEntry m_entry;
 };

@@ -57,8 +57,8 @@ class SerialWalk
 {
 public:
     SerialWalk(const WalkContext &context, WalkSink &sink)
-        : m_context(context), m_sink(sink), m_pacer(sink, true),
-          m_hook(sink, m_pacer)
+        : m_context(context), m_sink(sink), m_pacer(sink), m_hook(sink, m_pacer),
+          m_reporter(context)
     {
     }
     ~SerialWalk()
@@ -81,12 +81,14 @@ private:
     WalkPacer m_pacer;
     SerialHook m_hook;
     FolderReader m_reader;
+    MatchReporter m_reporter;
     std::vector<Frame> m_stack;
     std::string m_host;
     QString m_windows;
     std::string m_names;
     std::vector<SubFolder> m_subs;
-    std::vector<FoundEntry> m_matches;
+    std::string m_matchNames;
+    std::vector<MatchRecord> m_matches;
     bool m_stopped = false;
 };
 
@@ -129,9 +131,10 @@ bool SerialWalk::enterFolder(int fd, quint64 dev, quint64 ino, std::size_t ownNa
     f.namesStart = m_names.size();
     f.subStart = m_subs.size();
     f.ownName = ownName;
+    m_matchNames.clear();
     m_matches.clear();
     if (fd >= 0 &&
-        !m_reader.read(fd, m_context, m_windows, m_host, m_matches, m_names, m_subs, m_hook)) {
+        !m_reader.read(fd, m_context, m_matchNames, m_matches, m_names, m_subs, m_hook)) {
         m_stopped = true;
         if (fd >= 0)
             ::close(fd);
@@ -140,9 +143,8 @@ bool SerialWalk::enterFolder(int fd, quint64 dev, quint64 ino, std::size_t ownNa
     f.subEnd = m_subs.size();
     f.next = f.subStart;
     // No stop checks while a folder's files are reported.
-    for (const FoundEntry &e : m_matches)
-        m_sink.fileFound(e);
-    m_matches.clear();
+    m_reporter.report(m_sink, m_windows, m_host, m_matchNames, m_matches.data(),
+                      m_matches.data() + m_matches.size());
     m_stack.push_back(f);
     // Keep a bounded number of folder fds open (the walk's root always).
     if (m_stack.size() > OpenWindow + 1) {

@@ -7,19 +7,17 @@
 #include <ctime>
 
 // Lets the window process its events while a walk runs: at the first folder
-// and then whenever PumpInterval has passed, never per file. A walk without
-// patterns never pumps.
+// and then whenever PumpInterval has passed, never per file, whatever the
+// pattern list (a walk without patterns still enters every folder).
 class WalkPacer
 {
 public:
     static constexpr qint64 PumpIntervalMs = 20;
 
-    WalkPacer(WalkSink &sink, bool enabled) : m_sink(sink), m_enabled(enabled) {}
+    explicit WalkPacer(WalkSink &sink) : m_sink(sink) {}
 
     void maybePump()
     {
-        if (!m_enabled)
-            return;
         const qint64 now = nowMs();
         if (m_pumped && now - m_last < PumpIntervalMs)
             return;
@@ -37,7 +35,6 @@ public:
 
 private:
     WalkSink &m_sink;
-    bool m_enabled;
     bool m_pumped = false;
     qint64 m_last = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/collate.h"
 #include "core/patternlist.h"
+#include "platform/folderreader.h"
 #include "platform/walker.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,86 @@ TEST(Walker, FilesOfAFolderInNameOrderThenSubFoldersPreOrder)
     EXPECT_EQ(sink.folders.size(), 4);
 }
 
+// A folder's files come in the order of their full paths, compared as every
+// list of the program compares them (case ignored, then bytes), whether the
+// folder has a few matches or many (each name's collation key made once),
+// with one thread and with several.
+TEST(Walker, FilesOfAFolderInFullPathOrder)
+{
+    const std::vector<QByteArray> tricky = {"b.tmp",
+                                            "B.tmp",
+                                            "a-b.tmp",
+                                            "a_b.tmp",
+                                            "ab.tmp",
+                                            "a b.tmp",
+                                            "A.TMP",
+                                            "\xc3\xa9t\xc3\xa9.tmp",
+                                            "\xc3\x89T\xc3\x89.tmp",
+                                            "ete.tmp",
+                                            "10.tmp",
+                                            "9.tmp",
+                                            "~x.tmp",
+                                            "\xe6\x96\x87.tmp",
+                                            "\xd0\xb4.tmp",
+                                            "\xff\xfe.tmp",
+                                            "\xfe\xff.tmp",
+                                            "\xef\xbb\xbf"
+                                            "bom.tmp",
+                                            "z.tmp",
+                                            "Z.tmp"};
+    for (const std::size_t count : {tricky.size(), std::size_t(70)}) {
+        SCOPED_TRACE(count);
+        TempDrive drive;
+        drive.folder("f");
+        std::vector<QByteArray> hosts;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Past the first round, each name again with a number in front.
+            const QByteArray &base = tricky[i % tricky.size()];
+            hosts.push_back(i < tricky.size() ? base : QByteArray::number(int(i)) + base);
+            drive.file("f/" + hosts.back());
+        }
+        QStringList expected;
+        std::sort(hosts.begin(), hosts.end(), [](const QByteArray &a, const QByteArray &b) {
+            const int c = compareText(u"C:\\f\\"_qs + QString::fromUtf8(a),
+                                      u"C:\\f\\"_qs + QString::fromUtf8(b));
+            return c != 0 ? c < 0 : a < b;
+        });
+        for (const QByteArray &h : hosts)
+            expected << u"C:\\f\\"_qs + QString::fromUtf8(h);
+        for (int jobs : {1, 4}) {
+            WalkOptions o;
+            o.jobs = jobs;
+            const RecordingSink sink = walk(u"C:\\"_qs, DefaultPatterns, o);
+            EXPECT_EQ(sink.paths(), expected) << jobs;
+            ASSERT_EQ(sink.files.size(), hosts.size());
+            for (std::size_t i = 0; i < hosts.size(); ++i)
+                EXPECT_TRUE(sink.files[i].hostPath.endsWith("/f/" + hosts[i])) << jobs << " " << i;
+        }
+    }
+}
+
+// Names become Windows-style paths exactly as QString::fromUtf8 decodes
+// them, appended in place.
+TEST(Walker, NamesDecodeAsQStringDoes)
+{
+    const QByteArray cases[] = {"plain",
+                                "\xc3\xa9t\xc3\xa9",
+                                "\xf0\x9f\x98\x80",
+                                "\xef\xbb\xbf"
+                                "bom",
+                                "\xff\xfe",
+                                "cut\xe6\x96",
+                                "\xc0\xaf",
+                                "mid\xed\xa0\x80"
+                                "dle",
+                                ""};
+    for (const QByteArray &c : cases) {
+        QString s = u"C:\\x\\"_qs;
+        appendUtf8(s, c.constData(), std::size_t(c.size()));
+        EXPECT_EQ(s, u"C:\\x\\"_qs + QString::fromUtf8(c)) << c.toHex().constData();
+    }
+}
+
 TEST(Walker, NamesDifferingInCaseAloneAreBothListed)
 {
     TempDrive drive;
@@ -282,41 +363,57 @@ TEST(Walker, StopRequests)
     drive.file("b/3.tmp");
     drive.file("b/4.tmp");
 
-    RecordingSink stopped;
-    stopped.requestStop();
-    Walker(DefaultPatterns, {}).walk(u"C:\\"_qs, stopped);
-    EXPECT_TRUE(stopped.folders.isEmpty()); // nothing shown or counted
-    EXPECT_TRUE(stopped.files.empty());
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        WalkOptions o;
+        o.jobs = jobs;
+        RecordingSink stopped;
+        stopped.requestStop();
+        Walker(DefaultPatterns, o).walk(u"C:\\"_qs, stopped);
+        EXPECT_TRUE(stopped.folders.isEmpty()); // nothing shown or counted
+        EXPECT_TRUE(stopped.files.empty());
 
-    // A stop seen after a folder's files were reported: its folder's
-    // collected files all come, nothing after.
-    RecordingSink sink;
-    sink.stopAfterFiles = 1;
-    Walker(DefaultPatterns, {}).walk(u"C:\\"_qs, sink);
-    ASSERT_EQ(sink.files.size(), 2u);
-    EXPECT_EQ(sink.files[0].hostPath.left(sink.files[1].hostPath.lastIndexOf('/')),
-              sink.files[1].hostPath.left(sink.files[1].hostPath.lastIndexOf('/')));
-    EXPECT_EQ(sink.folders.size(), 2);
+        // A stop seen after a folder's files were reported: its folder's
+        // collected files all come, nothing after.
+        RecordingSink sink;
+        sink.stopAfterFiles = 1;
+        Walker(DefaultPatterns, o).walk(u"C:\\"_qs, sink);
+        ASSERT_EQ(sink.files.size(), 2u);
+        EXPECT_EQ(sink.files[0].hostPath.left(sink.files[1].hostPath.lastIndexOf('/')),
+                  sink.files[1].hostPath.left(sink.files[1].hostPath.lastIndexOf('/')));
+        EXPECT_EQ(sink.folders.size(), 2);
 
-    // A stop asked for while events are processed is seen before the next entry.
-    RecordingSink pumped;
-    pumped.onPump = [](RecordingSink &s) { s.requestStop(); };
-    Walker(DefaultPatterns, {}).walk(u"C:\\"_qs, pumped);
-    EXPECT_TRUE(pumped.files.empty());
-    EXPECT_EQ(pumped.pumps, 1);
+        // A stop asked for while events are processed is seen before the
+        // next entry (with several threads, before the next folder's files
+        // are reported).
+        RecordingSink pumped;
+        pumped.onPump = [](RecordingSink &s) { s.requestStop(); };
+        Walker(DefaultPatterns, o).walk(u"C:\\"_qs, pumped);
+        EXPECT_TRUE(pumped.files.empty());
+        EXPECT_GE(pumped.pumps, 1);
+        if (jobs == 1) {
+            EXPECT_EQ(pumped.pumps, 1);
+        }
+    }
 }
 
-// An empty list still lets the window process its events as it walks.
+// Without patterns the walk still enters every folder, and the window's
+// events are still processed meanwhile, with one thread and with several.
 TEST(Walker, EmptyPatternListEntersEveryFolderAndStillPumps)
 {
     TempDrive drive;
     drive.folder("a");
     drive.folder("a/b");
     drive.file("a/b/x.tmp");
-    const RecordingSink sink = walk(u"C:\\"_qs, {});
-    EXPECT_EQ(sink.folders.size(), 3);
-    EXPECT_TRUE(sink.files.empty());
-    EXPECT_GE(sink.pumps, 1);
+    for (int jobs : {1, 4}) {
+        WalkOptions o;
+        o.jobs = jobs;
+        const RecordingSink sink = walk(u"C:\\"_qs, {}, o);
+        EXPECT_EQ(sink.folders.size(), 3) << jobs;
+        EXPECT_TRUE(sink.files.empty()) << jobs;
+        EXPECT_GE(sink.pumps, 1) << jobs;
+        EXPECT_GE(walk(u"C:\\"_qs, DefaultPatterns, o).pumps, 1) << jobs;
+    }
 }
 
 TEST(Walker, RootsThatNameNoFolderAreShownAndCountedOnly)
@@ -565,6 +662,36 @@ TEST(Walker, SeveralThreadsGiveTheOneThreadOrder)
     }
     EXPECT_EQ(one.folders.size(), 401);
     EXPECT_GT(one.files.size(), 1000u);
+}
+
+// With few descriptors to spare, folders whose sub-folders wait to be read
+// are closed and the sub-folders opened by their paths from the root: the
+// walk still lists everything in the one-thread order.
+TEST(Walker, SeveralThreadsWithFewDescriptors)
+{
+    TempDrive drive;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray f = "f" + QByteArray::number(i);
+        drive.folder(f);
+        for (int j = 0; j < 3; ++j) {
+            drive.folder(f + "/g" + QByteArray::number(j));
+            drive.folder(f + "/g" + QByteArray::number(j) + "/h");
+            drive.file(f + "/g" + QByteArray::number(j) + "/h/x" + QByteArray::number(i) + ".tmp");
+        }
+    }
+    const RecordingSink one = walk(u"C:\\"_qs);
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    rlimit low = old;
+    low.rlim_cur = 72;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    WalkOptions eight;
+    eight.jobs = 8;
+    const RecordingSink many = walk(u"C:\\"_qs, DefaultPatterns, eight);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(one.files.size(), 120u);
+    EXPECT_EQ(many.paths(), one.paths());
+    EXPECT_EQ(many.folders, one.folders);
 }
 
 TEST(Walker, SeveralThreadsStopToo)
