@@ -161,7 +161,7 @@ namespace {
 Sandbox::Run waitFor(QProcess &p, const QElapsedTimer &clock, int timeoutMs)
 {
     Sandbox::Run result;
-    result.finished = p.waitForFinished(timeoutMs);
+    result.finished = p.state() == QProcess::NotRunning || p.waitForFinished(timeoutMs);
     if (!result.finished) {
         p.kill();
         p.waitForFinished(5000);
