@@ -233,6 +233,10 @@ TEST_F(HiveFileStress, KilledWriterLeavesOldOrNewFile)
                 ini.WriteString(section, QStringLiteral("V%1").arg(i), QString::number(i));
             return 0;
         });
+        // The first writer is let in once, however slow the machine, so
+        // that the rounds after it have values to keep.
+        for (int i = 0; round == 0 && i < 30000 && !QFile::exists(hive); ++i)
+            usleep(1000);
         usleep(rng.bounded(2000, 40000));
         kill(child, SIGKILL);
         int status = 0;
