@@ -5,11 +5,14 @@
 #include "dialogs/about.h"
 #include "dialogs/filtersettings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyleFactory>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -56,6 +59,28 @@ void closeOnTermination(TfrmMain &form)
     });
 }
 
+// With PURLOX_READY_FILE set, the program adds a line to that file each
+// time it starts waiting for the user once its start-up is through (the
+// start timer has run): "waiting N", N the depth of event loops, one line
+// per change of it. 1 is the window's own loop (or the box of a start-up
+// that failed: only a box can wait during start-up, which lets no events in
+// otherwise), 2 a box above the running window. Whoever drives the program
+// from outside reads these instead of guessing how long the start takes.
+void reportWaiting(const QPointer<TfrmMain> &form, bool formMade)
+{
+    static const QString path = qEnvironmentVariable("PURLOX_READY_FILE");
+    static int reportedDepth = 0;
+    if (path.isEmpty() || (formMade && (!form || form->Timer1->isActive())))
+        return;
+    const int depth = QThread::currentThread()->loopLevel();
+    if (depth == reportedDepth)
+        return;
+    reportedDepth = depth;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write("waiting " + QByteArray::number(depth) + '\n');
+}
+
 void centre(QWidget *w)
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -78,6 +103,9 @@ int main(int argc, char **argv)
     static char fallbackName[] = "purlox98";
     int qtArgc = 1;
     char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    // Kept past the application: its event dispatcher reports to them.
+    QPointer<TfrmMain> form;
+    bool formMade = false;
     QApplication app(qtArgc, qtArgv);
     // No display name: the platform would append it to every window title,
     // and the windows' captions are exactly their own ("Filter Settings..").
@@ -93,10 +121,15 @@ int main(int argc, char **argv)
     QPointer<TfrmSplash> splash = new TfrmSplash;
     splash->showAndPaint();
 
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     [&] { reportWaiting(form, formMade); });
+
     StartupOptions options;
     options.arguments = arguments;
     options.splash = splash;
     TfrmMain frmMain(options);
+    form = &frmMain;
+    formMade = true;
     QObject::connect(&frmMain, &TfrmMain::closeSequenceFinished, &app, &QApplication::quit,
                      Qt::QueuedConnection);
 

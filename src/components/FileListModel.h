@@ -47,6 +47,9 @@ public:
     void append(const FoundEntry &entry);
     // Hands the pending rows to the views in one insertion.
     void flush();
+    // How long appended rows wait for their batch (FlushIntervalMs unless
+    // set); a wait under way starts again with the new time.
+    void setFlushInterval(int ms) { m_flushTimer.setInterval(ms); }
     qsizetype pendingCount() const { return m_pending.size(); }
 
     // Row access counts pending rows too (they follow the shown ones).

@@ -70,7 +70,7 @@ TEST_F(ChromeTest, ControlsSitAtTheirPlacesWithTheirTextsAndHints)
         {form->options_panel, {528, 104, 193, 425}, ""},
         {form->grpSeverity, {8, 8, 177, 201}, ""},
         {form->RadioGroup1, {16, 72, 161, 129}, " Click rightmousebutton for settings! "},
-        {form->btnMostFiles, {30, 32, 105, 17}, form->btnMostFiles->toolTip()},
+        {form->btnMostFiles, {30, 32, 105, 17}, NormalDefault},
         {form->chk_user3, {30, 136, 130, 17}, ""},
         {form->Panel1, {144, 16, 33, 17}, "Close Options-panel"},
         {form->grpIgnore, {8, 216, 177, 129}, ""},

@@ -42,6 +42,12 @@ public:
 // The program's section of the settings.
 inline const QString SettingsKey = QStringLiteral("Software\\Norvale\\Purlox 98");
 
+// The Normal search's patterns of a first run, which are also the fixed hint
+// of its option box.
+inline const QString NormalDefault = QStringLiteral(
+    "*.tmp,~*.*,*.~*,*.?~?,*.aps,*.bak,*.bk?,*.bsc,*.dmp,*.ilk,*.pch,*.rws,*.sbr,backup*.wbk,"
+    "*.$$$,*.ncb");
+
 void storeString(RegistryTree &registry, const QString &name, const QString &value);
 void storeDword(RegistryTree &registry, const QString &name, quint32 value);
 // The stored text of a value, or a null string when there is none.

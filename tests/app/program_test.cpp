@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -40,6 +39,7 @@ protected:
         env.insert("XDG_CONFIG_HOME", tmp.filePath("home/.config"));
         env.insert("XDG_DATA_HOME", tmp.filePath("home/.local/share"));
         env.insert("XDG_RUNTIME_DIR", tmp.filePath("run"));
+        env.insert("PURLOX_READY_FILE", tmp.filePath("waiting"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(tmp.path());
         process.setProgram(QStringLiteral(PURLOX_BINARY_DIR "/purlox98"));
@@ -54,14 +54,35 @@ protected:
         }
     }
 
-    // Starts the program and gives it time to finish its start-up (the
-    // splash alone stays two seconds).
+    // Starts the program and returns once it waits for the user, its
+    // start-up done.
     void startAndSettle()
     {
+        QFile::remove(tmp.filePath("waiting")); // an earlier run's lines
+        m_linesSeen = 0;
         process.start();
         ASSERT_TRUE(process.waitForStarted(10000));
-        QThread::msleep(3000);
-        ASSERT_EQ(process.state(), QProcess::Running);
+        ASSERT_TRUE(waitsForTheUser(1));
+    }
+
+    // Whether the program comes to wait for the user at this depth of event
+    // loops (1 its window, 2 a box above it) after what was seen before;
+    // false when it ends instead. A generous deadline only keeps a program
+    // that hangs from holding up the run.
+    bool waitsForTheUser(int depth)
+    {
+        const QByteArray wanted = "waiting " + QByteArray::number(depth);
+        for (int turn = 0; turn < 6000; ++turn) {
+            QFile f(tmp.filePath("waiting"));
+            const QList<QByteArray> lines =
+                f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+            for (; m_linesSeen < lines.size() - 1; ++m_linesSeen)
+                if (lines[m_linesSeen] == wanted)
+                    return ++m_linesSeen, true;
+            if (process.waitForFinished(20))
+                return false;
+        }
+        return false;
     }
 
     QByteArray hiveBytes() const
@@ -73,6 +94,9 @@ protected:
     QTemporaryDir tmp;
     QString hive;
     QProcess process;
+
+private:
+    qsizetype m_linesSeen = 0;
 };
 
 TEST_F(ProgramTest, ACloseFromOutsideStoresEveryValue)
@@ -135,10 +159,8 @@ TEST_F(ProgramTest, AnUnreadableHiveIsNeverRewritten)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(broken);
     }
-    process.start();
-    ASSERT_TRUE(process.waitForStarted(10000));
     // Offscreen, the error box waits for a click that never comes.
-    QThread::msleep(3000);
+    startAndSettle();
     process.kill();
     process.waitForFinished(5000);
     EXPECT_EQ(hiveBytes(), broken);
@@ -218,7 +240,7 @@ TEST_F(FailingSettingsTest, AReadOnlySettingsFolderLetsTheProgramEnd)
     startAndSettle();
     ::kill(pid_t(process.processId()), SIGTERM);
     // The failure's box waits for a click (offscreen, none comes) ...
-    EXPECT_FALSE(process.waitForFinished(1500));
+    ASSERT_TRUE(waitsForTheUser(2)) << "the program ended without showing why";
     // ... and the next request to end is not refused.
     ::kill(pid_t(process.processId()), SIGTERM);
     const QString interactive = finishedStderr();
@@ -241,7 +263,7 @@ TEST_F(FailingSettingsTest, AHiveDamagedDuringTheRunIsLeftAndTheProgramEnds)
         f.write(damaged);
     }
     ::kill(pid_t(process.processId()), SIGTERM);
-    EXPECT_FALSE(process.waitForFinished(1500));
+    ASSERT_TRUE(waitsForTheUser(2)) << "the program ended without showing why";
     ::kill(pid_t(process.processId()), SIGTERM);
     const QString err = finishedStderr();
     EXPECT_EQ(process.exitCode(), 0);

@@ -7,6 +7,7 @@
 #include "components/TrayIcon.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 
 namespace {
@@ -271,8 +272,10 @@ TEST_F(ScanRun, KeysTypedDuringARunNeverReachTheFolderMask)
     open();
     form->show();
     form->activateWindow();
-    for (int i = 0; i < 100 && QApplication::activeWindow() != form.get(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QElapsedTimer activating; // the deadline only keeps a fault from hanging
+    activating.start();
+    while (QApplication::activeWindow() != form.get() && activating.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     ASSERT_EQ(QApplication::activeWindow(), form.get());
     form->DiskListView1->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), form->DiskListView1);

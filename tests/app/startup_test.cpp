@@ -23,10 +23,6 @@
 
 namespace {
 
-const QString NormalDefault = QStringLiteral(
-    "*.tmp,~*.*,*.~*,*.?~?,*.aps,*.bak,*.bk?,*.bsc,*.dmp,*.ilk,*.pch,*.rws,*.sbr,backup*.wbk,"
-    "*.$$$,*.ncb");
-
 class StartupTest : public ::testing::Test
 {
 protected:

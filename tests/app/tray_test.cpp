@@ -253,8 +253,9 @@ TEST_F(TrayTest, TheTrayMenuWorksWithTheAboutBoxOpen)
         seen.windowShown = form->isVisible() && !form->ShowPurlox1->isEnabled();
         fake->click(Qt::RightButton); // "E&xit"
     });
-    // A box whose menu never came would stay up: close it in the end.
-    QTimer::singleShot(3000, &about, [&] { about.close(); });
+    // A box whose menu never came would stay up: close it in the end (late
+    // enough that a slow machine never gets there on the way that works).
+    QTimer::singleShot(60000, &about, [&] { about.close(); });
     form->About1Click();
     EXPECT_FALSE(seen.iconBlocked);
     EXPECT_TRUE(mainWindow.blocked); // the box is modal to the main window

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -211,13 +212,18 @@ TEST_F(AnimPlayerTest, TimerAnimatesWhileEventsAreProcessed)
     AnimPlayer anim;
     anim.setFileName(kScanClip);
     int frames = 0;
-    QObject::connect(&anim, &AnimPlayer::frameChanged, [&frames] { ++frames; });
-    ASSERT_TRUE(anim.setActive(true));
     QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    QObject::connect(&anim, &AnimPlayer::frameChanged, &loop, [&] {
+        if (++frames == 3)
+            loop.quit();
+    });
+    ASSERT_TRUE(anim.setActive(true));
+    // Nothing but the event loop moves it on; a stopped timer ends the wait
+    // with too few frames (15 a second: the deadline is far off).
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
-    // 15 frames a second: about six in 400 ms
-    EXPECT_GE(frames, 3);
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(anim.active());
     anim.setActive(false);
 }
 

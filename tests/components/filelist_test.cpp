@@ -406,16 +406,20 @@ TEST_F(FileListTest, RowsArriveInBatches)
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(list.model()->rowCount(), 300);
     // Without an update bracket, rows that come in quickly are handed over
-    // together a moment later, while the window processes its events.
+    // together when the batch's time is up, not at every turn of the events
+    // (the time stretched here, so that a slow machine cannot run it out).
+    list.fileModel()->setFlushInterval(3600 * 1000);
     for (int i = 0; i < 50; ++i) {
         e.path = u"C:\\late"_qs + QString::number(i);
         list.AddFile(e, size);
         QCoreApplication::processEvents();
     }
-    EXPECT_LT(list.model()->rowCount(), 350);
+    EXPECT_EQ(list.model()->rowCount(), 300);
+    EXPECT_EQ(list.count(), 350);
+    list.fileModel()->setFlushInterval(1);
     QElapsedTimer wait;
     wait.start();
-    while (list.model()->rowCount() < 350 && wait.elapsed() < 2000)
+    while (inserted.count() < 2 && wait.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(list.model()->rowCount(), 350);
     EXPECT_EQ(inserted.count(), 2);

@@ -161,7 +161,7 @@ namespace {
 Sandbox::Run waitFor(QProcess &p, const QElapsedTimer &clock, int timeoutMs)
 {
     Sandbox::Run result;
-    result.finished = p.waitForFinished(timeoutMs);
+    result.finished = p.state() == QProcess::NotRunning || p.waitForFinished(timeoutMs);
     if (!result.finished) {
         p.kill();
         p.waitForFinished(5000);
@@ -187,19 +187,27 @@ Sandbox::Run Sandbox::run(const QStringList &arguments, const QString &workingDi
     return waitFor(p, clock, timeoutMs);
 }
 
-Sandbox::Run Sandbox::runAndTerminate(const QStringList &arguments, int afterMs,
-                                      int timeoutMs) const
+Sandbox::Run Sandbox::runAndTerminate(const QStringList &arguments, int timeoutMs) const
 {
+    const QString waiting = m_root.filePath(QStringLiteral("waiting"));
+    QFile::remove(waiting);
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("PURLOX_READY_FILE"), waiting);
     QProcess p;
-    p.setProcessEnvironment(environment());
+    p.setProcessEnvironment(env);
     p.setWorkingDirectory(onC(QString()));
     p.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
     p.start(QStringLiteral(PURLOX_BINARY_DIR "/purlox98"), arguments);
-    if (!p.waitForFinished(afterMs))
-        p.terminate();
-    return waitFor(p, clock, timeoutMs);
+    // The program says when it waits for the user; one that ends first is
+    // not asked.
+    while (!QFileInfo::exists(waiting) && clock.elapsed() < timeoutMs) {
+        if (p.waitForFinished(20))
+            return waitFor(p, clock, 0);
+    }
+    p.terminate();
+    return waitFor(p, clock, int(qMax<qint64>(timeoutMs - clock.elapsed(), 1000)));
 }
 
 QStringList Sandbox::trashList() const

@@ -50,8 +50,8 @@ public:
             int timeoutMs = 60000) const;
 
     // The same, but the program is asked to end (SIGTERM, as a logout does)
-    // after afterMs: for runs that would otherwise wait for the user.
-    Run runAndTerminate(const QStringList &arguments, int afterMs, int timeoutMs = 60000) const;
+    // once it waits for the user: for runs that would otherwise wait on.
+    Run runAndTerminate(const QStringList &arguments, int timeoutMs = 60000) const;
 
     QProcessEnvironment environment() const;
 

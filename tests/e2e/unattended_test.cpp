@@ -177,7 +177,7 @@ TEST(UnattendedMask, AutodelFirstIsTheFolderMask)
         box.write(QStringLiteral("x.tmp"));
         box.write(QStringLiteral("-autodel/inside.tmp"));
         const Sandbox::Run run =
-            c.switchGiven ? box.run(c.arguments) : box.runAndTerminate(c.arguments, 4000);
+            c.switchGiven ? box.run(c.arguments) : box.runAndTerminate(c.arguments);
         ASSERT_TRUE(run.finished) << run.output.constData();
         if (c.switchGiven) {
             EXPECT_EQ(run.exitCode, 0) << run.output.constData();

@@ -20,10 +20,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,21 @@ int exitCode(pid_t pid)
     if (waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+// Whether the process waits for a flock ("-> FLOCK ... pid" in /proc/locks);
+// nullopt when the kernel's lock table cannot be read.
+std::optional<bool> waitsForAFileLock(pid_t pid)
+{
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray mine = ' ' + QByteArray::number(pid) + ' ';
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        if (line.contains(" -> FLOCK ") && line.contains(mine))
+            return true;
+    }
+    return false;
 }
 
 QByteArray readBytes(const QString &path)
@@ -139,37 +156,68 @@ TEST_F(HiveFileStress, ConcurrentThreadsLoseNothing)
 
 TEST_F(HiveFileStress, WriterWaitsForTheLock)
 {
-    // Another program holds the lock until told to let go.
-    int held[2], release[2];
-    ASSERT_EQ(pipe(held), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t locker = spawn([&] {
+    // Another program holds the lock until told to let go: at the end of the
+    // test whatever happened, so that no child is left waiting.
+    struct Children
+    {
+        int held[2] = {-1, -1};
+        int release[2] = {-1, -1};
+        pid_t locker = -1;
+        pid_t writer = -1;
+        void letGo()
+        {
+            if (release[1] >= 0)
+                (void)!::write(release[1], "x", 1);
+        }
+        ~Children()
+        {
+            letGo();
+            for (pid_t pid : {locker, writer})
+                if (pid > 0)
+                    waitpid(pid, nullptr, 0);
+            for (int fd : {held[0], held[1], release[0], release[1]})
+                if (fd >= 0)
+                    ::close(fd);
+        }
+    } children;
+    ASSERT_EQ(pipe(children.held), 0);
+    ASSERT_EQ(pipe(children.release), 0);
+    children.locker = spawn([&] {
         FileLock lock(hive + ".lock");
         char c = lock.isLocked() ? 'y' : 'n';
-        (void)!::write(held[1], &c, 1);
-        (void)!::read(release[0], &c, 1);
+        (void)!::write(children.held[1], &c, 1);
+        (void)!::read(children.release[0], &c, 1);
         return 0;
     });
     char c = 0;
-    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    ASSERT_EQ(::read(children.held[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
 
-    const pid_t writer = spawn([] {
+    children.writer = spawn([] {
         TRegIniFile ini(keyPath);
         ini.WriteString(section, "Filter1", "after the lock");
         return 0;
     });
-    usleep(300 * 1000);
-    int status = 0;
-    EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer did not wait";
+    // The kernel lists the writer's request among the blocked ones once it
+    // waits; a writer that went ahead ends instead.
+    bool waiting = false;
+    for (int i = 0; i < 60000 && !waiting; ++i) {
+        int status = 0;
+        ASSERT_EQ(waitpid(children.writer, &status, WNOHANG), 0) << "the writer did not wait";
+        const std::optional<bool> blocked = waitsForAFileLock(children.writer);
+        if (!blocked)
+            GTEST_SKIP() << "no /proc/locks here";
+        waiting = *blocked;
+        if (!waiting)
+            usleep(1000);
+    }
+    ASSERT_TRUE(waiting) << "the writer neither waited nor ended";
     EXPECT_FALSE(QFile::exists(hive));
-    (void)!::write(release[1], &c, 1);
-    EXPECT_EQ(exitCode(locker), 0);
-    EXPECT_EQ(exitCode(writer), 0);
+    children.letGo();
+    EXPECT_EQ(exitCode(std::exchange(children.locker, -1)), 0);
+    EXPECT_EQ(exitCode(std::exchange(children.writer, -1)), 0);
     EXPECT_EQ(HiveFile(hive).value(sectionKey, "Filter1")->textData(),
               QStringLiteral("after the lock"));
-    for (int fd : {held[0], held[1], release[0], release[1]})
-        ::close(fd);
 }
 
 // A writer killed at any moment leaves a file that reads as the state before
@@ -185,6 +233,10 @@ TEST_F(HiveFileStress, KilledWriterLeavesOldOrNewFile)
                 ini.WriteString(section, QStringLiteral("V%1").arg(i), QString::number(i));
             return 0;
         });
+        // The first writer is let in once, however slow the machine, so
+        // that the rounds after it have values to keep.
+        for (int i = 0; round == 0 && i < 30000 && !QFile::exists(hive); ++i)
+            usleep(1000);
         usleep(rng.bounded(2000, 40000));
         kill(child, SIGKILL);
         int status = 0;

@@ -5,15 +5,18 @@
 #include "platform/versionfile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -235,10 +238,19 @@ TEST_F(VersionFile, AFifoIsRefusedWithoutBlocking)
 {
     const QString fifo = m_dir.filePath("fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(versionfile::readVersionBlock(fifo).has_value());
-    EXPECT_LT(clock.elapsed(), 2000);
+    // Nobody writes to it: a read that waits for a writer never returns by
+    // itself. The test then plays the writer, so that it fails instead of
+    // hanging.
+    auto read = std::async(std::launch::async,
+                           [&] { return versionfile::readVersionBlock(fifo).has_value(); });
+    const bool returned = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!returned) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    EXPECT_TRUE(returned) << "the read waited for a writer";
+    EXPECT_FALSE(read.get());
 }
 
 TEST(VersionFileOwn, TheProgramCarriesItsBlock)
