@@ -197,7 +197,6 @@ public:
     // ---- scan run, walk and tally (MainForm_scan.cpp) ----
     void btnFind2Click();
     void ScanFolder(const QString &folder, const PatternList &patterns);
-    void AddFoundFile(const QString &path);
     void AddFoundFile(const FoundEntry &entry);
     void ResetTally();
     void DiskListView1Change();
