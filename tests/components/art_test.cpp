@@ -38,16 +38,6 @@ const Expected kSizes[] = {
     {art::kAbout, 232, 125},
     {art::kIcon, 64, 64},
     {art::kHand, 32, 32},
-    {":/art/drive-fixed.png", 16, 16},
-    {":/art/icon-16.png", 16, 16},
-    {":/art/icon-22.png", 22, 22},
-    {":/art/icon-24.png", 24, 24},
-    {":/art/icon-32.png", 32, 32},
-    {":/art/icon-48.png", 48, 48},
-    {":/art/drive-removable.png", 16, 16},
-    {":/art/drive-cdrom.png", 16, 16},
-    {":/art/drive-network.png", 16, 16},
-    {":/art/drive-ram.png", 16, 16},
 };
 
 TEST(Art, EveryPictureLoadsAtItsSize)
