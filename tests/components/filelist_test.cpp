@@ -71,7 +71,7 @@ protected:
     static FoundEntry entry(const QString &path)
     {
         FoundEntry e;
-        const std::optional<HostPath> host = resolveWindowsPath(path);
+        const std::optional<HostPath> host = resolveWindowsPath(path, DriveMap::current());
         if (host && !statHostPath(host->path, e))
             e = FoundEntry();
         e.path = path;
