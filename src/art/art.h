@@ -32,7 +32,4 @@ inline constexpr char kHand[] = ":/art/hand.png";             // 32 x 32
 // the pixel of the hand picture that points: the tip of the index finger
 inline constexpr QPoint kHandHotSpot{9, 1};
 
-// Every picture in the resources, for checks that they are all present.
-QStringList allPictures();
-
 } // namespace art

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <QDirIterator>
 #include <QImage>
 #include <QSet>
 
@@ -40,6 +41,16 @@ const Expected kSizes[] = {
     {art::kHand, 32, 32},
 };
 
+// Every file the program carries under :/art.
+QSet<QString> resourcePictures()
+{
+    QSet<QString> names;
+    QDirIterator it(QStringLiteral(":/art"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.insert(it.next());
+    return names;
+}
+
 TEST(Art, EveryPictureLoadsAtItsSize)
 {
     for (const Expected &e : kSizes) {
@@ -48,10 +59,11 @@ TEST(Art, EveryPictureLoadsAtItsSize)
         EXPECT_EQ(img.width(), e.width) << e.name;
         EXPECT_EQ(img.height(), e.height) << e.name;
     }
-    // and the list of all pictures names nothing the table leaves out
-    EXPECT_EQ(art::allPictures().size(), int(std::size(kSizes)));
-    for (const QString &name : art::allPictures())
-        EXPECT_FALSE(QImage(name).isNull()) << name.toStdString();
+    // and the resources hold nothing the table leaves out
+    QSet<QString> inTable;
+    for (const Expected &e : kSizes)
+        inTable.insert(QString::fromLatin1(e.name));
+    EXPECT_EQ(resourcePictures(), inTable);
 }
 
 // relative luminance and contrast ratio as accessibility guidelines define them
@@ -105,7 +117,7 @@ TEST(Art, WindowTextsReadOnTheSkin)
 TEST(Art, PicturesUseAtMost256Colours)
 {
     QSet<QRgb> colours;
-    for (const QString &name : art::allPictures()) {
+    for (const QString &name : resourcePictures()) {
         const QImage img = QImage(name).convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
