@@ -12,8 +12,6 @@ scripts/build.sh build RelWithDebInfo
 scripts/build.sh build-asan Debug
 (cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 1800)
 
-if [ -f tests/fuzz/CMakeLists.txt ]; then
-    scripts/build.sh build-fuzz Debug -DPURLOX_FUZZ=ON -DPURLOX_SANITIZE=OFF \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    (cd build-fuzz && ctest --output-on-failure --parallel "$jobs" --timeout 900)
-fi
+scripts/build.sh build-fuzz Debug -DPURLOX_FUZZ=ON -DPURLOX_SANITIZE=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+(cd build-fuzz && ctest --output-on-failure --parallel "$jobs" --timeout 900)

@@ -124,7 +124,6 @@ TfrmMain::TfrmMain(StartupOptions options, QWidget *parent)
     setupTrayParts();
     setupScanParts();
     setupDeleteParts();
-    setupCmdLineParts();
     connectChromeHandlers();
     connectFilterHandlers();
     vcl::connectHandler(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });

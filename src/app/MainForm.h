@@ -197,7 +197,6 @@ public:
     // ---- scan run, walk and tally (MainForm_scan.cpp) ----
     void btnFind2Click();
     void ScanFolder(const QString &folder, const PatternList &patterns);
-    void AddFoundFile(const QString &path);
     void AddFoundFile(const FoundEntry &entry);
     void ResetTally();
     void DiskListView1Change();
@@ -231,21 +230,12 @@ protected:
 private:
     int m_exitStatus = 0;
     // Private state of the handler groups that live in other source files;
-    // each file defines its own struct and its deleter.
+    // each file defines its own struct and its deleter (the struct is complete
+    // only there, so the window's destructor cannot delete it itself).
     struct ScanParts;
     struct ScanPartsDeleter
     {
         void operator()(ScanParts *p) const;
-    };
-    struct DeleteParts;
-    struct DeletePartsDeleter
-    {
-        void operator()(DeleteParts *p) const;
-    };
-    struct CmdLineParts;
-    struct CmdLinePartsDeleter
-    {
-        void operator()(CmdLineParts *p) const;
     };
     struct TrayParts;
     struct TrayPartsDeleter
@@ -262,7 +252,6 @@ private:
     void setupFilterControls(); // MainForm_filters.cpp: creation step, filter part
     void setupScanParts();      // MainForm_scan.cpp
     void setupDeleteParts();    // MainForm_delete.cpp
-    void setupCmdLineParts();   // MainForm_cmdline.cpp
     void setupTrayParts();      // MainForm_tray.cpp: Main_Tray, tray_pop, version info
 
     // Creation step helpers (MainForm.cpp).
@@ -280,8 +269,6 @@ private:
     void finishClose(QCloseEvent *event);
 
     std::unique_ptr<ScanParts, ScanPartsDeleter> m_scan;
-    std::unique_ptr<DeleteParts, DeletePartsDeleter> m_delete;
-    std::unique_ptr<CmdLineParts, CmdLinePartsDeleter> m_cmdLine;
     std::unique_ptr<TrayParts, TrayPartsDeleter> m_tray;
 
     StartupOptions m_options;

@@ -10,20 +10,6 @@
 
 #include <cstdio>
 
-struct TfrmMain::CmdLineParts
-{
-};
-
-void TfrmMain::CmdLinePartsDeleter::operator()(CmdLineParts *p) const
-{
-    delete p;
-}
-
-void TfrmMain::setupCmdLineParts()
-{
-    m_cmdLine.reset(new CmdLineParts);
-}
-
 void TfrmMain::ApplyCommandLine()
 {
     const CommandLine line = CommandLine::parse(Arguments);

@@ -146,18 +146,8 @@ int moveSelectedToTrash(TfrmMain &form);
 
 } // namespace
 
-struct TfrmMain::DeleteParts
-{
-};
-
-void TfrmMain::DeletePartsDeleter::operator()(DeleteParts *p) const
-{
-    delete p;
-}
-
 void TfrmMain::setupDeleteParts()
 {
-    m_delete.reset(new DeleteParts);
     anim_del->setFileName(DeleteClip);
     anim_del->setStartFrame(1);
     anim_del->setStopFrame(24);

@@ -276,13 +276,6 @@ void TfrmMain::ScanFolder(const QString &folder, const PatternList &patterns)
     Walker(patterns, options).walk(folder, sink);
 }
 
-void TfrmMain::AddFoundFile(const QString &path)
-{
-    qint64 size = 0;
-    if (FileListView1->AddFile(path, size))
-        countFoundFile(*this, m_scan->labels, size);
-}
-
 void TfrmMain::AddFoundFile(const FoundEntry &entry)
 {
     qint64 size = 0;

@@ -2,7 +2,6 @@
 
 #include "components/FileListModel.h"
 #include "core/rowtext.h"
-#include "platform/hostpath.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -51,19 +50,6 @@ void TFileListView::useDefaultColumns()
         const QString text = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         header()->resizeSection(c, header()->fontMetrics().horizontalAdvance(text) + 16);
     }
-}
-
-bool TFileListView::AddFile(const QString &path, qint64 &size)
-{
-    const std::optional<HostPath> host = resolveWindowsPath(path);
-    if (!host)
-        return false;
-    FoundEntry entry;
-    // The exact host path is tested, never a search by the caption's spelling.
-    if (!statHostPath(host->path, entry))
-        return false;
-    entry.path = path;
-    return AddFile(entry, size);
 }
 
 bool TFileListView::AddFile(const FoundEntry &entry, qint64 &size)

@@ -22,10 +22,9 @@ public:
     explicit TFileListView(QWidget *parent = nullptr);
     ~TFileListView() override;
 
-    // Lists the file at a Windows-style path: false (and no row) when it does
-    // not exist or is a folder. size gets its length in bytes.
-    bool AddFile(const QString &path, qint64 &size);
-    // Lists a file the walk (or a directory search) has already looked at.
+    // Lists a file the walk (or a directory search) has already looked at:
+    // false (and no row) for a folder or an entry without a host path. size
+    // gets its length in bytes.
     bool AddFile(const FoundEntry &entry, qint64 &size);
 
     int count() const;

@@ -18,16 +18,6 @@ QString lowerAsciiLetters(const QString &text)
     return lowered;
 }
 
-QStringList CommandLine::patternsFor(PathList target) const
-{
-    QStringList texts;
-    for (const PatternSwitch &s : switches) {
-        if (s.target == target)
-            texts << s.patterns;
-    }
-    return texts;
-}
-
 CommandLine CommandLine::parse(const QStringList &arguments)
 {
     CommandLine line;

@@ -44,8 +44,6 @@ struct CommandLine
     bool autoDelete = false;
     QList<PatternSwitch> switches; // in the order given
 
-    QStringList patternsFor(PathList target) const;
-
     static CommandLine parse(const QStringList &arguments);
 };
 

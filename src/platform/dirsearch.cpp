@@ -144,7 +144,3 @@ QList<DirSearchEntry> searchDirectory(const QString &pattern, const DriveMap &ma
     return all;
 }
 
-QList<DirSearchEntry> searchDirectory(const QString &pattern)
-{
-    return searchDirectory(pattern, DriveMap::current());
-}

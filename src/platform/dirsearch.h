@@ -40,4 +40,3 @@ struct DirSearchRules
 // does not exist, finds nothing.
 QList<DirSearchEntry> searchDirectory(const QString &pattern, const DriveMap &map,
                                       const DirSearchRules &rules = {}, bool *unclear = nullptr);
-QList<DirSearchEntry> searchDirectory(const QString &pattern);

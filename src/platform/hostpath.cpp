@@ -265,11 +265,6 @@ std::optional<HostPathSpellings> resolveWindowsPathSpellings(const QString &wind
     return resolve(windowsPath, map, twins);
 }
 
-std::optional<HostPath> resolveWindowsPath(const QString &windowsPath)
-{
-    return resolveWindowsPath(windowsPath, DriveMap::current());
-}
-
 QString windowsPathOfHost(const QByteArray &absoluteHostPath, const DriveMap &map)
 {
     const Drive *d = map.driveOfHostPath(absoluteHostPath);

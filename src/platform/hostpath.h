@@ -35,7 +35,6 @@ enum class CaseTwins
 // ".." never climbs above the drive's root. A letter that is not in the map
 // gives nullopt: there is never a fall-back to the working directory or "/".
 std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const DriveMap &map);
-std::optional<HostPath> resolveWindowsPath(const QString &windowsPath);
 
 // Every host path a Windows-style path may name when its spelling fits
 // several entries that differ only in letter case. A component spelt as on

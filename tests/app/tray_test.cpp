@@ -5,7 +5,7 @@
 #include "components/TrayIcon.h"
 #include "components/VersInfo.h"
 #include "dialogs/about.h"
-#include "platform/faketrayshell.h"
+#include "support/faketrayshell.h"
 
 #include <QAction>
 #include <QApplication>

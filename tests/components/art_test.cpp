@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <QDirIterator>
 #include <QImage>
 #include <QSet>
 
@@ -38,17 +39,17 @@ const Expected kSizes[] = {
     {art::kAbout, 232, 125},
     {art::kIcon, 64, 64},
     {art::kHand, 32, 32},
-    {":/art/drive-fixed.png", 16, 16},
-    {":/art/icon-16.png", 16, 16},
-    {":/art/icon-22.png", 22, 22},
-    {":/art/icon-24.png", 24, 24},
-    {":/art/icon-32.png", 32, 32},
-    {":/art/icon-48.png", 48, 48},
-    {":/art/drive-removable.png", 16, 16},
-    {":/art/drive-cdrom.png", 16, 16},
-    {":/art/drive-network.png", 16, 16},
-    {":/art/drive-ram.png", 16, 16},
 };
+
+// Every file the program carries under :/art.
+QSet<QString> resourcePictures()
+{
+    QSet<QString> names;
+    QDirIterator it(QStringLiteral(":/art"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.insert(it.next());
+    return names;
+}
 
 TEST(Art, EveryPictureLoadsAtItsSize)
 {
@@ -58,10 +59,11 @@ TEST(Art, EveryPictureLoadsAtItsSize)
         EXPECT_EQ(img.width(), e.width) << e.name;
         EXPECT_EQ(img.height(), e.height) << e.name;
     }
-    // and the list of all pictures names nothing the table leaves out
-    EXPECT_EQ(art::allPictures().size(), int(std::size(kSizes)));
-    for (const QString &name : art::allPictures())
-        EXPECT_FALSE(QImage(name).isNull()) << name.toStdString();
+    // and the resources hold nothing the table leaves out
+    QSet<QString> inTable;
+    for (const Expected &e : kSizes)
+        inTable.insert(QString::fromLatin1(e.name));
+    EXPECT_EQ(resourcePictures(), inTable);
 }
 
 // relative luminance and contrast ratio as accessibility guidelines define them
@@ -115,7 +117,7 @@ TEST(Art, WindowTextsReadOnTheSkin)
 TEST(Art, PicturesUseAtMost256Colours)
 {
     QSet<QRgb> colours;
-    for (const QString &name : art::allPictures()) {
+    for (const QString &name : resourcePictures()) {
         const QImage img = QImage(name).convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)

@@ -1,6 +1,7 @@
 #include "components/FileList.h"
 #include "components/FileListModel.h"
 #include "platform/drivemap.h"
+#include "platform/hostpath.h"
 
 #include "widgettest_helper.h"
 
@@ -65,8 +66,19 @@ protected:
         unsetenv("TZ");
         tzset();
     }
-    QString file(const QByteArray &name, qint64 size = 1, qint64 mtime = 920815536,
-                 unsigned mode = 0644)
+    // The entry at a Windows-style path as the walk hands it on: resolved to
+    // its host path and looked at there; no host path when nothing is there.
+    static FoundEntry entry(const QString &path)
+    {
+        FoundEntry e;
+        const std::optional<HostPath> host = resolveWindowsPath(path, DriveMap::current());
+        if (host && !statHostPath(host->path, e))
+            e = FoundEntry();
+        e.path = path;
+        return e;
+    }
+    FoundEntry file(const QByteArray &name, qint64 size = 1, qint64 mtime = 920815536,
+                    unsigned mode = 0644)
     {
         const QByteArray p = root + '/' + name;
         const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -77,7 +89,7 @@ protected:
         ::close(fd);
         ::chmod(p.constData(), mode);
         setTime(p, mtime);
-        return u"C:\\"_qs + QString::fromUtf8(name).replace(u'/', u'\\');
+        return entry(u"C:\\"_qs + QString::fromUtf8(name).replace(u'/', u'\\'));
     }
     static void setTime(const QByteArray &p, qint64 mtime)
     {
@@ -119,7 +131,7 @@ TEST_F(FileListTest, RowTexts)
     ::mkfifo((root + "/.pipe.tmp").constData(), 0644);
     const struct
     {
-        QString path;
+        FoundEntry entry;
         const char *caption;
         const char *size;
         const char *modified;
@@ -136,12 +148,12 @@ TEST_F(FileListTest, RowTexts)
          "b.tmp",
          "9", "1999/03/07 14:05", "   A"},
         {file("Big.tmp", qint64(4) << 30), "c:\\big.tmp", "4294967296", "1999/03/07 14:05", "   A"},
-        {u"C:\\.pipe.tmp"_qs, "c:\\.pipe.tmp", "0", nullptr, " HS "},
+        {entry(u"C:\\.pipe.tmp"_qs), "c:\\.pipe.tmp", "0", nullptr, " HS "},
     };
     TFileListView list;
     for (const auto &c : cases) {
         qint64 size = 0;
-        ASSERT_TRUE(list.AddFile(c.path, size)) << c.path.toStdString();
+        ASSERT_TRUE(list.AddFile(c.entry, size)) << c.entry.path.toStdString();
         const int row = list.count() - 1;
         EXPECT_EQ(list.caption(row).toStdString(), c.caption);
         EXPECT_EQ(list.subItem(row, 1).toStdString(), c.size);
@@ -157,9 +169,9 @@ TEST_F(FileListTest, AddFileRefusesMissingPathsAndFolders)
     QDir().mkdir(dir.filePath(u"sub.tmp"_qs));
     TFileListView list;
     qint64 size = 77;
-    EXPECT_FALSE(list.AddFile(u"C:\\missing.tmp"_qs, size));
-    EXPECT_FALSE(list.AddFile(u"C:\\sub.tmp"_qs, size));
-    EXPECT_FALSE(list.AddFile(u"Q:\\x.tmp"_qs, size));
+    EXPECT_FALSE(list.AddFile(entry(u"C:\\missing.tmp"_qs), size));
+    EXPECT_FALSE(list.AddFile(entry(u"C:\\sub.tmp"_qs), size));
+    EXPECT_FALSE(list.AddFile(entry(u"Q:\\x.tmp"_qs), size));
     FoundEntry folder;
     folder.hostPath = root + "/sub.tmp";
     folder.attributes = FileAttr::Directory;
@@ -174,10 +186,10 @@ TEST_F(FileListTest, RowsKeepTheExactHostPathAndIdentity)
     file("mixed.case.tmp"); // another file, same letters
     TFileListView list;
     qint64 size = 0;
-    ASSERT_TRUE(list.AddFile(u"C:\\Mixed.Case.TMP"_qs, size));
-    ASSERT_TRUE(
-        list.AddFile(u"c:\\MIXED.CASE.TMP"_qs, size)); // no such spelling: first in dir order
-    ASSERT_TRUE(list.AddFile(u"C:\\mixed.case.tmp"_qs, size));
+    ASSERT_TRUE(list.AddFile(entry(u"C:\\Mixed.Case.TMP"_qs), size));
+    ASSERT_TRUE(list.AddFile(entry(u"c:\\MIXED.CASE.TMP"_qs),
+                             size)); // no such spelling: first in dir order
+    ASSERT_TRUE(list.AddFile(entry(u"C:\\mixed.case.tmp"_qs), size));
     EXPECT_EQ(list.caption(0), list.caption(2)); // one caption, two files
     const FoundEntry a = list.rowEntry(0), c = list.rowEntry(2);
     EXPECT_EQ(a.hostPath, root + "/Mixed.Case.TMP");

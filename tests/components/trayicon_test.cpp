@@ -1,5 +1,5 @@
 #include "components/TrayIcon.h"
-#include "platform/faketrayshell.h"
+#include "support/faketrayshell.h"
 
 #include <QApplication>
 #include <QMenu>

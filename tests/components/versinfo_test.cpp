@@ -1,6 +1,7 @@
 #include "components/VersInfo.h"
 #include "core/versionblock.h"
-#include "platform/pefile.h"
+#include "versionwriter/peimage.h"
+#include "versionwriter/versionblockwriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

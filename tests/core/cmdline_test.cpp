@@ -93,8 +93,11 @@ TEST(CommandLine, RepeatedSwitchesKeepEveryOccurrenceInOrder)
     const CommandLine line = parse(
         {"\\", "-ignore=a", "-delete=b", "-IGNORE=c", "-autodel", "junk", "-delete=d", "-autodel"});
     EXPECT_TRUE(line.autoDelete);
-    EXPECT_EQ(line.patternsFor(PathList::Ignore), (QStringList{"a", "c"}));
-    EXPECT_EQ(line.patternsFor(PathList::ForcedDelete), (QStringList{"b", "d"}));
+    const QList<CommandLine::PatternSwitch> inOrder = {{PathList::Ignore, "a"},
+                                                       {PathList::ForcedDelete, "b"},
+                                                       {PathList::Ignore, "c"},
+                                                       {PathList::ForcedDelete, "d"}};
+    EXPECT_EQ(line.switches, inOrder);
     ASSERT_EQ(line.switches.size(), 4);
     EXPECT_EQ(line.switches.at(1).target, PathList::ForcedDelete);
 }

@@ -1,4 +1,5 @@
 #include "core/versionblock.h"
+#include "versionwriter/versionblockwriter.h"
 
 #include <QtEndian>
 

@@ -28,7 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (cl.switches.size() != asked)
         std::abort();
-    cl.patternsFor(CommandLine::PathList::Ignore);
-    cl.patternsFor(CommandLine::PathList::ForcedDelete);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "walktree_helper.h"
 
 #include "platform/dirsearch.h"
+#include "platform/drivemap.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ protected:
 
 TEST_F(DirSearchTest, EntriesOfEveryKindWithTheDirectoryPartAsGiven)
 {
-    const QList<DirSearchEntry> found = searchDirectory(u"c:\\temp\\*.tmp"_qs);
+    const QList<DirSearchEntry> found = searchDirectory(u"c:\\temp\\*.tmp"_qs, DriveMap::current());
     EXPECT_EQ(paths(found), (QStringList{u"c:\\temp\\A.TMP"_qs, u"c:\\temp\\b.tmp"_qs,
                                          u"c:\\temp\\link.tmp"_qs, u"c:\\temp\\sub.tmp"_qs}));
     for (const DirSearchEntry &e : found) {
@@ -55,13 +56,13 @@ TEST_F(DirSearchTest, PatternsThatFindNothing)
 {
     for (const QString &p : {u"c:\\temp\\"_qs, u"c:\\missing\\*.tmp"_qs, u"Q:\\*.*"_qs,
                              u"c:\\temp\\*.none"_qs, QString()}) {
-        EXPECT_TRUE(searchDirectory(p).isEmpty()) << p.toStdString();
+        EXPECT_TRUE(searchDirectory(p, DriveMap::current()).isEmpty()) << p.toStdString();
     }
 }
 
 TEST_F(DirSearchTest, NeverDotOrDotDot)
 {
-    const QStringList all = paths(searchDirectory(u"c:\\temp\\*"_qs));
+    const QStringList all = paths(searchDirectory(u"c:\\temp\\*"_qs, DriveMap::current()));
     EXPECT_EQ(all.size(), 5);
     EXPECT_FALSE(all.contains(u"c:\\temp\\."_qs));
     EXPECT_FALSE(all.contains(u"c:\\temp\\.."_qs));
@@ -69,11 +70,12 @@ TEST_F(DirSearchTest, NeverDotOrDotDot)
 
 TEST_F(DirSearchTest, LiteralNamesAndBareNames)
 {
-    EXPECT_EQ(paths(searchDirectory(u"c:\\temp\\a.tmp"_qs)), QStringList{u"c:\\temp\\A.TMP"_qs});
+    EXPECT_EQ(paths(searchDirectory(u"c:\\temp\\a.tmp"_qs, DriveMap::current())),
+              QStringList{u"c:\\temp\\A.TMP"_qs});
     const QByteArray old = QDir::currentPath().toUtf8();
     ASSERT_EQ(::chdir(drive.host("Temp").constData()), 0);
-    const QStringList bare = paths(searchDirectory(u"*.txt"_qs));
-    const QStringList onDrive = paths(searchDirectory(u"c:*.txt"_qs));
+    const QStringList bare = paths(searchDirectory(u"*.txt"_qs, DriveMap::current()));
+    const QStringList onDrive = paths(searchDirectory(u"c:*.txt"_qs, DriveMap::current()));
     ASSERT_EQ(::chdir(old.constData()), 0);
     EXPECT_EQ(bare, QStringList{u"c.txt"_qs});
     EXPECT_EQ(onDrive, QStringList{u"c:c.txt"_qs});

@@ -5,6 +5,7 @@
 // folder, and at "/" when no drive holds it.
 #include "walktree_helper.h"
 
+#include "platform/drivemap.h"
 #include "platform/hostpath.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ protected:
     std::string resolvedFrom(const QByteArray &cwd, const char *path)
     {
         EXPECT_EQ(::chdir(cwd.constData()), 0) << cwd.constData();
-        const auto h = resolveWindowsPath(QString::fromUtf8(path));
+        const auto h = resolveWindowsPath(QString::fromUtf8(path), DriveMap::current());
         return h ? h->path.toStdString() : std::string("<none>");
     }
 

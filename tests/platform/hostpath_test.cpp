@@ -1,6 +1,7 @@
 #include "walktree_helper.h"
 
 #include "core/foundentry.h"
+#include "platform/drivemap.h"
 #include "platform/hostpath.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ TEST_F(HostPathTest, ResolvesWindowsPaths)
         {"D:\\..\\c", d + "/c", false, "D:\\c"}, // never up into the neighbouring folder
     };
     for (const auto &t : cases) {
-        const std::optional<HostPath> h = resolveWindowsPath(QString::fromUtf8(t.path));
+        const std::optional<HostPath> h =
+            resolveWindowsPath(QString::fromUtf8(t.path), DriveMap::current());
         ASSERT_TRUE(h) << t.path;
         EXPECT_EQ(h->path, t.host) << t.path;
         EXPECT_EQ(h->exists, t.exists) << t.path;
@@ -70,16 +72,16 @@ TEST_F(HostPathTest, ResolvesWindowsPaths)
 
 TEST_F(HostPathTest, UnknownLettersNameNothing)
 {
-    EXPECT_FALSE(resolveWindowsPath(u"Q:\\"_qs));
-    EXPECT_FALSE(resolveWindowsPath(u"Q:rel"_qs));
+    EXPECT_FALSE(resolveWindowsPath(u"Q:\\"_qs, DriveMap::current()));
+    EXPECT_FALSE(resolveWindowsPath(u"Q:rel"_qs, DriveMap::current()));
     // An absolute host path outside every drive.
-    EXPECT_FALSE(resolveWindowsPath(u"/usr/bin"_qs));
+    EXPECT_FALSE(resolveWindowsPath(u"/usr/bin"_qs, DriveMap::current()));
 }
 
 TEST_F(HostPathTest, AbsoluteHostPathsFindTheirDrive)
 {
     const std::optional<HostPath> h =
-        resolveWindowsPath(QString::fromUtf8(drive.base() + "/d/data/"));
+        resolveWindowsPath(QString::fromUtf8(drive.base() + "/d/data/"), DriveMap::current());
     ASSERT_TRUE(h);
     EXPECT_EQ(h->letter, QChar(u'D'));
     EXPECT_EQ(h->path, drive.base() + "/d/Data");
@@ -91,9 +93,10 @@ TEST_F(HostPathTest, DriveRelativePaths)
 {
     const QByteArray old = QDir::currentPath().toUtf8();
     ASSERT_EQ(::chdir(drive.host("work").constData()), 0);
-    const auto onC = resolveWindowsPath(u"C:..\\Windows"_qs);
-    const auto plain = resolveWindowsPath(u"x.tmp"_qs);
-    const auto onD = resolveWindowsPath(u"D:Data"_qs); // cwd is not on D: its root
+    const auto onC = resolveWindowsPath(u"C:..\\Windows"_qs, DriveMap::current());
+    const auto plain = resolveWindowsPath(u"x.tmp"_qs, DriveMap::current());
+    const auto onD =
+        resolveWindowsPath(u"D:Data"_qs, DriveMap::current()); // cwd is not on D: its root
     ASSERT_EQ(::chdir(old.constData()), 0);
     ASSERT_TRUE(onC && plain && onD);
     EXPECT_EQ(onC->path, drive.root() + "/Windows");
@@ -146,7 +149,7 @@ TEST_F(HostPathTest, CaseTwinsAreTakenByTheRule)
         EXPECT_FALSE(h->paths.isEmpty()) << t.path;
     }
     // The first match in directory order, for the program's own paths.
-    const auto first = resolveWindowsPath(u"C:\\SUB2"_qs);
+    const auto first = resolveWindowsPath(u"C:\\SUB2"_qs, DriveMap::current());
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->path == upper || first->path == lower);
 }

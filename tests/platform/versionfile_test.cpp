@@ -3,6 +3,9 @@
 #include "platform/elffile.h"
 #include "platform/pefile.h"
 #include "platform/versionfile.h"
+#include "versionwriter/elfimage.h"
+#include "versionwriter/peimage.h"
+#include "versionwriter/versionblockwriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include <QPainterPath>
 
-// The program icon at every size, the hand cursor and the small drive icons.
+// The program icon at every size and the hand cursor.
 namespace {
 
 using namespace art;
@@ -23,25 +23,6 @@ void iconMotif(QPainter &p, double s)
     drawMagnifier(p, QPointF(m * 19, m * 12), m * 6.5, 45);
     if (s >= 24)
         drawSparkle(p, QPointF(m * 8, m * 7), m * 3.5, QColor(255, 236, 100));
-}
-
-QImage driveBase(const std::function<void(QPainter &)> &draw)
-{
-    QImage img = canvas(16, 16);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    draw(p);
-    return img;
-}
-
-// a drive box seen slightly from above: light top, gray front, dark edges
-void box(QPainter &p, int top)
-{
-    p.fillRect(QRect(1, top, 14, 3), QColor(232, 232, 232));
-    p.fillRect(QRect(1, top + 3, 14, 5), kFace);
-    frame(p, QRect(1, top, 14, 8), Qt::white, Qt::black);
-    p.fillRect(QRect(2, top + 3, 12, 1), kShadow);
-    p.fillRect(QRect(2, top + 6, 12, 1), kShadow);
 }
 
 } // namespace
@@ -92,59 +73,6 @@ QImage handCursor()
     p.drawLine(19, 10, 19, 15);
     p.drawLine(10, 23, 21, 23);
     return img;
-}
-
-QImage driveIcon(Drive which)
-{
-    switch (which) {
-    case Drive::Fixed:
-        return driveBase([](QPainter &p) {
-            box(p, 4);
-            p.fillRect(QRect(11, 8, 2, 1), QColor(0, 220, 0));
-        });
-    case Drive::Removable:
-        return driveBase([](QPainter &p) {
-            // a floppy disk: dark body, metal shutter, white label
-            p.fillRect(QRect(2, 1, 12, 14), QColor(16, 32, 80));
-            frame(p, QRect(2, 1, 12, 14), QColor(60, 90, 160), Qt::black);
-            p.fillRect(QRect(5, 1, 6, 5), kFace);
-            p.fillRect(QRect(8, 2, 2, 3), kDark);
-            p.fillRect(QRect(4, 8, 8, 6), Qt::white);
-            p.fillRect(QRect(5, 10, 6, 1), QColor(150, 160, 180));
-            p.fillRect(QRect(5, 12, 6, 1), QColor(150, 160, 180));
-        });
-    case Drive::Cdrom:
-        return driveBase([](QPainter &p) {
-            p.setRenderHint(QPainter::Antialiasing, true);
-            QRadialGradient g(QPointF(6, 6), 9);
-            g.setColorAt(0, QColor(250, 250, 255));
-            g.setColorAt(0.5, QColor(170, 200, 230));
-            g.setColorAt(1, QColor(200, 160, 220));
-            p.setPen(QPen(kDark, 1));
-            p.setBrush(g);
-            p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-            p.setBrush(Qt::white);
-            p.drawEllipse(QRectF(6, 6, 4, 4));
-        });
-    case Drive::Network:
-        return driveBase([](QPainter &p) {
-            box(p, 1);
-            p.fillRect(QRect(11, 5, 2, 1), QColor(0, 220, 0));
-            // the cable to the network
-            p.fillRect(QRect(7, 9, 2, 4), kDark);
-            p.fillRect(QRect(1, 13, 14, 2), QColor(0, 90, 160));
-        });
-    case Drive::Ram:
-        return driveBase([](QPainter &p) {
-            p.fillRect(QRect(1, 4, 14, 8), QColor(0, 110, 60));
-            frame(p, QRect(1, 4, 14, 8), QColor(60, 180, 110), QColor(0, 50, 20));
-            for (int x = 3; x <= 11; x += 4)
-                p.fillRect(QRect(x, 6, 3, 4), Qt::black);
-            for (int x = 2; x < 15; x += 2)
-                p.fillRect(QRect(x, 12, 1, 2), QColor(220, 180, 40));
-        });
-    }
-    return {};
 }
 
 } // namespace pictures

@@ -12,7 +12,6 @@
 
 namespace {
 
-using pictures::Drive;
 using pictures::Glyph;
 
 void save(const QImage &img, const QString &path)
@@ -65,19 +64,7 @@ void writeAll(const QDir &dir)
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         writeMasked(dir, QStringLiteral("icons/hicolor/%1x%1/apps/purlox98.png").arg(size),
                     pictures::programIcon(size), size >= 32 ? 8 : 0);
-    for (int size : {16, 22, 24, 32, 48})
-        writeMasked(dir, QStringLiteral("icon-%1.png").arg(size), pictures::programIcon(size),
-                    size >= 32 ? 8 : 0);
     writeMasked(dir, QStringLiteral("hand.png"), pictures::handCursor());
-
-    const std::pair<const char *, Drive> drives[] = {{"fixed", Drive::Fixed},
-                                                     {"removable", Drive::Removable},
-                                                     {"cdrom", Drive::Cdrom},
-                                                     {"network", Drive::Network},
-                                                     {"ram", Drive::Ram}};
-    for (const auto &[name, type] : drives)
-        writeMasked(dir, QStringLiteral("drive-%1.png").arg(QLatin1String(name)),
-                    pictures::driveIcon(type));
 }
 
 } // namespace

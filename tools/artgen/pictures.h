@@ -34,14 +34,4 @@ QImage programIcon(int size);
 QImage handCursor();
 inline constexpr QPoint kHandHotSpot{9, 1};
 
-enum class Drive
-{
-    Fixed,
-    Removable,
-    Cdrom,
-    Network,
-    Ram
-};
-QImage driveIcon(Drive which);
-
 } // namespace pictures

@@ -4,7 +4,9 @@
 // block, --corpus writes seed inputs for the version-block fuzz target.
 #include "core/versionblock.h"
 #include "platform/elffile.h"
-#include "platform/pefile.h"
+#include "versionwriter/elfimage.h"
+#include "versionwriter/peimage.h"
+#include "versionwriter/versionblockwriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -28,17 +28,8 @@ inline constexpr char kDecoration[] = ":/art/decoration.png"; // 195 x 99
 inline constexpr char kSplash[] = ":/art/splash.png";         // 464 x 250
 inline constexpr char kAbout[] = ":/art/about.png";           // 232 x 125
 inline constexpr char kIcon[] = ":/art/icon.png";             // 64 x 64
-// the same icon drawn for small sizes (16, 22, 24, 32, 48), which a tray or
-// title bar shows crisper than the 64 x 64 scaled down
-inline constexpr char kIconSizePattern[] = ":/art/icon-%1.png";
-inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48};
-inline constexpr char kHand[] = ":/art/hand.png"; // 32 x 32
+inline constexpr char kHand[] = ":/art/hand.png";             // 32 x 32
 // the pixel of the hand picture that points: the tip of the index finger
 inline constexpr QPoint kHandHotSpot{9, 1};
-// 16 x 16; <type> is fixed, removable, cdrom, network or ram
-inline constexpr char kDriveIconPattern[] = ":/art/drive-%1.png";
-
-// Every picture in the resources, for checks that they are all present.
-QStringList allPictures();
 
 } // namespace art
