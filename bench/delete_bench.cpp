@@ -7,7 +7,7 @@
 // "compare" also times the reference tools on fresh copies of the same tree
 // in the same run: `gio trash` against the trash, `find -type f -delete`
 // against the plain delete, and prints the ratios.
-#include "platform/filedelete.h"
+#include "platform/deletion/filedelete.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 // --null writes the host paths found, NUL-separated, to stdout.
 #include "core/foundentry.h"
 #include "core/walksink.h"
-#include "platform/drivemap.h"
-#include "platform/walker.h"
+#include "platform/paths/drivemap.h"
+#include "platform/walk/walker.h"
 
 #include <QFile>
 #include <QStringList>

@@ -45,14 +45,17 @@ function(purlox_library name)
     purlox_warnings(${name})
 endfunction()
 
-# purlox_add_tests(<area> LIBS <targets>...)
-# One GoogleTest executable per tests/<area>/*_test.cpp, registered with CTest
-# under the label <area>. Widget tests run on the offscreen platform.
+# purlox_add_tests(<area> LIBS <targets>... [HELPERS <files>...])
+# One GoogleTest executable per *_test.cpp of the calling folder, registered
+# with CTest under the label <area>; the folder's *_helper files and the
+# HELPERS files (shared ones, from tests/support) are built into each. Widget
+# tests run on the offscreen platform.
 function(purlox_add_tests area)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;HELPERS" ${ARGN})
     file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helper.cpp
                                          ${CMAKE_CURRENT_SOURCE_DIR}/*_helper.h)
+    list(APPEND _helpers ${ARG_HELPERS})
     foreach(_t ${_tests})
         get_filename_component(_n ${_t} NAME_WE)
         set(_exe ${area}_${_n})

@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "core/settingsdefaults.h"
 #include "dialogs/filtersettings.h"
-#include "platform/reginifile.h"
+#include "platform/settings/reginifile.h"
 
 #include <QCloseEvent>
 #include <QRegularExpression>

@@ -2,9 +2,9 @@
 
 #include "core/patternlist.h"
 #include "core/tally.h"
-#include "platform/expandpatterns.h"
-#include "platform/osversion.h"
-#include "platform/registry.h"
+#include "platform/paths/expandpatterns.h"
+#include "platform/system/osversion.h"
+#include "platform/settings/registry.h"
 #include "ui_MainForm.h"
 
 #include <QStringList>

@@ -7,9 +7,9 @@
 #include "components/FileListModel.h"
 #include "components/SpeedButton.h"
 #include "components/VclControls.h"
-#include "platform/filedelete.h"
-#include "platform/fileidentity.h"
-#include "platform/safeunlink.h"
+#include "platform/deletion/filedelete.h"
+#include "platform/deletion/fileidentity.h"
+#include "platform/deletion/safeunlink.h"
 
 #include <QAction>
 #include <QElapsedTimer>

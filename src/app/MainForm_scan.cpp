@@ -12,8 +12,8 @@
 #include "core/drivecaption.h"
 #include "core/foldermask.h"
 #include "core/walksink.h"
-#include "platform/hostpath.h"
-#include "platform/walker.h"
+#include "platform/paths/hostpath.h"
+#include "platform/walk/walker.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "cli/cliformat.h"
 
 #include "core/rowtext.h"
-#include "platform/filetypes.h"
+#include "platform/filetypes/filetypes.h"
 
 #include <QDateTime>
 #include <QJsonArray>

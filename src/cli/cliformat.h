@@ -2,7 +2,7 @@
 
 #include "cli/cliroots.h"
 #include "cli/cliscan.h"
-#include "platform/deleteoutcome.h"
+#include "platform/deletion/deleteoutcome.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "cli/cliroots.h"
 
-#include "platform/folderreader.h"
-#include "platform/hostpath.h"
+#include "platform/walk/folderreader.h"
+#include "platform/paths/hostpath.h"
 
 #include <fcntl.h>
 #include <QFile>

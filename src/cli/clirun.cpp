@@ -7,9 +7,9 @@
 #include "cli/clisettings.h"
 #include "core/errors.h"
 #include "core/versionblock.h"
-#include "platform/drivemap.h"
-#include "platform/filedelete.h"
-#include "platform/versionfile.h"
+#include "platform/paths/drivemap.h"
+#include "platform/deletion/filedelete.h"
+#include "platform/system/versionfile.h"
 
 #include <atomic>
 #include <cerrno>

@@ -5,10 +5,10 @@
 #include "core/foldermask.h"
 #include "core/patternset.h"
 #include "core/walksink.h"
-#include "platform/drivemap.h"
-#include "platform/expandpatterns.h"
-#include "platform/hostpath.h"
-#include "platform/walker.h"
+#include "platform/paths/drivemap.h"
+#include "platform/paths/expandpatterns.h"
+#include "platform/paths/hostpath.h"
+#include "platform/walk/walker.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "cli/clisettings.h"
 
 #include "core/settingsdefaults.h"
-#include "platform/reginifile.h"
+#include "platform/settings/reginifile.h"
 
 #include <variant>
 

@@ -1,7 +1,7 @@
 #include "components/DiskList.h"
 
-#include "platform/driveicon.h"
-#include "platform/driveinfo.h"
+#include "components/driveicon.h"
+#include "platform/paths/driveinfo.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/drivecaption.h"
-#include "platform/drivemap.h"
+#include "platform/paths/drivemap.h"
 
 #include <QString>
 #include <QTreeWidget>

@@ -1,7 +1,7 @@
 #include "components/FileListModel.h"
 
 #include "core/rowtext.h"
-#include "platform/filetypes.h"
+#include "platform/filetypes/filetypes.h"
 
 #include <QFont>
 

@@ -1,7 +1,7 @@
 #include "components/VersInfo.h"
 
 #include "core/versionblock.h"
-#include "platform/versionfile.h"
+#include "platform/system/versionfile.h"
 
 const char *const TVersionInfoResource::VersionKeyNames[9] = {
     "FileDescription", "FileVersion",   "InternalName",   "LegalCopyright", "LegalTrademarks",

@@ -3,7 +3,7 @@
 #include "app/MainForm.h"
 #include "components/VclControls.h"
 #include "core/ticks.h"
-#include "platform/registrytree.h"
+#include "platform/settings/registrytree.h"
 
 #include <QTemporaryDir>
 

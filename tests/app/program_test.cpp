@@ -4,7 +4,7 @@
 // read or write never keep it from ending.
 #include "mainform_helper.h"
 
-#include "platform/hivefile.h"
+#include "platform/settings/hivefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "components/DiskList.h"
 #include "components/FileList.h"
 #include "components/VclControls.h"
-#include "platform/drivemap.h"
+#include "platform/paths/drivemap.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "mainform_helper.h"
 
 #include "core/settingsdefaults.h"
-#include "platform/hivefile.h"
+#include "platform/settings/hivefile.h"
 
 #include <QFile>
 

@@ -4,8 +4,8 @@
 #include "mainform_helper.h"
 
 #include "app/splash.h"
-#include "platform/hivefile.h"
-#include "platform/osversion.h"
+#include "platform/settings/hivefile.h"
+#include "platform/system/osversion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "cli/clisettings.h"
 
 #include "core/errors.h"
-#include "platform/hivefile.h"
+#include "platform/settings/hivefile.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
 #include "components/DiskList.h"
-#include "platform/drivemap.h"
+#include "platform/paths/drivemap.h"
 
 #include "widgettest_helper.h"
 

@@ -1,7 +1,7 @@
 #include "components/FileList.h"
 #include "components/FileListModel.h"
-#include "platform/drivemap.h"
-#include "platform/hostpath.h"
+#include "platform/paths/drivemap.h"
+#include "platform/paths/hostpath.h"
 
 #include "widgettest_helper.h"
 

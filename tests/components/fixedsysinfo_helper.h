@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sysinfosource.h"
+#include "platform/system/sysinfosource.h"
 
 #include <utility>
 

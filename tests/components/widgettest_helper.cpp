@@ -1,6 +1,6 @@
 #include "widgettest_helper.h"
 
-#include "platform/drivemap.h"
+#include "platform/paths/drivemap.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 // the mount table text. Whatever comes in, they must return a map (possibly
 // empty) whose drives are consistent, never fault, hang or touch the host:
 // the mount probe here answers from the input alone.
-#include "platform/drivemap.h"
+#include "platform/paths/drivemap.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // inside the file; what parses is written so that it reads back the same, and
 // writing that again gives the same bytes.
 #include "fuzz_check.h"
-#include "platform/hivefiletext.h"
+#include "platform/settings/hivefiletext.h"
 
 #include <cstdint>
 

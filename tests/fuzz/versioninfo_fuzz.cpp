@@ -1,9 +1,9 @@
 // Version blocks, raw and inside PE and ELF containers: no input may crash,
 // hang or read outside the buffer, and what is found must lie inside it.
 #include "core/versionblock.h"
-#include "platform/bytesource.h"
-#include "platform/elffile.h"
-#include "platform/pefile.h"
+#include "platform/system/bytesource.h"
+#include "platform/system/elffile.h"
+#include "platform/system/pefile.h"
 
 #include "fuzz_check.h"
 

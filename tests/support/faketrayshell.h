@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/trayshell.h"
+#include "components/trayshell.h"
 
 #include <QEvent>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // the ELF section the program reads at run time; --bin also writes the bare
 // block, --corpus writes seed inputs for the version-block fuzz target.
 #include "core/versionblock.h"
-#include "platform/elffile.h"
+#include "platform/system/elffile.h"
 #include "versionwriter/elfimage.h"
 #include "versionwriter/peimage.h"
 #include "versionwriter/versionblockwriter.h"

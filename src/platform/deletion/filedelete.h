@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/deletion/deleteoutcome.h"
+#include "platform/deletion/fileidentity.h"
+#include "platform/deletion/safeunlink.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <QList>
+#include <QString>
+
+class Trash;
+
+// The result of one batch: one outcome per listed file, in the order given.
+struct DeleteBatchResult
+{
+    QList<DeleteOutcome> outcomes;
+    qsizetype deleted = 0;
+    qsizetype gone = 0;
+    qsizetype failed = 0;
+    qsizetype skipped = 0;
+    bool cancelled = false;
+
+    // One line per file that is still there, "<path>: <reason>"; empty when
+    // every file went.
+    QStringList failureLines(const QList<FileIdentity> &targets) const;
+};
+
+// Deletes a batch of listed files, into the trash or for good: the one engine
+// behind both the window and the command-line tool. A batch is one operation
+// to the user: it asks nothing, reports progress per file, can be cancelled
+// between files, and names every file it left.
+class FileDeleter
+{
+public:
+    enum Method
+    {
+        MoveToTrash,
+        DeleteForGood
+    };
+    using Progress = std::function<void(qsizetype done, qsizetype total, const FileIdentity &)>;
+
+    explicit FileDeleter(Method method);
+    // Uses the given trash (tests hand in one with a seam); it must outlive
+    // this object.
+    FileDeleter(Method method, Trash *trash);
+    ~FileDeleter();
+
+    // Called before each file with the number already done, and once at the
+    // end with done == total. The caller throttles repaints itself.
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+    // Checked before each file; once set, the rest of the batch is skipped.
+    void setCancelFlag(const std::atomic_bool *flag) { m_cancel = flag; }
+
+    DeleteBatchResult run(const QList<FileIdentity> &targets);
+
+private:
+    DeleteOutcome deleteOne(const FileIdentity &target);
+
+    Method m_method;
+    ParentCache m_parents;
+    std::unique_ptr<Trash> m_ownTrash;
+    Trash *m_trash = nullptr;
+    Progress m_progress;
+    const std::atomic_bool *m_cancel = nullptr;
+};

@@ -1,0 +1,51 @@
+#include "platform/deletion/fileidentity.h"
+
+#include "core/foundentry.h"
+#include "platform/deletion/safeunlink.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A path longer than one call takes (PATH_MAX) is looked at folder by
+// folder, as the walk that found it and the delete do; otherwise such a file
+// would look gone while it is still there.
+bool lstatFolderByFolder(const QByteArray &hostPath, struct stat *st)
+{
+    DeleteOutcome failure;
+    const auto parent = SafeParent::open(hostPath, &failure);
+    return parent &&
+           ::fstatat(parent->fd(), parent->leaf().constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace
+
+std::optional<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
+{
+    struct stat st;
+    if (::lstat(hostPath.constData(), &st) != 0 &&
+        (errno != ENAMETOOLONG || !lstatFolderByFolder(hostPath, &st)))
+        return std::nullopt;
+    return FileIdentity{hostPath, quint64(st.st_dev), quint64(st.st_ino),
+                        quint32(st.st_mode & S_IFMT),
+                        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool FileIdentity::matches(const struct stat &st) const
+{
+    if (!sameFile(quint64(st.st_dev), quint64(st.st_ino)))
+        return false;
+    if (kind != 0 && kind != quint32(st.st_mode & S_IFMT))
+        return false;
+    const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return mtimeNs == 0 || mtimeNs == mtime;
+}
+
+FileIdentity FileIdentity::ofFound(const FoundEntry &entry)
+{
+    return FileIdentity{entry.hostPath, entry.dev, entry.ino, 0,
+                        entry.mtimeSec * 1000000000 + entry.mtimeNsec};
+}

@@ -1,0 +1,393 @@
+#include "platform/deletion/trash.h"
+
+#include "platform/deletion/safeunlink.h"
+#include "platform/deletion/trashinfo.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <QCoreApplication>
+#include <QHash>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+const QByteArray kInfoSuffix = ".trashinfo";
+// An entry of files/ and its "<entry>.trashinfo" must both fit in one name.
+constexpr qsizetype kMaxEntry = NAME_MAX - 10;
+// The longest tail after the last dot that is kept as the extension when a
+// name is shortened.
+constexpr qsizetype kMaxExtension = 32;
+
+QByteArray dataHome()
+{
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    if (xdg.startsWith('/'))
+        return xdg;
+    return qgetenv("HOME") + "/.local/share";
+}
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QString alreadyInTrash()
+{
+    return QCoreApplication::translate("Delete", "is in the trash already");
+}
+
+QString notConfirmed()
+{
+    return QCoreApplication::translate("Delete", "could not be found in the trash afterwards");
+}
+
+QString movedBack()
+{
+    return QCoreApplication::translate(
+        "Delete", "changed since the scan (what was trashed in its place was moved back)");
+}
+
+QString strangerLeft(const QByteArray &where)
+{
+    return QCoreApplication::translate(
+               "Delete", "changed since the scan (what was trashed in its place is in %1)")
+        .arg(QString::fromLocal8Bit(where));
+}
+
+QString noTrash(const QByteArray &where, const QString &why)
+{
+    return QCoreApplication::translate("Delete", "no trash can be used on its file system (%1: %2)")
+        .arg(QString::fromLocal8Bit(where), why);
+}
+
+QString notPrivate()
+{
+    return QCoreApplication::translate("Delete",
+                                       "not a folder of this user's alone, so it is not used");
+}
+
+// Opens a folder below `at` without following a link, making it first (with
+// `mode`) when it is missing.
+int openOrMakeDir(int at, const char *name, mode_t mode)
+{
+    const int fd = ::openat(at, name, kDirFlags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    if (::mkdirat(at, name, mode) != 0 && errno != EEXIST)
+        return -1;
+    return ::openat(at, name, kDirFlags);
+}
+
+// A trash folder someone else could have planted or could read: refused.
+bool privateFolder(int fd, quint64 device, bool othersMayLook)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           quint64(st.st_dev) == device && (othersMayLook || (st.st_mode & 077) == 0);
+}
+
+// Opens an absolute folder path one component at a time, following no link.
+int openFolder(const QByteArray &path)
+{
+    UniqueFd fd(::open("/", kDirFlags));
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || !fd.valid())
+            continue;
+        fd.reset(::openat(fd.get(), part.constData(), kDirFlags));
+    }
+    return fd.valid() ? ::dup(fd.get()) : -1;
+}
+
+// The path the kernel knows a descriptor's folder by.
+QByteArray realPathOf(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link, target, sizeof target);
+    return n > 0 ? QByteArray(target, n) : QByteArray();
+}
+
+void makePath(const QByteArray &path, mode_t mode)
+{
+    for (qsizetype at = path.indexOf('/', 1); at > 0; at = path.indexOf('/', at + 1))
+        ::mkdir(path.first(at).constData(), mode);
+    ::mkdir(path.constData(), mode);
+}
+
+// The name in files/ for a trashed leaf: the leaf itself, or with a number
+// (" _2", "_3" ...) before its extension when that is taken. A leaf too long
+// to carry ".trashinfo" is shortened, keeping its extension, always numbered,
+// and never cut inside a UTF-8 sequence; the .trashinfo keeps the whole name.
+QByteArray entryName(const QByteArray &leaf, quint64 number)
+{
+    if (number <= 1 && leaf.size() <= kMaxEntry)
+        return leaf;
+    const qsizetype dot = leaf.lastIndexOf('.');
+    const qsizetype extLength =
+        dot > 0 && leaf.size() - dot <= kMaxExtension ? leaf.size() - dot : 0;
+    QByteArray stem = leaf.first(leaf.size() - extLength);
+    const QByteArray suffix = '_' + QByteArray::number(number);
+    const qsizetype room = kMaxEntry - suffix.size() - extLength;
+    if (stem.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.truncate(cut);
+    }
+    return stem + suffix + leaf.last(extLength);
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+struct Trash::Can
+{
+    UniqueFd files;
+    UniqueFd info;
+    QByteArray path;     // the trash folder as it was reached, for messages
+    QByteArray realPath; // the same as the kernel names it
+    QByteArray top;      // what Path= is relative to; empty in the home trash
+    // Per leaf, the number to try first: a clash is settled by trying the
+    // next names with O_EXCL, never by reading the whole of info/.
+    QHash<QByteArray, quint64> next;
+};
+
+Trash::Trash() = default;
+
+Trash::~Trash() = default;
+
+QByteArray Trash::homeTrashDir()
+{
+    return dataHome() + "/Trash";
+}
+
+void Trash::reached(Moment, const SafeParent &) {}
+
+std::unique_ptr<Trash::Can> Trash::openHomeCan(QString *why) const
+{
+    const QByteArray base = dataHome();
+    makePath(base, 0700);
+    const QByteArray path = base + "/Trash";
+    // The data folder is the user's own and may well be a link; from the
+    // trash folder down nothing is followed.
+    UniqueFd baseFd(::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd trash(baseFd.valid() ? openOrMakeDir(baseFd.get(), "Trash", 0700) : -1);
+    if (!trash.valid()) {
+        *why = noTrash(path, errnoText(errno));
+        return nullptr;
+    }
+    struct stat st;
+    ::fstat(trash.get(), &st);
+    auto can = std::make_unique<Can>();
+    can->files.reset(openOrMakeDir(trash.get(), "files", 0700));
+    can->info.reset(openOrMakeDir(trash.get(), "info", 0700));
+    if (!can->files.valid() || !can->info.valid()) {
+        *why = noTrash(path, errnoText(errno));
+        return nullptr;
+    }
+    for (int fd : {trash.get(), can->files.get(), can->info.get()}) {
+        if (!privateFolder(fd, quint64(st.st_dev), true)) {
+            *why = noTrash(path, notPrivate());
+            return nullptr;
+        }
+    }
+    can->path = path;
+    can->realPath = realPathOf(trash.get());
+    return can;
+}
+
+// $topdir/.Trash/$uid when .Trash is a real folder with the sticky bit (so no
+// one can move another user's folder away), else $topdir/.Trash-$uid. Either
+// must be a folder of the user's own that no one else can enter.
+std::unique_ptr<Trash::Can> Trash::openVolumeCan(const SafeParent &parent, QString *why) const
+{
+    const QByteArray top = parent.mountTop();
+    const quint64 device = parent.device();
+    const QByteArray uid = QByteArray::number(::geteuid());
+    const QByteArray topText = top == "/" ? QByteArray() : top;
+    UniqueFd topFd(openFolder(top));
+    if (!topFd.valid()) {
+        *why = noTrash(top, errnoText(errno));
+        return nullptr;
+    }
+    UniqueFd trash;
+    QByteArray path;
+    UniqueFd shared(::openat(topFd.get(), ".Trash", kDirFlags));
+    struct stat st;
+    if (shared.valid() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX) && quint64(st.st_dev) == device) {
+        UniqueFd mine(openOrMakeDir(shared.get(), uid.constData(), 0700));
+        if (mine.valid() && privateFolder(mine.get(), device, false)) {
+            trash = std::move(mine);
+            path = topText + "/.Trash/" + uid;
+        }
+    }
+    if (!trash.valid()) {
+        path = topText + "/.Trash-" + uid;
+        trash.reset(openOrMakeDir(topFd.get(), (".Trash-" + uid).constData(), 0700));
+        if (!trash.valid()) {
+            *why = noTrash(path, errnoText(errno));
+            return nullptr;
+        }
+        if (!privateFolder(trash.get(), device, false)) {
+            *why = noTrash(path, notPrivate());
+            return nullptr;
+        }
+    }
+    auto can = std::make_unique<Can>();
+    can->files.reset(openOrMakeDir(trash.get(), "files", 0700));
+    can->info.reset(openOrMakeDir(trash.get(), "info", 0700));
+    if (!can->files.valid() || !can->info.valid()) {
+        *why = noTrash(path, errnoText(errno));
+        return nullptr;
+    }
+    if (!privateFolder(can->files.get(), device, false) ||
+        !privateFolder(can->info.get(), device, false)) {
+        *why = noTrash(path, notPrivate());
+        return nullptr;
+    }
+    can->path = path;
+    can->realPath = realPathOf(trash.get());
+    can->top = top;
+    return can;
+}
+
+// The home trash takes the files of its own file system; every other file
+// system has its own trash, or none: a file is never copied across.
+Trash::Can *Trash::canFor(const SafeParent &parent, QString *why)
+{
+    if (!m_homeLooked) {
+        m_homeLooked = true;
+        Slot home;
+        home.can = openHomeCan(&home.why);
+        struct stat st;
+        if (home.can && ::fstat(home.can->files.get(), &st) == 0)
+            m_homeDevice = quint64(st.st_dev);
+        else if (::stat(dataHome().constData(), &st) == 0 ||
+                 ::stat(qgetenv("HOME").constData(), &st) == 0)
+            m_homeDevice = quint64(st.st_dev);
+        m_cans[m_homeDevice] = std::move(home);
+    }
+    auto found = m_cans.find(parent.device());
+    if (found == m_cans.end()) {
+        Slot volume;
+        volume.can = openVolumeCan(parent, &volume.why);
+        found = m_cans.emplace(parent.device(), std::move(volume)).first;
+    }
+    *why = found->second.why;
+    return found->second.can.get();
+}
+
+DeleteOutcome Trash::moveToTrash(const FileIdentity &target)
+{
+    DeleteOutcome failure;
+    const auto parent = SafeParent::open(target.hostPath, &failure, SafeParent::FindMountTop);
+    if (!parent)
+        return failure;
+    return moveToTrash(*parent, target);
+}
+
+DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &target)
+{
+    struct stat st;
+    if (auto refused = parent.checkLeaf(target, &st))
+        return *refused;
+    QString why;
+    Can *can = canFor(parent, &why);
+    if (!can)
+        return DeleteOutcome::failed(why);
+
+    const QByteArray &leaf = parent.leaf();
+    const QByteArray original =
+        (parent.folderPath() == "/" ? QByteArray() : parent.folderPath()) + '/' + leaf;
+    // Trashing an entry of a trash again would move it under a new name and
+    // leave its old .trashinfo behind, so it could no longer be restored.
+    if (!can->realPath.isEmpty() && original.startsWith(can->realPath + '/'))
+        return DeleteOutcome::failed(alreadyInTrash());
+    const QByteArray recorded = can->top.isEmpty() ? original
+                                : can->top == "/"  ? original.mid(1)
+                                                   : original.mid(can->top.size() + 1);
+    const QByteArray infoText = TrashInfo::format(recorded, std::time(nullptr));
+
+    quint64 number = std::max<quint64>(can->next.value(leaf), 1);
+    quint64 step = 1;
+    for (int tries = 1;; ++tries) {
+        if (tries > 1) {
+            // Past a few clashes the steps grow, so a trash holding thousands
+            // of entries of one name costs a few tries, not thousands.
+            number += step;
+            if (tries > 4)
+                step *= 2;
+        }
+        if (tries > 64)
+            return DeleteOutcome::failed(noTrash(can->path, errnoText(EEXIST)));
+        const QByteArray name = entryName(leaf, number);
+        const QByteArray infoName = name + kInfoSuffix;
+        UniqueFd info(::openat(can->info.get(), infoName.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!info.valid()) {
+            if (errno == EEXIST)
+                continue;
+            return DeleteOutcome::failed(noTrash(can->path, errnoText(errno)));
+        }
+        if (!writeAll(info.get(), infoText)) {
+            const int err = errno ? errno : ENOSPC;
+            info.reset();
+            ::unlinkat(can->info.get(), infoName.constData(), 0);
+            return DeleteOutcome::failedErrno(err);
+        }
+        info.reset();
+        reached(Moment::InfoWritten, parent);
+        if (::renameat2(parent.fd(), leaf.constData(), can->files.get(), name.constData(),
+                        RENAME_NOREPLACE) != 0) {
+            const int err = errno;
+            ::unlinkat(can->info.get(), infoName.constData(), 0);
+            if (err == EEXIST)
+                continue; // an entry of files/ without its .trashinfo
+            if (err == ENOENT)
+                return DeleteOutcome::gone();
+            return DeleteOutcome::failedErrno(err);
+        }
+        can->next.insert(leaf, number + 1);
+        reached(Moment::Moved, parent);
+        return checkArrival(*can, parent, target, name);
+    }
+}
+
+// The rename took whatever sat at the name at that instant. If it is not the
+// listed file (the name was swapped after the check), it goes back, unless
+// the name has been taken again meanwhile: then it stays in the trash, where
+// its .trashinfo tells where it came from, and the report says where it is.
+DeleteOutcome Trash::checkArrival(Can &can, const SafeParent &parent, const FileIdentity &target,
+                                  const QByteArray &name)
+{
+    struct stat st;
+    if (::fstatat(can.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return DeleteOutcome::failed(notConfirmed());
+    if (target.matches(st) && !S_ISDIR(st.st_mode))
+        return DeleteOutcome::deleted();
+    if (::renameat2(can.files.get(), name.constData(), parent.fd(), parent.leaf().constData(),
+                    RENAME_NOREPLACE) != 0)
+        return DeleteOutcome::changedSinceScan(strangerLeft(can.path + "/files/" + name));
+    ::unlinkat(can.info.get(), (name + kInfoSuffix).constData(), 0);
+    return DeleteOutcome::changedSinceScan(movedBack());
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/deletion/deleteoutcome.h"
+#include "platform/deletion/fileidentity.h"
+#include "platform/posix/uniquefd.h"
+
+#include <memory>
+#include <QByteArray>
+#include <QString>
+#include <unordered_map>
+
+class SafeParent;
+
+// Moves listed files into the freedesktop.org trash (the one file managers
+// and trash-cli read): the home trash for files on the home's file system,
+// the file system's own trash ($topdir/.Trash/$uid or $topdir/.Trash-$uid)
+// for the others. The move is one rename from the folder descriptor the
+// delete holds, so no path is resolved again on the way; what arrived in the
+// trash is checked, and a stranger swapped in at the last instant is moved
+// back out. A file that cannot be trashed stays where it is; nothing here
+// ever deletes for good.
+//
+// Nothing is flushed to disk per file. The .trashinfo is complete before the
+// entry moves, so a crash leaves at worst an info file without its entry,
+// which readers of the trash skip.
+class Trash
+{
+public:
+    Trash();
+    virtual ~Trash();
+    Trash(const Trash &) = delete;
+    Trash &operator=(const Trash &) = delete;
+
+    DeleteOutcome moveToTrash(const FileIdentity &target);
+    // The same through the file's parent, opened with SafeParent::FindMountTop.
+    DeleteOutcome moveToTrash(const SafeParent &parent, const FileIdentity &target);
+
+    // The trash folder (with files/ and info/) of the current user's home.
+    static QByteArray homeTrashDir();
+
+protected:
+    enum class Moment
+    {
+        InfoWritten, // the .trashinfo exists, the entry has not moved yet
+        Moved        // the entry is in files/, not checked yet
+    };
+    // Called at each moment of a move; does nothing here. Tests change the
+    // tree there to play the other side of a race.
+    virtual void reached(Moment moment, const SafeParent &parent);
+
+private:
+    struct Can;
+
+    Can *canFor(const SafeParent &parent, QString *why);
+    std::unique_ptr<Can> openHomeCan(QString *why) const;
+    std::unique_ptr<Can> openVolumeCan(const SafeParent &parent, QString *why) const;
+    DeleteOutcome checkArrival(Can &can, const SafeParent &parent, const FileIdentity &target,
+                               const QByteArray &name);
+
+    struct Slot
+    {
+        std::unique_ptr<Can> can;
+        QString why; // when there is no usable trash on that file system
+    };
+    bool m_homeLooked = false;
+    quint64 m_homeDevice = 0;
+    std::unordered_map<quint64, Slot> m_cans; // by device
+};

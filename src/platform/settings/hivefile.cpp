@@ -1,0 +1,259 @@
+#include "platform/settings/hivefile.h"
+
+#include "core/errors.h"
+#include "platform/settings/filelock.h"
+#include "platform/settings/hivefiletext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString sysError(const QString &what)
+{
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Names go on one line of the file between quotes or brackets.
+bool isWritableName(const QString &name)
+{
+    for (QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool readAll(int fd, QByteArray *out)
+{
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out->append(buf, n);
+    }
+}
+
+bool syncFolder(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+HiveFile::HiveFile(const QString &path) : m_path(path)
+{
+    // Write through a link to the file it names, so the link stays a link.
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        m_path = info.canonicalFilePath();
+    QString error;
+    if (!readFile(&m_tree, &error))
+        throw PurloxError(error);
+}
+
+HiveFile::~HiveFile() = default;
+
+QString HiveFile::defaultPath()
+{
+    const QString explicitPath = qEnvironmentVariable("PURLOX_REGISTRY");
+    if (!explicitPath.isEmpty())
+        return explicitPath;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/purlox98/HKCU.reg");
+}
+
+bool HiveFile::readFile(RegistryTree *tree, QString *error) const
+{
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return true; // no file yet: an empty hive
+    QByteArray bytes;
+    const bool read = fd >= 0 && readAll(fd, &bytes);
+    if (fd >= 0)
+        ::close(fd);
+    if (!read) {
+        *error = sysError(QStringLiteral("The settings file %1 cannot be read").arg(m_path));
+        return false;
+    }
+    HiveParseError parseError;
+    if (!parseHiveText(bytes, tree, &parseError)) {
+        *error = QStringLiteral("The settings file %1 cannot be read: line %2: %3")
+                     .arg(m_path)
+                     .arg(parseError.line)
+                     .arg(parseError.reason);
+        return false;
+    }
+    return true;
+}
+
+bool HiveFile::writeFile(const RegistryTree &tree, QString *error) const
+{
+    const QString dir = QFileInfo(m_path).absolutePath();
+    QByteArray tmpl = QFile::encodeName(m_path + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = sysError(QStringLiteral("Cannot create a temporary file beside %1").arg(m_path));
+        return false;
+    }
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777); // keep the hive's permissions
+    bool ok = writeAll(fd, hiveText(tree)) && ::fsync(fd) == 0;
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        errno = failure;
+        *error = sysError(QStringLiteral("Cannot write %1").arg(QFile::decodeName(tmpl)));
+        ::unlink(tmpl.constData());
+        return false;
+    }
+    if (::rename(tmpl.constData(), QFile::encodeName(m_path).constData()) != 0) {
+        *error = sysError(QStringLiteral("Cannot replace %1").arg(m_path));
+        ::unlink(tmpl.constData());
+        return false;
+    }
+    if (!syncFolder(dir)) {
+        *error = sysError(QStringLiteral("Cannot sync %1").arg(dir));
+        return false;
+    }
+    return true;
+}
+
+// One change, made durable: lock, read what the file holds now, apply the
+// change to it, write it back.
+template <typename Change> bool HiveFile::store(Change change)
+{
+    const QString dir = QFileInfo(m_path).absolutePath();
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(dir).toStdString(), made);
+    if (made) {
+        m_error = QStringLiteral("Cannot create the folder %1: %2")
+                      .arg(dir, QString::fromLocal8Bit(made.message()));
+        return false;
+    }
+    FileLock lock(m_path + QStringLiteral(".lock"));
+    if (!lock.isLocked()) {
+        m_error = lock.errorString();
+        return false;
+    }
+    RegistryTree fresh;
+    if (!readFile(&fresh, &m_error))
+        return false;
+    for (const QString &key : std::as_const(m_pendingKeys))
+        fresh.makeFull(RegistryTree::userPath(key));
+    change(fresh);
+    if (!writeFile(fresh, &m_error))
+        return false;
+    m_tree = fresh;
+    m_pendingKeys.clear();
+    return true;
+}
+
+bool HiveFile::keyExists(const QString &key) const
+{
+    return m_tree.keyExists(key);
+}
+
+bool HiveFile::createKey(const QString &key, Persist persist)
+{
+    for (const QString &part : RegistryTree::splitPath(key)) {
+        if (!isWritableName(part)) {
+            m_error = QStringLiteral("A key name holds a control character");
+            return false;
+        }
+    }
+    if (persist == Persist::WithNextWrite) {
+        m_tree.makeFull(RegistryTree::userPath(key));
+        m_pendingKeys.append(key);
+        return true;
+    }
+    return store([&](RegistryTree &tree) { tree.makeFull(RegistryTree::userPath(key)); });
+}
+
+std::optional<RegValue> HiveFile::value(const QString &key, const QString &name) const
+{
+    return m_tree.value(key, name);
+}
+
+bool HiveFile::setValue(const QString &key, const RegValue &value)
+{
+    if (!m_tree.keyExists(key)) {
+        m_error = QStringLiteral("The key %1 does not exist").arg(key);
+        return false;
+    }
+    if (!isWritableName(value.name)) {
+        m_error = QStringLiteral("A value name holds a control character");
+        return false;
+    }
+    return store([&](RegistryTree &tree) {
+        tree.makeFull(RegistryTree::userPath(key))->setValue(value);
+    });
+}
+
+qsizetype HiveFile::setValues(const QString &key, const QList<RegValue> &values)
+{
+    if (!m_tree.keyExists(key)) {
+        m_error = QStringLiteral("The key %1 does not exist").arg(key);
+        return 0;
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!isWritableName(values[i].name)) {
+            m_error = QStringLiteral("A value name holds a control character");
+            return i;
+        }
+    }
+    const bool stored = store([&](RegistryTree &tree) {
+        RegistryTree::Key *k = tree.makeFull(RegistryTree::userPath(key));
+        for (const RegValue &v : values)
+            k->setValue(v);
+    });
+    return stored ? values.size() : 0;
+}
+
+QStringList HiveFile::subKeys(const QString &key) const
+{
+    return m_tree.subKeys(key);
+}
+
+QStringList HiveFile::valueNames(const QString &key) const
+{
+    return m_tree.valueNames(key);
+}

@@ -1,0 +1,193 @@
+#include "platform/settings/registrytree.h"
+
+#include <algorithm>
+
+namespace {
+
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+void copyKey(const RegistryTree::Key &from, RegistryTree::Key *to)
+{
+    to->name = from.name;
+    to->values = from.values;
+    to->children.clear();
+    for (const auto &c : from.children) {
+        auto copy = std::make_unique<RegistryTree::Key>();
+        copyKey(*c, copy.get());
+        to->children.push_back(std::move(copy));
+    }
+}
+
+} // namespace
+
+RegistryTree::Key *RegistryTree::Key::child(QStringView n) const
+{
+    for (const auto &c : children) {
+        if (sameName(c->name, n))
+            return c.get();
+    }
+    return nullptr;
+}
+
+RegistryTree::Key *RegistryTree::Key::addChild(const QString &n)
+{
+    if (Key *existing = child(n))
+        return existing;
+    auto k = std::make_unique<Key>();
+    k->name = n;
+    children.push_back(std::move(k));
+    return children.back().get();
+}
+
+const RegValue *RegistryTree::Key::value(QStringView n) const
+{
+    for (const RegValue &v : values) {
+        if (sameName(v.name, n))
+            return &v;
+    }
+    return nullptr;
+}
+
+void RegistryTree::Key::setValue(const RegValue &v)
+{
+    for (RegValue &existing : values) {
+        if (sameName(existing.name, v.name)) {
+            existing.type = v.type;
+            existing.data = v.data;
+            return;
+        }
+    }
+    values.push_back(v);
+}
+
+bool RegistryTree::Key::removeValue(QStringView n)
+{
+    const auto it = std::find_if(values.begin(), values.end(),
+                                 [&](const RegValue &v) { return sameName(v.name, n); });
+    if (it == values.end())
+        return false;
+    values.erase(it);
+    return true;
+}
+
+bool RegistryTree::Key::removeChild(QStringView n)
+{
+    const auto it = std::find_if(children.begin(), children.end(),
+                                 [&](const auto &c) { return sameName(c->name, n); });
+    if (it == children.end())
+        return false;
+    children.erase(it);
+    return true;
+}
+
+RegistryTree::RegistryTree() = default;
+
+RegistryTree::RegistryTree(const RegistryTree &other)
+{
+    copyKey(other.m_top, &m_top);
+}
+
+RegistryTree &RegistryTree::operator=(const RegistryTree &other)
+{
+    if (this != &other)
+        copyKey(other.m_top, &m_top);
+    return *this;
+}
+
+RegistryTree::~RegistryTree() = default;
+
+QStringList RegistryTree::splitPath(const QString &path)
+{
+    return path.split(u'\\', Qt::SkipEmptyParts);
+}
+
+QString RegistryTree::userPath(const QString &key)
+{
+    return currentUser.toString() + u'\\' + key;
+}
+
+RegistryTree::Key *RegistryTree::findFull(const QString &path) const
+{
+    const Key *k = &m_top;
+    for (const QString &part : splitPath(path)) {
+        k = k->child(part);
+        if (!k)
+            return nullptr;
+    }
+    return const_cast<Key *>(k);
+}
+
+RegistryTree::Key *RegistryTree::makeFull(const QString &path)
+{
+    Key *k = &m_top;
+    for (const QString &part : splitPath(path))
+        k = k->addChild(part);
+    return k;
+}
+
+bool RegistryTree::removeFull(const QString &path)
+{
+    QStringList parts = splitPath(path);
+    if (parts.isEmpty())
+        return false;
+    const QString last = parts.takeLast();
+    Key *parent = findFull(parts.join(u'\\'));
+    return parent && parent->removeChild(last);
+}
+
+bool RegistryTree::keyExists(const QString &key) const
+{
+    return findFull(userPath(key)) != nullptr;
+}
+
+bool RegistryTree::createKey(const QString &key, Persist)
+{
+    makeFull(userPath(key));
+    return true;
+}
+
+std::optional<RegValue> RegistryTree::value(const QString &key, const QString &name) const
+{
+    const Key *k = findFull(userPath(key));
+    const RegValue *v = k ? k->value(name) : nullptr;
+    if (!v)
+        return std::nullopt;
+    return *v;
+}
+
+bool RegistryTree::setValue(const QString &key, const RegValue &value)
+{
+    Key *k = findFull(userPath(key));
+    if (!k)
+        return false;
+    k->setValue(value);
+    return true;
+}
+
+QStringList RegistryTree::subKeys(const QString &key) const
+{
+    QStringList out;
+    if (const Key *k = findFull(userPath(key))) {
+        for (const auto &c : k->children)
+            out.append(c->name);
+    }
+    return out;
+}
+
+QStringList RegistryTree::valueNames(const QString &key) const
+{
+    QStringList out;
+    if (const Key *k = findFull(userPath(key))) {
+        for (const RegValue &v : k->values)
+            out.append(v.name);
+    }
+    return out;
+}
+
+QString RegistryTree::errorString() const
+{
+    return QString();
+}

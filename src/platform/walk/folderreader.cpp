@@ -1,0 +1,234 @@
+#include "platform/walk/folderreader.h"
+
+#include "core/collate.h"
+#include "core/walksink.h"
+#include "platform/paths/hostpath.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+std::optional<quint64> mountIdAt(int dirFd, const char *name)
+{
+    struct statx sx;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirFd, name, flags, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return quint64(sx.stx_mnt_id);
+}
+
+void appendUtf8(QString &to, const char *bytes, std::size_t length)
+{
+    // QString::fromUtf8's way: a leading byte-order mark dropped, each call
+    // on its own (a cut sequence becomes a replacement character).
+    if (length >= 3 && std::memcmp(bytes, "\xef\xbb\xbf", 3) == 0) {
+        bytes += 3;
+        length -= 3;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const qsizetype start = to.size();
+    to.resize(start + decoder.requiredSpace(qsizetype(length)));
+    QChar *end =
+        decoder.appendToBuffer(to.data() + start, QByteArrayView(bytes, qsizetype(length)));
+    to.resize(end - to.constData());
+}
+
+namespace {
+
+struct LinuxDirent64
+{
+    quint64 d_ino;
+    qint64 d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+constexpr std::size_t BufferSize = 64 * 1024;
+constexpr int TickEvery = 256;
+// Up to this many matches a folder's names are collated at each comparison;
+// above it each name's collation key is made once.
+constexpr std::size_t CollateDirectly = 32;
+
+constexpr unsigned StatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
+// What a sub-folder needs: its kind, identity and mount.
+constexpr unsigned FolderMask = STATX_TYPE | STATX_INO | STATX_MNT_ID;
+// What a listed file needs besides.
+constexpr unsigned FileMask = FolderMask | STATX_MODE | STATX_SIZE | STATX_MTIME;
+
+inline bool isDotOrDotDot(const char *n)
+{
+    return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
+}
+
+int compareBytes(const std::string &names, const MatchRecord &a, const MatchRecord &b)
+{
+    const int c = std::memcmp(names.data() + a.nameOffset, names.data() + b.nameOffset,
+                              std::min(a.nameLength, b.nameLength));
+    if (c != 0)
+        return c;
+    return a.nameLength < b.nameLength ? -1 : (a.nameLength > b.nameLength ? 1 : 0);
+}
+
+} // namespace
+
+FolderReader::FolderReader() : m_buffer(BufferSize) {}
+
+void FolderReader::sortMatches(const std::string &names, std::vector<MatchRecord> &matches,
+                               std::size_t from)
+{
+    const std::size_t count = matches.size() - from;
+    if (count < 2)
+        return;
+    const MatchRecord *records = matches.data() + from;
+    // Every path of one folder shares its folder part, so the names alone
+    // decide the order of the paths.
+    m_utf16.truncate(0);
+    m_starts.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        m_starts.push_back(m_utf16.size());
+        appendUtf8(m_utf16, names.data() + records[i].nameOffset, records[i].nameLength);
+    }
+    m_starts.push_back(m_utf16.size());
+    auto view = [&](std::size_t i) {
+        return QStringView(m_utf16).mid(m_starts[i], m_starts[i + 1] - m_starts[i]);
+    };
+    m_order.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        m_order[i] = i;
+    if (count <= CollateDirectly) {
+        std::sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
+            const int c = compareText(view(a), view(b));
+            return c != 0 ? c < 0 : compareBytes(names, records[a], records[b]) < 0;
+        });
+    } else {
+        m_keys.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            m_keys[i] = sortKeyOf(view(i));
+        std::sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
+            const QByteArray &ka = m_keys[a];
+            const QByteArray &kb = m_keys[b];
+            const int c = std::memcmp(ka.constData(), kb.constData(),
+                                      std::size_t(std::min(ka.size(), kb.size())));
+            if (c != 0)
+                return c < 0;
+            if (ka.size() != kb.size())
+                return ka.size() < kb.size();
+            return compareBytes(names, records[a], records[b]) < 0;
+        });
+    }
+    m_sorted.clear();
+    for (std::size_t i : m_order)
+        m_sorted.push_back(records[i]);
+    std::copy(m_sorted.begin(), m_sorted.end(), matches.begin() + qsizetype(from));
+}
+
+bool FolderReader::read(int fd, const WalkContext &context, std::string &matchNames,
+                        std::vector<MatchRecord> &matches, std::string &folderNames,
+                        std::vector<SubFolder> &subFolders, ReadHook &hook)
+{
+    const PatternSet &patterns = context.patterns;
+    const WalkOptions &options = context.options;
+    const bool anyPatterns = !patterns.isEmpty();
+    const std::size_t firstMatch = matches.size();
+    int sinceTick = 0;
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, m_buffer.data(), m_buffer.size());
+        if (n <= 0)
+            break; // the end, or a folder that cannot be read any further
+        for (long pos = 0; pos < n;) {
+            const auto *d = reinterpret_cast<const LinuxDirent64 *>(m_buffer.data() + pos);
+            pos += d->d_reclen;
+            const char *name = d->d_name;
+            if (isDotOrDotDot(name))
+                continue;
+            if (++sinceTick >= TickEvery) {
+                sinceTick = 0;
+                hook.tick();
+            }
+            const std::size_t length = std::strlen(name);
+            const bool surelyFolder = d->d_type == DT_DIR;
+            const bool maybeFolder = surelyFolder || d->d_type == DT_UNKNOWN;
+            const bool match = !surelyFolder && anyPatterns && patterns.matchesUtf8(name, length);
+            if (!match && !maybeFolder)
+                continue;
+            if (match && !hook.beforeMatch())
+                return false;
+            struct statx sx;
+            if (::statx(fd, name, int(StatFlags), match ? FileMask : FolderMask, &sx) != 0)
+                continue; // gone since the directory was read
+            const quint64 dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+            if (S_ISDIR(sx.stx_mode)) {
+                // A folder is never a result; one on another mount is not entered.
+                const bool onRootMount =
+                    !context.rootMount ||
+                    ((sx.stx_mask & STATX_MNT_ID) && sx.stx_mnt_id == *context.rootMount);
+                if (dev == context.rootDev && onRootMount) {
+                    SubFolder s;
+                    s.nameOffset = folderNames.size();
+                    s.nameLength = length;
+                    s.dev = dev;
+                    s.ino = quint64(sx.stx_ino);
+                    folderNames.append(name, length);
+                    subFolders.push_back(s);
+                }
+                continue;
+            }
+            if (!match)
+                continue;
+            const quint32 attributes = attributesFromMode(sx.stx_mode, name);
+            if (attributes & options.attrMask)
+                continue;
+            if (options.ignoreZeroLength && sx.stx_size == 0)
+                continue;
+            MatchRecord m;
+            m.nameOffset = matchNames.size();
+            m.nameLength = length;
+            m.dev = dev;
+            m.ino = quint64(sx.stx_ino);
+            m.size = qint64(sx.stx_size);
+            m.mtimeSec = qint64(sx.stx_mtime.tv_sec);
+            m.mtimeNsec = qint32(sx.stx_mtime.tv_nsec);
+            m.attributes = attributes;
+            matchNames.append(name, length);
+            matches.push_back(m);
+        }
+    }
+    sortMatches(matchNames, matches, firstMatch);
+    return true;
+}
+
+void MatchReporter::report(WalkSink &sink, const QString &windowsPrefix,
+                           const std::string &hostPrefix, const std::string &names,
+                           const MatchRecord *begin, const MatchRecord *end)
+{
+    const PatternList &ignore = m_context.options.ignoreList;
+    const bool checkIgnore = ignore.count() > 0;
+    FoundEntry &e = m_entry;
+    for (const MatchRecord *m = begin; m != end; ++m) {
+        const char *name = names.data() + m->nameOffset;
+        // Cut back, not cleared: a buffer the sink did not keep is reused.
+        e.path.truncate(0);
+        e.path.append(windowsPrefix);
+        appendUtf8(e.path, name, m->nameLength);
+        if (checkIgnore && ignore.contains(e.path))
+            continue;
+        e.hostPath.truncate(0);
+        e.hostPath.append(hostPrefix.data(), qsizetype(hostPrefix.size()));
+        e.hostPath.append(name, qsizetype(m->nameLength));
+        e.dev = m->dev;
+        e.ino = m->ino;
+        e.size = m->size;
+        e.mtimeSec = m->mtimeSec;
+        e.mtimeNsec = m->mtimeNsec;
+        e.attributes = m->attributes;
+        sink.fileFound(e);
+    }
+}

@@ -1,0 +1,457 @@
+#include "platform/walk/parallelwalk.h"
+
+#include "core/walksink.h"
+#include "platform/walk/walkpacer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum State
+{
+    Queued,
+    Reading,
+    Done
+};
+
+struct Node
+{
+    Node *parent = nullptr;
+    std::string name; // the folder's own name (host bytes), "" for the root
+    quint64 dev = 0;
+    quint64 ino = 0;
+    // Open from the end of its reading until its last sub-folder has been
+    // opened from it; -1 otherwise (its sub-folders are then opened by path).
+    int fd = -1;
+    std::atomic<int> state{Queued};
+    std::atomic<std::size_t> untaken{0}; // sub-folders not yet opened
+    // Filled by the reader:
+    int error = 0; // errno when the folder could not be opened
+    std::string names; // of the matches
+    std::vector<MatchRecord> matches;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+class CancelHook : public ReadHook
+{
+public:
+    explicit CancelHook(const std::atomic<bool> &cancelled) : m_cancelled(cancelled) {}
+    bool beforeMatch() override { return !m_cancelled.load(std::memory_order_relaxed); }
+
+private:
+    const std::atomic<bool> &m_cancelled;
+};
+
+bool sameIdentity(int fd, quint64 dev, quint64 ino)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && quint64(st.st_dev) == dev && quint64(st.st_ino) == ino;
+}
+
+constexpr int OpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens a folder below the root by its relative path; a path too long for one
+// call is opened a stretch at a time. The final identity check catches a
+// folder replaced (or a parent swapped for a link) since it was listed.
+int openBelow(int rootFd, const std::string &relative, quint64 dev, quint64 ino)
+{
+    int fd = -1;
+    if (relative.size() < PATH_MAX - 1) {
+        fd = ::openat(rootFd, relative.c_str(), OpenFlags);
+    } else {
+        int at = rootFd;
+        std::size_t pos = 0;
+        while (pos < relative.size()) {
+            std::size_t end = std::min(relative.size(), pos + PATH_MAX / 2);
+            if (end < relative.size()) {
+                const std::size_t slash = relative.rfind('/', end);
+                if (slash == std::string::npos || slash <= pos)
+                    break;
+                end = slash;
+            }
+            const std::string piece = relative.substr(pos, end - pos);
+            const int next = ::openat(at, piece.c_str(), OpenFlags);
+            if (at != rootFd)
+                ::close(at);
+            at = next;
+            if (at < 0)
+                break;
+            pos = end + 1;
+        }
+        fd = at == rootFd ? -1 : at;
+    }
+    if (fd >= 0 && !sameIdentity(fd, dev, ino)) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Folder descriptors the readers may keep open for the sub-folders still to
+// be opened from them: half of what the process may open beyond a reserve.
+// Beyond it a folder is closed once read and its sub-folders are opened by
+// their paths from the root.
+int openBudget()
+{
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY)
+        return 4096;
+    const long spare = long(r.rlim_cur) - 64;
+    return int(std::clamp(spare / 2, 8L, 4096L));
+}
+
+class ParallelWalk
+{
+public:
+    ParallelWalk(const WalkContext &context, int rootFd, const QByteArray &rootHost, WalkSink &sink)
+        : m_context(context), m_rootFd(rootFd), m_sink(sink), m_pacer(sink), m_reporter(context),
+          m_budget(openBudget())
+    {
+        m_host.assign(rootHost.constData(), std::size_t(rootHost.size()));
+        if (m_host.empty() || m_host.back() != '/')
+            m_host += '/';
+    }
+    ~ParallelWalk();
+
+    void run(const QString &root, int jobs);
+
+private:
+    struct Scratch
+    {
+        FolderReader reader;
+        std::string folderNames;
+        std::vector<SubFolder> subs;
+    };
+    struct Frame
+    {
+        Node *node;
+        std::size_t next;
+        qsizetype windowsLength; // trailing '\' included
+        std::size_t hostLength;  // trailing '/' included
+    };
+
+    class ReporterHook : public ReadHook
+    {
+    public:
+        explicit ReporterHook(ParallelWalk &walk) : m_walk(walk) {}
+        bool beforeMatch() override { return !m_walk.m_sink.stopRequested(); }
+        void tick() override { m_walk.m_pacer.maybePump(); }
+
+    private:
+        ParallelWalk &m_walk;
+    };
+
+    void worker();
+    int open(Node &node);
+    void readNode(Node &node, Scratch &scratch, ReadHook &hook);
+    void finished(Node &node);
+    void waitFor(Node &node);
+    bool visit(Node &node);
+    void reportUnreadable(int error);
+
+    const WalkContext &m_context;
+    int m_rootFd;
+    WalkSink &m_sink;
+    WalkPacer m_pacer;
+    MatchReporter m_reporter;
+    Scratch m_scratch; // the reporter's own, for folders it reads itself
+    const int m_budget;
+    std::atomic<int> m_open{0}; // folder fds kept open for sub-folders
+    std::atomic<bool> m_cancelled{false};
+    std::unique_ptr<Node> m_top;
+
+    std::mutex m_mutex;
+    std::condition_variable m_work; // readers: a folder to read
+    std::condition_variable m_done; // the reporter: the folder it waits for is read
+    // Folders not yet read, as a stack: the first sub-folder of the folder read
+    // last is on top, so readers run depth first near where the reporter is.
+    std::vector<Node *> m_queue;
+    int m_idle = 0; // readers waiting for work
+    int m_readers = 0;
+    const Node *m_awaited = nullptr; // the folder the reporter waits for
+    bool m_over = false;
+
+    // The reporter's position.
+    std::vector<Frame> m_path;
+    QString m_windows;
+    std::string m_host;
+};
+
+ParallelWalk::~ParallelWalk()
+{
+    // Folders left open by a walk that stopped early.
+    std::vector<Node *> pending{m_top.get()};
+    while (!pending.empty()) {
+        Node *n = pending.back();
+        pending.pop_back();
+        if (!n)
+            continue;
+        if (n->fd >= 0 && n != m_top.get())
+            ::close(n->fd);
+        for (auto &c : n->children)
+            pending.push_back(c.get());
+    }
+}
+
+// Opens a folder from its parent's descriptor, or, when the parent was not
+// kept open, by its path from the root. The parent is closed when its last
+// sub-folder has been taken.
+int ParallelWalk::open(Node &node)
+{
+    Node *parent = node.parent;
+    if (!parent)
+        return m_rootFd;
+    int fd;
+    if (parent->fd >= 0) {
+        // Relative to the parent's fd and never through a link: whatever is
+        // opened lies inside the tree, even if the folder was replaced meanwhile.
+        fd = ::openat(parent->fd, node.name.c_str(), OpenFlags);
+    } else {
+        std::vector<const Node *> chain;
+        for (const Node *n = &node; n->parent; n = n->parent)
+            chain.push_back(n);
+        std::string relative;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if (!relative.empty())
+                relative += '/';
+            relative += (*it)->name;
+        }
+        fd = openBelow(m_rootFd, relative, node.dev, node.ino);
+    }
+    const int openError = fd < 0 ? errno : 0;
+    if (parent->untaken.fetch_sub(1, std::memory_order_acq_rel) == 1 && parent->fd >= 0 &&
+        parent->parent) {
+        ::close(parent->fd);
+        parent->fd = -1;
+        m_open.fetch_sub(1, std::memory_order_relaxed);
+    }
+    errno = openError; // for the caller's report, whatever the close did
+    return fd;
+}
+
+void ParallelWalk::readNode(Node &node, Scratch &scratch, ReadHook &hook)
+{
+    errno = 0;
+    const int fd = open(node);
+    if (fd < 0) {
+        node.error = errno ? errno : EIO;
+        return; // unreadable: counted and shown, nothing in it
+    }
+    scratch.folderNames.clear();
+    scratch.subs.clear();
+    scratch.reader.read(fd, m_context, node.names, node.matches, scratch.folderNames, scratch.subs,
+                        hook);
+    node.children.reserve(scratch.subs.size());
+    for (const SubFolder &s : scratch.subs) {
+        auto child = std::make_unique<Node>();
+        child->parent = &node;
+        child->name.assign(scratch.folderNames, s.nameOffset, s.nameLength);
+        child->dev = s.dev;
+        child->ino = s.ino;
+        node.children.push_back(std::move(child));
+    }
+    const bool isRoot = !node.parent;
+    if (isRoot) {
+        node.fd = fd; // open to the end of the walk
+    } else if (!node.children.empty() &&
+               m_open.fetch_add(1, std::memory_order_relaxed) < m_budget) {
+        node.fd = fd;
+    } else {
+        if (!node.children.empty())
+            m_open.fetch_sub(1, std::memory_order_relaxed);
+        ::close(fd);
+    }
+    node.untaken.store(node.children.size(), std::memory_order_relaxed);
+}
+
+// A folder has been read (by a reader or by the reporter): its sub-folders go
+// on the stack.
+void ParallelWalk::finished(Node &node)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
+        m_queue.push_back(it->get());
+    // Wake only whom there is something for: one reader per new folder, and
+    // the reporter only when it waits for this very folder.
+    const bool awaited = m_awaited == &node;
+    const std::size_t wake = std::min<std::size_t>(node.children.size(), std::size_t(m_idle));
+    // Last: once it reads Done the reporter may go on without the lock and
+    // free the folder with its sub-tree.
+    node.state.store(Done, std::memory_order_release);
+    if (awaited)
+        m_done.notify_one();
+    for (std::size_t i = 0; i < wake; ++i)
+        m_work.notify_one();
+}
+
+void ParallelWalk::worker()
+{
+    Scratch scratch;
+    CancelHook hook(m_cancelled);
+    for (;;) {
+        Node *node;
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_idle;
+            m_work.wait(lock, [&] { return m_over || m_cancelled || !m_queue.empty(); });
+            --m_idle;
+            if (m_over || m_cancelled)
+                return;
+            node = m_queue.back();
+            m_queue.pop_back();
+            // Taken under the lock: the reporter reads a folder itself only
+            // while it is still on the stack.
+            node->state.store(Reading, std::memory_order_relaxed);
+        }
+        readNode(*node, scratch, hook);
+        finished(*node);
+    }
+}
+
+// The reporter needs this folder now. One no reader has taken yet it reads
+// itself when there are other readers (it would wait for it anyway); else it
+// waits, processing events meanwhile.
+void ParallelWalk::waitFor(Node &node)
+{
+    // A folder a reader is on is usually done within microseconds: spin a
+    // little before sleeping.
+    for (int i = 0; i < 64 && node.state.load(std::memory_order_acquire) == Reading; ++i)
+        std::this_thread::yield();
+    if (node.state.load(std::memory_order_acquire) == Done)
+        return;
+    std::unique_lock lock(m_mutex);
+    if (m_readers > 1 && node.state.load(std::memory_order_relaxed) == Queued) {
+        // Off the stack, so no reader holds it once its sub-tree is freed.
+        const auto it = std::find(m_queue.rbegin(), m_queue.rend(), &node);
+        if (it != m_queue.rend())
+            m_queue.erase(std::next(it).base());
+        node.state.store(Reading, std::memory_order_relaxed);
+        lock.unlock();
+        // The reporter's own read sees a stop at once and keeps the events
+        // coming in a big folder.
+        ReporterHook hook(*this);
+        readNode(node, m_scratch, hook);
+        finished(node);
+        return;
+    }
+    m_awaited = &node;
+    while (node.state.load(std::memory_order_acquire) != Done) {
+        m_done.wait_for(lock, std::chrono::milliseconds(WalkPacer::PumpIntervalMs));
+        if (node.state.load(std::memory_order_acquire) == Done)
+            break;
+        lock.unlock();
+        m_pacer.maybePump();
+        lock.lock();
+    }
+    m_awaited = nullptr;
+}
+
+// The folder at the reporter's position could not be opened.
+void ParallelWalk::reportUnreadable(int error)
+{
+    const QString folder = m_windows.endsWith(u'\\') ? m_windows.chopped(1) : m_windows;
+    std::size_t hostLength = m_host.size();
+    if (hostLength > 1 && m_host.back() == '/')
+        --hostLength;
+    m_sink.folderUnreadable(folder, QByteArray(m_host.data(), qsizetype(hostLength)), error);
+}
+
+// Shows a folder, waits until it is read and reports its files; false when a
+// stop was asked for.
+bool ParallelWalk::visit(Node &node)
+{
+    if (m_sink.stopRequested())
+        return false;
+    if (node.parent) {
+        const Frame &up = m_path.back();
+        m_windows.truncate(up.windowsLength);
+        appendUtf8(m_windows, node.name.data(), node.name.size());
+        m_host.resize(up.hostLength);
+        m_host += node.name;
+        m_host += '/';
+        m_sink.folderEntered(m_windows);
+        m_windows += u'\\';
+    }
+    m_pacer.maybePump();
+    waitFor(node);
+    if (node.error)
+        reportUnreadable(node.error);
+    if (!node.matches.empty() && m_sink.stopRequested())
+        return false;
+    m_reporter.report(m_sink, m_windows, m_host, node.names, node.matches.data(),
+                      node.matches.data() + node.matches.size());
+    std::vector<MatchRecord>().swap(node.matches);
+    std::string().swap(node.names);
+    m_path.push_back({&node, 0, m_windows.size(), m_host.size()});
+    return true;
+}
+
+void ParallelWalk::run(const QString &root, int jobs)
+{
+    m_top = std::make_unique<Node>();
+    struct stat st;
+    if (::fstat(m_rootFd, &st) == 0) {
+        m_top->dev = quint64(st.st_dev);
+        m_top->ino = quint64(st.st_ino);
+    }
+    std::vector<std::thread> readers;
+    m_readers = jobs;
+    m_queue.push_back(m_top.get());
+    for (int i = 0; i < jobs; ++i)
+        readers.emplace_back([this] { worker(); });
+
+    // Pre-order, as the one-thread walk goes.
+    m_windows = root;
+    bool going = !m_sink.stopRequested();
+    if (going) {
+        m_sink.folderEntered(root);
+        if (!m_windows.endsWith(u'\\'))
+            m_windows += u'\\';
+        going = visit(*m_top);
+    }
+    while (going && !m_path.empty()) {
+        Frame &f = m_path.back();
+        if (f.next >= f.node->children.size()) {
+            f.node->children.clear(); // done with this sub-tree
+            m_path.pop_back();
+            continue;
+        }
+        Node &child = *f.node->children[f.next++];
+        going = visit(child);
+    }
+
+    {
+        std::lock_guard lock(m_mutex);
+        m_over = true;
+        if (!going)
+            m_cancelled = true;
+        m_work.notify_all();
+    }
+    for (std::thread &t : readers)
+        t.join();
+}
+
+} // namespace
+
+void walkInParallel(const WalkContext &context, int rootFd, const QString &root,
+                    const QByteArray &rootHost, WalkSink &sink, int jobs)
+{
+    {
+        ParallelWalk walk(context, rootFd, rootHost, sink);
+        walk.run(root, jobs);
+    }
+    ::close(rootFd);
+}

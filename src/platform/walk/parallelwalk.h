@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/walk/folderreader.h"
+
+#include <QByteArray>
+#include <QString>
+
+class WalkSink;
+
+// The walk on several threads: reader threads take folders from one shared
+// stack (the newest first, so they work depth first and any big sub-tree is
+// spread over all of them), each opening its folder from the parent's open
+// descriptor, while the calling thread reports the folders read in exactly
+// the order of the one-thread walk. Readers never wait for the reporter; the
+// reporter reads a folder itself when no reader has taken it yet. Only the
+// calling thread talks to the sink. rootFd is taken over (closed at the end).
+void walkInParallel(const WalkContext &context, int rootFd, const QString &root,
+                    const QByteArray &rootHost, WalkSink &sink, int jobs);

@@ -1,0 +1,310 @@
+// Plain (permanent) deletion and the batch engine around it.
+#include "platform/deletion/filedelete.h"
+#include "platform/deletion/safeunlink.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class PlainDelete : public ::testing::Test
+{
+public:
+    QByteArray path(const char *rel) const { return QFile::encodeName(m_dir.path()) + '/' + rel; }
+
+    void write(const char *rel, const QByteArray &data = "x")
+    {
+        QFile f(QFile::decodeName(path(rel)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    void mkdir(const char *rel) { ASSERT_EQ(::mkdir(path(rel).constData(), 0755), 0); }
+    void symlink(const char *target, const char *rel)
+    {
+        ASSERT_EQ(::symlink(target, path(rel).constData()), 0);
+    }
+    bool exists(const char *rel) const
+    {
+        struct stat st;
+        return ::lstat(path(rel).constData(), &st) == 0;
+    }
+    QByteArray read(const char *rel) const
+    {
+        QFile f(QFile::decodeName(path(rel)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    FileIdentity identity(const char *rel) const
+    {
+        auto id = FileIdentity::ofPath(path(rel));
+        EXPECT_TRUE(id.has_value()) << rel;
+        return id.value_or(FileIdentity{path(rel), 0, 0});
+    }
+
+    QTemporaryDir m_dir;
+};
+
+struct SimpleCase
+{
+    const char *name;
+    void (*setUp)(PlainDelete &);
+    DeleteOutcome::Status status;
+    QString (*reason)();
+    bool stays;
+};
+
+class PlainDeleteCases : public PlainDelete, public ::testing::WithParamInterface<SimpleCase>
+{
+};
+
+void PrintTo(const SimpleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+QString noReason()
+{
+    return {};
+}
+
+} // namespace
+
+TEST_P(PlainDeleteCases, obeysDeleteFileRules)
+{
+    const SimpleCase &c = GetParam();
+    c.setUp(*this);
+    const FileIdentity id = exists("t") ? identity("t") : FileIdentity{path("t"), 1, 1};
+    const DeleteOutcome out = safeUnlink(id);
+    EXPECT_EQ(out.status, c.status) << out.reason.toStdString();
+    EXPECT_EQ(out.reason, c.reason());
+    EXPECT_EQ(exists("t"), c.stays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PlainDeleteCases,
+    ::testing::Values(SimpleCase{"normal", [](PlainDelete &t) { t.write("t"); },
+                                 DeleteOutcome::Deleted, noReason, false},
+                      SimpleCase{"empty", [](PlainDelete &t) { t.write("t", ""); },
+                                 DeleteOutcome::Deleted, noReason, false},
+                      SimpleCase{"readOnly",
+                                 [](PlainDelete &t) {
+                                     t.write("t");
+                                     ::chmod(t.path("t").constData(), 0444);
+                                 },
+                                 DeleteOutcome::Failed, deletereason::readOnly, true},
+                      SimpleCase{"ownerWritableOnly",
+                                 [](PlainDelete &t) {
+                                     t.write("t");
+                                     ::chmod(t.path("t").constData(), 0200);
+                                 },
+                                 DeleteOutcome::Deleted, noReason, false},
+                      SimpleCase{"folder", [](PlainDelete &t) { t.mkdir("t"); },
+                                 DeleteOutcome::Failed, deletereason::isFolder, true},
+                      SimpleCase{"missing", [](PlainDelete &) {}, DeleteOutcome::Gone, noReason,
+                                 false},
+                      SimpleCase{"danglingLink", [](PlainDelete &t) { t.symlink("nowhere", "t"); },
+                                 DeleteOutcome::Deleted, noReason, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlainDelete, linkGoesAndItsTargetStays)
+{
+    write("precious", "keep");
+    symlink("precious", "t");
+    EXPECT_EQ(safeUnlink(identity("t")).status, DeleteOutcome::Deleted);
+    EXPECT_FALSE(exists("t"));
+    EXPECT_EQ(read("precious"), "keep");
+}
+
+TEST_F(PlainDelete, linkToFolderIsAFileEntry)
+{
+    mkdir("dir");
+    write("dir/inside", "keep");
+    symlink("dir", "t");
+    EXPECT_EQ(safeUnlink(identity("t")).status, DeleteOutcome::Deleted);
+    EXPECT_EQ(read("dir/inside"), "keep");
+}
+
+TEST_F(PlainDelete, refusesPathsThatAreNotPlainAndAbsolute)
+{
+    write("t");
+    const FileIdentity id = identity("t");
+    for (const QByteArray &bad :
+         {QByteArray("t"), QByteArray(""), path("t") + "/", path("x/../t"), path("./t")}) {
+        const DeleteOutcome out = safeUnlink({bad, id.device, id.inode});
+        EXPECT_EQ(out.status, DeleteOutcome::Failed) << bad.constData();
+    }
+    EXPECT_TRUE(exists("t"));
+}
+
+// Something changes the tree between the scan (identity taken) and the delete.
+// Whatever happens, nothing but the listed entry may go.
+struct SwapCase
+{
+    const char *name;
+    void (*swap)(PlainDelete &);
+    QString (*reason)();
+    const char *mustSurvive[3];
+};
+
+void PrintTo(const SwapCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SwappedEntry : public PlainDelete, public ::testing::WithParamInterface<SwapCase>
+{
+};
+
+TEST_P(SwappedEntry, nothingButTheListedFileGoes)
+{
+    mkdir("dir");
+    write("dir/t", "listed");
+    write("precious", "keep");
+    const FileIdentity listed = identity("dir/t");
+    GetParam().swap(*this);
+    const DeleteOutcome out = safeUnlink(listed);
+    EXPECT_EQ(out.status, DeleteOutcome::Failed);
+    EXPECT_EQ(out.reason, GetParam().reason());
+    for (const char *rel : GetParam().mustSurvive) {
+        if (rel) {
+            EXPECT_TRUE(exists(rel)) << rel;
+        }
+    }
+    EXPECT_EQ(read("precious"), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, SwappedEntry,
+    ::testing::Values(SwapCase{"otherFileSameName",
+                               [](PlainDelete &t) {
+                                   ::rename(t.path("dir/t").constData(),
+                                            t.path("moved").constData());
+                                   t.write("dir/t", "stranger");
+                               },
+                               deletereason::changed,
+                               {"dir/t", "moved", nullptr}},
+                      SwapCase{"linkToPrecious",
+                               [](PlainDelete &t) {
+                                   ::unlink(t.path("dir/t").constData());
+                                   t.symlink("../precious", "dir/t");
+                               },
+                               deletereason::changed,
+                               {"dir/t", nullptr, nullptr}},
+                      SwapCase{"folder",
+                               [](PlainDelete &t) {
+                                   ::unlink(t.path("dir/t").constData());
+                                   t.mkdir("dir/t");
+                                   t.write("dir/t/inner");
+                               },
+                               deletereason::changed,
+                               {"dir/t", "dir/t/inner", nullptr}},
+                      SwapCase{"rewrittenSinceScan",
+                               [](PlainDelete &t) {
+                                   const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+                                   ::utimensat(AT_FDCWD, t.path("dir/t").constData(), times, 0);
+                               },
+                               deletereason::changed,
+                               {"dir/t", nullptr, nullptr}},
+                      // The folder moves away and a link to it takes its place: the path
+                      // still reaches the very same inode, but only through the link.
+                      SwapCase{"parentBecameLinkToSameFolder",
+                               [](PlainDelete &t) {
+                                   ::rename(t.path("dir").constData(), t.path("real").constData());
+                                   t.symlink("real", "dir");
+                               },
+                               deletereason::pathChanged,
+                               {"real/t", "dir", nullptr}},
+                      SwapCase{"parentBecameLinkElsewhere",
+                               [](PlainDelete &t) {
+                                   ::rename(t.path("dir").constData(), t.path("real").constData());
+                                   t.mkdir("elsewhere");
+                                   t.write("elsewhere/t", "precious too");
+                                   t.symlink("elsewhere", "dir");
+                               },
+                               deletereason::pathChanged,
+                               {"real/t", "elsewhere/t", "dir"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlainDelete, parentFolderGoneMeansGone)
+{
+    mkdir("dir");
+    write("dir/t");
+    const FileIdentity listed = identity("dir/t");
+    ::unlink(path("dir/t").constData());
+    ::rmdir(path("dir").constData());
+    EXPECT_EQ(safeUnlink(listed).status, DeleteOutcome::Gone);
+}
+
+TEST_F(PlainDelete, batchDeletesAnEntryListedTwiceOnce)
+{
+    write("a");
+    write("b");
+    ::chmod(path("b").constData(), 0444);
+    const QList<FileIdentity> targets{identity("a"), identity("b"), identity("a")};
+    FileDeleter deleter(FileDeleter::DeleteForGood);
+    const DeleteBatchResult result = deleter.run(targets);
+    ASSERT_EQ(result.outcomes.size(), 3);
+    EXPECT_EQ(result.outcomes[0].status, DeleteOutcome::Deleted);
+    EXPECT_EQ(result.outcomes[1].status, DeleteOutcome::Failed);
+    EXPECT_EQ(result.outcomes[2].status, DeleteOutcome::Gone);
+    EXPECT_EQ(result.deleted, 1);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.gone, 1);
+    const QStringList lines = result.failureLines(targets);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0], QFile::decodeName(path("b")) + ": " + deletereason::readOnly());
+}
+
+TEST_F(PlainDelete, hardLinksUnderTwoNamesAreBothRemoved)
+{
+    write("a");
+    ASSERT_EQ(::link(path("a").constData(), path("b").constData()), 0);
+    FileDeleter deleter(FileDeleter::DeleteForGood);
+    const DeleteBatchResult result = deleter.run({identity("a"), identity("b")});
+    EXPECT_EQ(result.deleted, 2);
+    EXPECT_FALSE(exists("a"));
+    EXPECT_FALSE(exists("b"));
+}
+
+TEST_F(PlainDelete, batchReportsProgressAndStopsWhenCancelled)
+{
+    QList<FileIdentity> targets;
+    for (const char *n : {"f0", "f1", "f2", "f3", "f4"}) {
+        write(n);
+        targets << identity(n);
+    }
+    std::atomic_bool cancel{false};
+    QList<qsizetype> seen;
+    FileDeleter deleter(FileDeleter::DeleteForGood);
+    deleter.setCancelFlag(&cancel);
+    deleter.setProgress([&](qsizetype done, qsizetype total, const FileIdentity &) {
+        EXPECT_EQ(total, 5);
+        seen << done;
+        if (done == 2)
+            cancel = true; // the file being announced is still deleted
+    });
+    const DeleteBatchResult result = deleter.run(targets);
+    EXPECT_EQ(seen, (QList<qsizetype>{0, 1, 2}));
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.deleted, 3);
+    EXPECT_EQ(result.skipped, 2);
+    EXPECT_EQ(result.outcomes[3].status, DeleteOutcome::Skipped);
+    EXPECT_TRUE(exists("f3"));
+    EXPECT_TRUE(exists("f4"));
+    EXPECT_TRUE(result.failureLines(targets).isEmpty());
+}
+
+TEST_F(PlainDelete, batchProgressEndsAtTotal)
+{
+    write("a");
+    QList<qsizetype> seen;
+    FileDeleter deleter(FileDeleter::DeleteForGood);
+    deleter.setProgress([&](qsizetype done, qsizetype, const FileIdentity &) { seen << done; });
+    deleter.run({identity("a")});
+    EXPECT_EQ(seen, (QList<qsizetype>{0, 1}));
+}
