@@ -68,7 +68,7 @@ function(purlox_add_tests area)
         # test through an env wrapper that runs it, discovery included.
         set_property(TARGET ${_exe} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
-            "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
+            "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0")
         gtest_discover_tests(${_exe}
             DISCOVERY_TIMEOUT 60
             PROPERTIES LABELS ${area}
