@@ -68,10 +68,12 @@ function(purlox_add_tests area)
         purlox_test_warnings(${_exe})
         # A list value cannot pass through gtest_discover_tests' PROPERTIES
         # (only its first item arrives), so the sanitizer options reach the
-        # test through an env wrapper that runs it, discovery included.
+        # test through an env wrapper that runs it, discovery included. The
+        # slow unwinder gives the full allocation stacks the suppressions
+        # match by function name (about a third more time for the ASan run).
         set_property(TARGET ${_exe} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
-            "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
+            "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0")
         gtest_discover_tests(${_exe}
             DISCOVERY_TIMEOUT 60
             PROPERTIES LABELS ${area}
