@@ -72,6 +72,9 @@ set(CPACK_DEBIAN_GUI_PACKAGE_NAME purlox98)
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME purlox98-cli)
 set(CPACK_DEBIAN_GUI_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION utils)
+# The window is drawn in DejaVu Sans; texts too wide for their boxes take its
+# condensed cut, which is in the -extra package.
+set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra")
 set(CPACK_DEBIAN_GUI_PACKAGE_SUGGESTS "purlox98-cli, trash-cli")
 set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS trash-cli)
 # purlox98-cli was part of the purlox98 package before 2.2.2.13-1.

@@ -10,7 +10,7 @@ PACKAGES=(
     libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth x11-utils imagemagick trayer xdotool
     trash-cli fd-find findutils python3 time
     # gio and its trash: location (gvfs on a session bus), for the restore
