@@ -29,6 +29,6 @@ struct DeleteOutcome
     static DeleteOutcome changedSinceScan(const QString &why) { return {Failed, why, true}; }
 
     // True when the caller should drop the file's row.
-    bool fileLeft() const { return status == Deleted || status == Gone; }
+    bool fileIsGone() const { return status == Deleted || status == Gone; }
     bool isChanged() const { return status == Failed && changed; }
 };

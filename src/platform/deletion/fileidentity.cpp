@@ -29,19 +29,28 @@ std::optional<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
     if (::lstat(hostPath.constData(), &st) != 0 &&
         (errno != ENAMETOOLONG || !lstatFolderByFolder(hostPath, &st)))
         return std::nullopt;
+    return ofStat(hostPath, st);
+}
+
+FileIdentity FileIdentity::ofStat(const QByteArray &hostPath, const struct stat &st)
+{
     return FileIdentity{hostPath, quint64(st.st_dev), quint64(st.st_ino),
                         quint32(st.st_mode & S_IFMT),
                         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+bool FileIdentity::matches(const FileIdentity &now) const
+{
+    if (!sameFile(now.device, now.inode))
+        return false;
+    if (kind != 0 && kind != now.kind)
+        return false;
+    return mtimeNs == 0 || mtimeNs == now.mtimeNs;
+}
+
 bool FileIdentity::matches(const struct stat &st) const
 {
-    if (!sameFile(quint64(st.st_dev), quint64(st.st_ino)))
-        return false;
-    if (kind != 0 && kind != quint32(st.st_mode & S_IFMT))
-        return false;
-    const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return mtimeNs == 0 || mtimeNs == mtime;
+    return matches(ofStat({}, st));
 }
 
 FileIdentity FileIdentity::ofFound(const FoundEntry &entry)
