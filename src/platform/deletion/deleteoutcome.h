@@ -32,3 +32,12 @@ struct DeleteOutcome
     bool fileIsGone() const { return status == Deleted || status == Gone; }
     bool isChanged() const { return status == Failed && changed; }
 };
+
+// The reasons a file is refused, in the words of a report line.
+namespace deletereason {
+QString changed();
+QString pathChanged();
+QString isFolder();
+QString readOnly();
+QString notAbsolute();
+} // namespace deletereason

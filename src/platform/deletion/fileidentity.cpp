@@ -1,7 +1,7 @@
 #include "platform/deletion/fileidentity.h"
 
 #include "core/foundentry.h"
-#include "platform/deletion/safeunlink.h"
+#include "platform/deletion/safeparent.h"
 
 #include <cerrno>
 #include <fcntl.h>
