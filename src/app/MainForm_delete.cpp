@@ -39,10 +39,11 @@ enum class AtPath
 
 AtPath lookAtPath(const FoundEntry &entry)
 {
-    errno = 0;
-    const std::optional<FileIdentity> now = FileIdentity::ofPath(entry.hostPath);
-    if (!now)
-        return errno == ENOENT || errno == ENOTDIR ? AtPath::Nothing : AtPath::Unknown;
+    const Result<FileIdentity> now = FileIdentity::ofPath(entry.hostPath);
+    if (!now) {
+        const int err = now.error().code;
+        return err == ENOENT || err == ENOTDIR ? AtPath::Nothing : AtPath::Unknown;
+    }
     return FileIdentity::ofFound(entry).matches(*now) ? AtPath::ListedFile : AtPath::OtherEntry;
 }
 

@@ -5,7 +5,9 @@
 
 DeleteOutcome DeleteOutcome::failedErrno(int err)
 {
-    return failed(QString::fromLocal8Bit(std::strerror(err)));
+    DeleteOutcome outcome = failed(QString::fromLocal8Bit(std::strerror(err)));
+    outcome.errorCode = err;
+    return outcome;
 }
 
 namespace deletereason {

@@ -21,6 +21,9 @@ struct DeleteOutcome
     // is asked for a new scan rather than told of a lock or a write
     // protection. Counted with the other failures.
     bool changed = false;
+    // The errno of the host call behind the outcome, when one failed (ENOENT
+    // for Gone, ENOTDIR or ELOOP for a folder on the path that changed).
+    int errorCode = 0;
 
     static DeleteOutcome deleted() { return {Deleted, {}}; }
     static DeleteOutcome gone() { return {Gone, {}}; }

@@ -12,23 +12,32 @@ namespace {
 
 // A path longer than one call takes (PATH_MAX) is looked at folder by
 // folder, as the walk that found it and the delete do; otherwise such a file
-// would look gone while it is still there.
-bool lstatFolderByFolder(const QByteArray &hostPath, struct stat *st)
+// would look gone while it is still there. 0, or the errno of the failed call
+// (the first one's when the path cannot be split into folders).
+int lstatFolderByFolder(const QByteArray &hostPath, struct stat *st)
 {
     DeleteOutcome failure;
     const auto parent = SafeParent::open(hostPath, &failure);
-    return parent &&
-           ::fstatat(parent->fd(), parent->leaf().constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!parent)
+        return failure.errorCode ? failure.errorCode : ENAMETOOLONG;
+    if (::fstatat(parent->fd(), parent->leaf().constData(), st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    return 0;
 }
 
 } // namespace
 
-std::optional<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
+Result<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
 {
     struct stat st;
-    if (::lstat(hostPath.constData(), &st) != 0 &&
-        (errno != ENAMETOOLONG || !lstatFolderByFolder(hostPath, &st)))
-        return std::nullopt;
+    if (::lstat(hostPath.constData(), &st) != 0) {
+        int err = errno;
+        if (err == ENAMETOOLONG)
+            err = lstatFolderByFolder(hostPath, &st);
+        if (err != 0)
+            return SysError::of(
+                err, QStringLiteral("Cannot look at %1").arg(QString::fromLocal8Bit(hostPath)));
+    }
     return ofStat(hostPath, st);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include "platform/posix/sysresult.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,8 +30,8 @@ struct FileIdentity
     QString displayPath() const { return QString::fromLocal8Bit(hostPath); }
 
     // The identity the entry has now (lstat: a symbolic link is its own entry),
-    // for callers that know a path but did not scan it.
-    static std::optional<FileIdentity> ofPath(const QByteArray &hostPath);
+    // for callers that know a path but did not scan it; else the look's errno.
+    static Result<FileIdentity> ofPath(const QByteArray &hostPath);
     // What a stat (lstat) of hostPath gave.
     static FileIdentity ofStat(const QByteArray &hostPath, const struct stat &st);
     // What a walk saw of a found file (its kind is not kept there).

@@ -31,11 +31,13 @@ std::optional<QList<QByteArray>> components(const QByteArray &path)
 
 DeleteOutcome chainFailure(int err)
 {
+    DeleteOutcome outcome = DeleteOutcome::failedErrno(err);
     if (err == ENOENT)
-        return DeleteOutcome::gone();
-    if (err == ENOTDIR || err == ELOOP)
-        return DeleteOutcome::changedSinceScan(deletereason::pathChanged());
-    return DeleteOutcome::failedErrno(err);
+        outcome = DeleteOutcome::gone();
+    else if (err == ENOTDIR || err == ELOOP)
+        outcome = DeleteOutcome::changedSinceScan(deletereason::pathChanged());
+    outcome.errorCode = err;
+    return outcome;
 }
 
 quint64 deviceOf(int fd)
