@@ -236,14 +236,15 @@ void TfrmMain::writeSettings()
 
 bool TfrmMain::versionTestPassed()
 {
-    const OsVersionInfo version = m_options.osVersion ? m_options.osVersion() : queryOsVersion();
+    const Result<OsVersionInfo> version =
+        m_options.osVersion ? m_options.osVersion() : queryOsVersion();
     if (meetsMinimumVersion(version))
         return true;
     vcl::MessageBoxRequest request;
     request.title = QString::fromLatin1(vcl::kAppTitle);
     request.text = VersionMessage;
-    if (!version.error.isEmpty())
-        request.text += u'\r' + version.error;
+    if (!version)
+        request.text += u'\r' + version.error().message;
     request.parent = this;
     reportFailedStart(request.text, [&] { vcl::showMessageBox(request); });
     return false;

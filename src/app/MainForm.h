@@ -35,7 +35,7 @@ struct StartupOptions
     // program's path) included; copied before QApplication strips its own.
     QStringList arguments;
     // The operating-system version the start-up test looks at.
-    std::function<OsVersionInfo()> osVersion = queryOsVersion;
+    std::function<Result<OsVersionInfo>()> osVersion = queryOsVersion;
     // The registry the settings live in; null means the user's hive file.
     std::shared_ptr<Registry> registry;
     // The splash window, hidden and destroyed at the end of the creation

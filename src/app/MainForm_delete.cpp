@@ -39,14 +39,12 @@ enum class AtPath
 
 AtPath lookAtPath(const FoundEntry &entry)
 {
-    errno = 0;
-    const std::optional<FileIdentity> now = FileIdentity::ofPath(entry.hostPath);
-    if (!now)
-        return errno == ENOENT || errno == ENOTDIR ? AtPath::Nothing : AtPath::Unknown;
-    const FileIdentity listed = FileIdentity::ofFound(entry);
-    const bool same = now->sameFile(listed.device, listed.inode) &&
-                      (listed.mtimeNs == 0 || listed.mtimeNs == now->mtimeNs);
-    return same ? AtPath::ListedFile : AtPath::OtherEntry;
+    const Result<FileIdentity> now = FileIdentity::ofPath(entry.hostPath);
+    if (!now) {
+        const int err = now.error().code;
+        return err == ENOENT || err == ENOTDIR ? AtPath::Nothing : AtPath::Unknown;
+    }
+    return FileIdentity::ofFound(entry).matches(*now) ? AtPath::ListedFile : AtPath::OtherEntry;
 }
 
 // A row leaves the list when its file was deleted (or trashed), or when

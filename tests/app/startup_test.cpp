@@ -342,10 +342,10 @@ TEST(OsVersionTest, EveryKernelReleasePassesAndOnlyAFailedQueryFails)
         EXPECT_TRUE(meetsMinimumVersion(osVersionFromRelease(release))) << release;
     EXPECT_TRUE(meetsMinimumVersion(queryOsVersion())); // this machine runs the program
 
-    const OsVersionInfo failed = osVersionQueryFailed(EFAULT);
+    const Result<OsVersionInfo> failed = osVersionQueryFailed(EFAULT);
     EXPECT_FALSE(meetsMinimumVersion(failed));
-    EXPECT_TRUE(failed.error.contains("uname")) << failed.error.toStdString();
-    EXPECT_TRUE(failed.error.contains(QString::fromLocal8Bit(std::strerror(EFAULT))));
+    EXPECT_TRUE(failed.error().message.contains("uname")) << failed.error().message.toStdString();
+    EXPECT_TRUE(failed.error().message.contains(QString::fromLocal8Bit(std::strerror(EFAULT))));
 }
 
 // An old container host's kernel starts the program; a system that cannot
@@ -366,7 +366,7 @@ TEST_F(StartupTest, TheVersionTestFailsOnlyWhenTheSystemCannotBeAsked)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "Purlox 98 requires at least Windows 95 or NT 4 to run.");
     EXPECT_EQ(lines[1], "Your system does not appear to meet this requirement");
-    EXPECT_EQ(lines[2], osVersionQueryFailed(EPERM).error);
+    EXPECT_EQ(lines[2], osVersionQueryFailed(EPERM).error().message);
 }
 
 TEST_F(StartupTest, AnUnsupportedSystemStopsStartUpButStoresEverything)

@@ -21,6 +21,9 @@ struct DeleteOutcome
     // is asked for a new scan rather than told of a lock or a write
     // protection. Counted with the other failures.
     bool changed = false;
+    // The errno of the host call behind the outcome, when one failed (ENOENT
+    // for Gone, ENOTDIR or ELOOP for a folder on the path that changed).
+    int errorCode = 0;
 
     static DeleteOutcome deleted() { return {Deleted, {}}; }
     static DeleteOutcome gone() { return {Gone, {}}; }
@@ -29,6 +32,15 @@ struct DeleteOutcome
     static DeleteOutcome changedSinceScan(const QString &why) { return {Failed, why, true}; }
 
     // True when the caller should drop the file's row.
-    bool fileLeft() const { return status == Deleted || status == Gone; }
+    bool fileIsGone() const { return status == Deleted || status == Gone; }
     bool isChanged() const { return status == Failed && changed; }
 };
+
+// The reasons a file is refused, in the words of a report line.
+namespace deletereason {
+QString changed();
+QString pathChanged();
+QString isFolder();
+QString readOnly();
+QString notAbsolute();
+} // namespace deletereason

@@ -40,20 +40,6 @@ void count(DeleteBatchResult &result, const DeleteOutcome &outcome)
     }
 }
 
-} // namespace
-
-QStringList DeleteBatchResult::failureLines(const QList<FileIdentity> &targets) const
-{
-    QStringList lines;
-    for (qsizetype i = 0; i < outcomes.size() && i < targets.size(); ++i) {
-        if (outcomes[i].status == DeleteOutcome::Failed)
-            lines << targets[i].displayPath() + QStringLiteral(": ") + outcomes[i].reason;
-    }
-    return lines;
-}
-
-namespace {
-
 SafeParent::Options parentOptions(FileDeleter::Method method)
 {
     // The trash to use depends on the file system's top folder.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/deletion/deletebatchresult.h"
 #include "platform/deletion/deleteoutcome.h"
 #include "platform/deletion/fileidentity.h"
 #include "platform/deletion/safeunlink.h"
@@ -11,21 +12,6 @@
 #include <QString>
 
 class Trash;
-
-// The result of one batch: one outcome per listed file, in the order given.
-struct DeleteBatchResult
-{
-    QList<DeleteOutcome> outcomes;
-    qsizetype deleted = 0;
-    qsizetype gone = 0;
-    qsizetype failed = 0;
-    qsizetype skipped = 0;
-    bool cancelled = false;
-
-    // One line per file that is still there, "<path>: <reason>"; empty when
-    // every file went.
-    QStringList failureLines(const QList<FileIdentity> &targets) const;
-};
 
 // Deletes a batch of listed files, into the trash or for good: the one engine
 // behind both the window and the command-line tool. A batch is one operation

@@ -1,7 +1,7 @@
 #include "platform/deletion/fileidentity.h"
 
 #include "core/foundentry.h"
-#include "platform/deletion/safeunlink.h"
+#include "platform/deletion/safeparent.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,36 +12,54 @@ namespace {
 
 // A path longer than one call takes (PATH_MAX) is looked at folder by
 // folder, as the walk that found it and the delete do; otherwise such a file
-// would look gone while it is still there.
-bool lstatFolderByFolder(const QByteArray &hostPath, struct stat *st)
+// would look gone while it is still there. 0, or the errno of the failed call
+// (the first one's when the path cannot be split into folders).
+int lstatFolderByFolder(const QByteArray &hostPath, struct stat *st)
 {
     DeleteOutcome failure;
     const auto parent = SafeParent::open(hostPath, &failure);
-    return parent &&
-           ::fstatat(parent->fd(), parent->leaf().constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!parent)
+        return failure.errorCode ? failure.errorCode : ENAMETOOLONG;
+    if (::fstatat(parent->fd(), parent->leaf().constData(), st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    return 0;
 }
 
 } // namespace
 
-std::optional<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
+Result<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
 {
     struct stat st;
-    if (::lstat(hostPath.constData(), &st) != 0 &&
-        (errno != ENAMETOOLONG || !lstatFolderByFolder(hostPath, &st)))
-        return std::nullopt;
+    if (::lstat(hostPath.constData(), &st) != 0) {
+        int err = errno;
+        if (err == ENAMETOOLONG)
+            err = lstatFolderByFolder(hostPath, &st);
+        if (err != 0)
+            return SysError::of(
+                err, QStringLiteral("Cannot look at %1").arg(QString::fromLocal8Bit(hostPath)));
+    }
+    return ofStat(hostPath, st);
+}
+
+FileIdentity FileIdentity::ofStat(const QByteArray &hostPath, const struct stat &st)
+{
     return FileIdentity{hostPath, quint64(st.st_dev), quint64(st.st_ino),
                         quint32(st.st_mode & S_IFMT),
                         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+bool FileIdentity::matches(const FileIdentity &now) const
+{
+    if (!sameFile(now.device, now.inode))
+        return false;
+    if (kind != 0 && kind != now.kind)
+        return false;
+    return mtimeNs == 0 || mtimeNs == now.mtimeNs;
+}
+
 bool FileIdentity::matches(const struct stat &st) const
 {
-    if (!sameFile(quint64(st.st_dev), quint64(st.st_ino)))
-        return false;
-    if (kind != 0 && kind != quint32(st.st_mode & S_IFMT))
-        return false;
-    const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return mtimeNs == 0 || mtimeNs == mtime;
+    return matches(ofStat({}, st));
 }
 
 FileIdentity FileIdentity::ofFound(const FoundEntry &entry)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include "platform/posix/sysresult.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,13 +23,17 @@ struct FileIdentity
     qint64 mtimeNs = 0; // st_mtim in nanoseconds; 0 = not known
 
     bool sameFile(quint64 dev, quint64 ino) const { return device == dev && inode == ino; }
-    // Device and inode equal, and kind and time too where they are known.
+    // The one test of "still the listed entry": device and inode equal, and
+    // kind and time too where this identity knows them.
+    bool matches(const FileIdentity &now) const;
     bool matches(const struct stat &st) const;
     QString displayPath() const { return QString::fromLocal8Bit(hostPath); }
 
     // The identity the entry has now (lstat: a symbolic link is its own entry),
-    // for callers that know a path but did not scan it.
-    static std::optional<FileIdentity> ofPath(const QByteArray &hostPath);
+    // for callers that know a path but did not scan it; else the look's errno.
+    static Result<FileIdentity> ofPath(const QByteArray &hostPath);
+    // What a stat (lstat) of hostPath gave.
+    static FileIdentity ofStat(const QByteArray &hostPath, const struct stat &st);
     // What a walk saw of a found file (its kind is not kept there).
     static FileIdentity ofFound(const FoundEntry &entry);
 };

@@ -2,6 +2,7 @@
 
 #include "core/patternset.h"
 #include "platform/paths/hostpath.h"
+#include "platform/posix/entrystat.h"
 
 #include <algorithm>
 #include <climits>
@@ -107,12 +108,7 @@ QList<DirSearchEntry> searchFolder(const Folder &folder, const PatternSet &match
         r.name = QString::fromUtf8(n);
         r.entry.path = folder.pathStart + r.name;
         r.entry.hostPath = prefix + n;
-        r.entry.dev = quint64(st.st_dev);
-        r.entry.ino = quint64(st.st_ino);
-        r.entry.size = qint64(st.st_size);
-        r.entry.mtimeSec = qint64(st.st_mtim.tv_sec);
-        r.entry.mtimeNsec = qint32(st.st_mtim.tv_nsec);
-        r.entry.attributes = attributesFromMode(st.st_mode, n);
+        setEntryStat(r.entry, entryStatOf(st, n));
         found.append(r);
     }
     ::closedir(d);

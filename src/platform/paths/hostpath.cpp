@@ -1,6 +1,7 @@
 #include "platform/paths/hostpath.h"
 
 #include "core/foundentry.h"
+#include "platform/posix/entrystat.h"
 
 #include <QList>
 
@@ -273,22 +274,6 @@ QString windowsPathOfHost(const QByteArray &absoluteHostPath, const DriveMap &ma
     return windowsOf(d->letter, componentsBelow(absoluteHostPath, d->mountPath));
 }
 
-quint32 attributesFromMode(unsigned mode, const char *name)
-{
-    quint32 a = 0;
-    if (S_ISDIR(mode))
-        a |= FileAttr::Directory;
-    if ((mode & 0222) == 0)
-        a |= FileAttr::ReadOnly;
-    if (name && name[0] == '.')
-        a |= FileAttr::Hidden;
-    if (S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode))
-        a |= FileAttr::System;
-    if (S_ISREG(mode))
-        a |= FileAttr::Archive;
-    return a;
-}
-
 bool statHostPath(const QByteArray &hostPath, FoundEntry &entry)
 {
     struct stat st;
@@ -296,11 +281,6 @@ bool statHostPath(const QByteArray &hostPath, FoundEntry &entry)
         return false;
     const qsizetype slash = hostPath.lastIndexOf('/');
     entry.hostPath = hostPath;
-    entry.dev = quint64(st.st_dev);
-    entry.ino = quint64(st.st_ino);
-    entry.size = qint64(st.st_size);
-    entry.mtimeSec = qint64(st.st_mtim.tv_sec);
-    entry.mtimeNsec = qint32(st.st_mtim.tv_nsec);
-    entry.attributes = attributesFromMode(st.st_mode, hostPath.constData() + slash + 1);
+    setEntryStat(entry, entryStatOf(st, hostPath.constData() + slash + 1));
     return true;
 }

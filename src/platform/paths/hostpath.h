@@ -55,11 +55,6 @@ std::optional<HostPathSpellings> resolveWindowsPathSpellings(const QString &wind
 // string when no drive holds it.
 QString windowsPathOfHost(const QByteArray &absoluteHostPath, const DriveMap &map);
 
-// Attribute bits of an entry from its lstat mode and name:
-// directory = S_ISDIR, read-only = no write bit for anyone, hidden = name
-// starts with ".", system = device/FIFO/socket, archive = regular file.
-quint32 attributesFromMode(unsigned mode, const char *name);
-
 // lstat of an exact host path into a FoundEntry (path left empty);
 // false when it does not exist.
 struct FoundEntry;

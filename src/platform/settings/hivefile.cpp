@@ -1,6 +1,7 @@
 #include "platform/settings/hivefile.h"
 
 #include "core/errors.h"
+#include "platform/posix/sysresult.h"
 #include "platform/settings/filelock.h"
 #include "platform/settings/hivefiletext.h"
 
@@ -16,11 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString sysError(const QString &what)
-{
-    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
-}
 
 // Names go on one line of the file between quotes or brackets.
 bool isWritableName(const QString &name)
@@ -61,14 +57,15 @@ bool readAll(int fd, QByteArray *out)
     }
 }
 
-bool syncFolder(const QString &dir)
+// 0, or the errno of the call that failed.
+int syncFolder(const QString &dir)
 {
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
+        return errno;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return ok;
+    return err;
 }
 
 } // namespace
@@ -79,9 +76,10 @@ HiveFile::HiveFile(const QString &path) : m_path(path)
     const QFileInfo info(path);
     if (info.isSymLink() && info.exists())
         m_path = info.canonicalFilePath();
-    QString error;
-    if (!readFile(&m_tree, &error))
-        throw PurloxError(error);
+    Result<RegistryTree> read = readFile();
+    if (!read)
+        throw PurloxError(read.error().message);
+    m_tree = std::move(*read);
 }
 
 HiveFile::~HiveFile() = default;
@@ -97,38 +95,37 @@ QString HiveFile::defaultPath()
     return config + QStringLiteral("/purlox98/HKCU.reg");
 }
 
-bool HiveFile::readFile(RegistryTree *tree, QString *error) const
+Result<RegistryTree> HiveFile::readFile() const
 {
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
-        return true; // no file yet: an empty hive
+        return RegistryTree(); // no file yet: an empty hive
     QByteArray bytes;
     const bool read = fd >= 0 && readAll(fd, &bytes);
+    const int err = errno;
     if (fd >= 0)
         ::close(fd);
-    if (!read) {
-        *error = sysError(QStringLiteral("The settings file %1 cannot be read").arg(m_path));
-        return false;
-    }
+    if (!read)
+        return SysError::of(err, QStringLiteral("The settings file %1 cannot be read").arg(m_path));
+    RegistryTree tree;
     HiveParseError parseError;
-    if (!parseHiveText(bytes, tree, &parseError)) {
-        *error = QStringLiteral("The settings file %1 cannot be read: line %2: %3")
-                     .arg(m_path)
-                     .arg(parseError.line)
-                     .arg(parseError.reason);
-        return false;
-    }
-    return true;
+    if (!parseHiveText(bytes, &tree, &parseError))
+        return SysError{0, QStringLiteral("The settings file %1 cannot be read: line %2: %3")
+                               .arg(m_path)
+                               .arg(parseError.line)
+                               .arg(parseError.reason)};
+    return tree;
 }
 
-bool HiveFile::writeFile(const RegistryTree &tree, QString *error) const
+SysResult HiveFile::writeFile(const RegistryTree &tree) const
 {
     const QString dir = QFileInfo(m_path).absolutePath();
     QByteArray tmpl = QFile::encodeName(m_path + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
-        *error = sysError(QStringLiteral("Cannot create a temporary file beside %1").arg(m_path));
-        return false;
+        const int err = errno;
+        return SysError::of(err,
+                            QStringLiteral("Cannot create a temporary file beside %1").arg(m_path));
     }
     struct stat st;
     if (::stat(QFile::encodeName(m_path).constData(), &st) == 0)
@@ -140,21 +137,18 @@ bool HiveFile::writeFile(const RegistryTree &tree, QString *error) const
         failure = errno;
     }
     if (!ok) {
-        errno = failure;
-        *error = sysError(QStringLiteral("Cannot write %1").arg(QFile::decodeName(tmpl)));
         ::unlink(tmpl.constData());
-        return false;
+        return SysError::of(failure,
+                            QStringLiteral("Cannot write %1").arg(QFile::decodeName(tmpl)));
     }
     if (::rename(tmpl.constData(), QFile::encodeName(m_path).constData()) != 0) {
-        *error = sysError(QStringLiteral("Cannot replace %1").arg(m_path));
+        const int err = errno;
         ::unlink(tmpl.constData());
-        return false;
+        return SysError::of(err, QStringLiteral("Cannot replace %1").arg(m_path));
     }
-    if (!syncFolder(dir)) {
-        *error = sysError(QStringLiteral("Cannot sync %1").arg(dir));
-        return false;
-    }
-    return true;
+    if (const int err = syncFolder(dir))
+        return SysError::of(err, QStringLiteral("Cannot sync %1").arg(dir));
+    return {};
 }
 
 // One change, made durable: lock, read what the file holds now, apply the
@@ -174,14 +168,19 @@ template <typename Change> bool HiveFile::store(Change change)
         m_error = lock.errorString();
         return false;
     }
-    RegistryTree fresh;
-    if (!readFile(&fresh, &m_error))
+    Result<RegistryTree> read = readFile();
+    if (!read) {
+        m_error = read.error().message;
         return false;
+    }
+    RegistryTree &fresh = *read;
     for (const QString &key : std::as_const(m_pendingKeys))
         fresh.makeFull(RegistryTree::userPath(key));
     change(fresh);
-    if (!writeFile(fresh, &m_error))
+    if (const SysResult written = writeFile(fresh); !written) {
+        m_error = written.error().message;
         return false;
+    }
     m_tree = fresh;
     m_pendingKeys.clear();
     return true;
@@ -223,9 +222,8 @@ bool HiveFile::setValue(const QString &key, const RegValue &value)
         m_error = QStringLiteral("A value name holds a control character");
         return false;
     }
-    return store([&](RegistryTree &tree) {
-        tree.makeFull(RegistryTree::userPath(key))->setValue(value);
-    });
+    return store(
+        [&](RegistryTree &tree) { tree.makeFull(RegistryTree::userPath(key))->setValue(value); });
 }
 
 qsizetype HiveFile::setValues(const QString &key, const QList<RegValue> &values)

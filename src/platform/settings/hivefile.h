@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/posix/sysresult.h"
 #include "platform/settings/registrytree.h"
 
 #include <QString>
@@ -42,8 +43,8 @@ public:
 
 private:
     template <typename Change> bool store(Change change);
-    bool readFile(RegistryTree *tree, QString *error) const;
-    bool writeFile(const RegistryTree &tree, QString *error) const;
+    Result<RegistryTree> readFile() const;
+    SysResult writeFile(const RegistryTree &tree) const;
 
     QString m_path;
     RegistryTree m_tree;

@@ -22,15 +22,13 @@ OsVersionInfo osVersionFromRelease(const QString &release)
     return info;
 }
 
-OsVersionInfo osVersionQueryFailed(int error)
+Result<OsVersionInfo> osVersionQueryFailed(int error)
 {
-    OsVersionInfo info;
-    info.error = QStringLiteral("The system's version could not be read (uname: %1)")
-                     .arg(QString::fromLocal8Bit(std::strerror(error)));
-    return info;
+    return SysError{error, QStringLiteral("The system's version could not be read (uname: %1)")
+                               .arg(QString::fromLocal8Bit(std::strerror(error)))};
 }
 
-OsVersionInfo queryOsVersion()
+Result<OsVersionInfo> queryOsVersion()
 {
     struct utsname names
     {
@@ -40,16 +38,16 @@ OsVersionInfo queryOsVersion()
     return osVersionFromRelease(QString::fromLocal8Bit(names.release));
 }
 
-bool meetsMinimumVersion(const OsVersionInfo &version)
+bool meetsMinimumVersion(const Result<OsVersionInfo> &version)
 {
-    if (!version.error.isEmpty())
+    if (!version)
         return false;
-    switch (version.platformId) {
+    switch (version->platformId) {
     case OsVersionInfo::Windows:
     case OsVersionInfo::Linux:
         return true;
     case OsVersionInfo::NT:
-        return version.majorVersion >= 4;
+        return version->majorVersion >= 4;
     default:
         return false;
     }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/posix/sysresult.h"
+
 #include <QString>
 #include <QtGlobal>
 
 // The operating-system version as the start-up test looks at it: a platform
-// identifier and version numbers, or the reason the system could not be
-// asked.
+// identifier and version numbers.
 struct OsVersionInfo
 {
     enum Platform : quint32
@@ -24,21 +25,19 @@ struct OsVersionInfo
     quint32 minorVersion = 0;
     quint32 buildNumber = 0;
     QString csdVersion;
-    // Why the system's version could not be read; empty when it was.
-    QString error;
 };
 
 // The running system: Linux with the kernel's version numbers from uname(2)
 // (release "6.1.0-13-amd64" gives 6.1, build 0), or the call's failure.
-OsVersionInfo queryOsVersion();
+Result<OsVersionInfo> queryOsVersion();
 
 // A Linux kernel release string such as "6.1.0-13-amd64" read into the
 // version numbers; unparsable parts stay 0.
 OsVersionInfo osVersionFromRelease(const QString &release);
 
 // The answer when the system could not be asked (errno of the failed call).
-OsVersionInfo osVersionQueryFailed(int error);
+Result<OsVersionInfo> osVersionQueryFailed(int error);
 
 // The program runs on the 95/98 family (any version), on NT 4 or later and
 // on any Linux; a version that could not be read fails.
-bool meetsMinimumVersion(const OsVersionInfo &version);
+bool meetsMinimumVersion(const Result<OsVersionInfo> &version);

@@ -2,7 +2,6 @@
 
 #include "core/collate.h"
 #include "core/walksink.h"
-#include "platform/paths/hostpath.h"
 
 #include <QStringDecoder>
 
@@ -183,20 +182,14 @@ bool FolderReader::read(int fd, const WalkContext &context, std::string &matchNa
             }
             if (!match)
                 continue;
-            const quint32 attributes = attributesFromMode(sx.stx_mode, name);
-            if (attributes & options.attrMask)
-                continue;
-            if (options.ignoreZeroLength && sx.stx_size == 0)
-                continue;
             MatchRecord m;
+            m.stat = entryStatOf(sx, name);
+            if (m.stat.attributes & options.attrMask)
+                continue;
+            if (options.ignoreZeroLength && m.stat.size == 0)
+                continue;
             m.nameOffset = matchNames.size();
             m.nameLength = length;
-            m.dev = dev;
-            m.ino = quint64(sx.stx_ino);
-            m.size = qint64(sx.stx_size);
-            m.mtimeSec = qint64(sx.stx_mtime.tv_sec);
-            m.mtimeNsec = qint32(sx.stx_mtime.tv_nsec);
-            m.attributes = attributes;
             matchNames.append(name, length);
             matches.push_back(m);
         }
@@ -223,12 +216,7 @@ void MatchReporter::report(WalkSink &sink, const QString &windowsPrefix,
         e.hostPath.truncate(0);
         e.hostPath.append(hostPrefix.data(), qsizetype(hostPrefix.size()));
         e.hostPath.append(name, qsizetype(m->nameLength));
-        e.dev = m->dev;
-        e.ino = m->ino;
-        e.size = m->size;
-        e.mtimeSec = m->mtimeSec;
-        e.mtimeNsec = m->mtimeNsec;
-        e.attributes = m->attributes;
+        setEntryStat(e, m->stat);
         sink.fileFound(e);
     }
 }

@@ -5,6 +5,7 @@
 #include "core/foundentry.h"
 #include "core/patternset.h"
 #include "core/walkoptions.h"
+#include "platform/posix/entrystat.h"
 
 #include <QString>
 
@@ -46,12 +47,7 @@ struct MatchRecord
 {
     std::size_t nameOffset = 0;
     std::size_t nameLength = 0;
-    quint64 dev = 0;
-    quint64 ino = 0;
-    qint64 size = 0;
-    qint64 mtimeSec = 0;
-    qint32 mtimeNsec = 0;
-    quint32 attributes = 0;
+    EntryStat stat;
 };
 
 // Asked by the reader while it goes through a folder.

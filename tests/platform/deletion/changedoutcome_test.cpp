@@ -113,7 +113,7 @@ TEST_P(ChangedOutcome, isItsOwnKindOfFailure)
     const bool trash = method == FileDeleter::MoveToTrash;
     EXPECT_EQ(out.status, trash ? c.trash : c.plain) << out.reason.toStdString();
     EXPECT_EQ(out.isChanged(), c.changed) << out.reason.toStdString();
-    EXPECT_EQ(out.fileLeft(),
+    EXPECT_EQ(out.fileIsGone(),
               !(trash ? c.trash == DeleteOutcome::Failed : c.plain == DeleteOutcome::Failed));
     if (out.status == DeleteOutcome::Failed) {
         // Refused before anything was touched, and counted as a failure.

@@ -3,6 +3,9 @@
 #include "platform/deletion/safeunlink.h"
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QDir>
@@ -307,4 +310,78 @@ TEST_F(PlainDelete, batchProgressEndsAtTotal)
     deleter.setProgress([&](qsizetype done, qsizetype, const FileIdentity &) { seen << done; });
     deleter.run({identity("a")});
     EXPECT_EQ(seen, (QList<qsizetype>{0, 1}));
+}
+
+// The look at a path tells why it found nothing, by the errno of the call
+// that failed: the window keeps a row whose look failed for another reason
+// than a missing entry. A path too long for one call is looked at folder by
+// folder, and its failure must name the same cause.
+// A chain of folders of one name each, with a file at its bottom. The
+// temporary folder cannot remove a path longer than PATH_MAX, so the chain is
+// taken down here, one folder at a time from the bottom.
+void removeChain(int parentFd, const char *name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::unlinkat(fd, "file", 0);
+        removeChain(fd, name);
+        ::close(fd);
+    }
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+TEST_F(PlainDelete, aLookAtAPathTellsWhyItFoundNothing)
+{
+    // Folders of 200-byte names until the path is longer than PATH_MAX.
+    const QByteArray name(200, 'd');
+    QByteArray deep;
+    const QByteArray top = QFile::encodeName(m_dir.path());
+    struct TakeDown
+    {
+        const QByteArray &top;
+        const QByteArray &name;
+        ~TakeDown()
+        {
+            const int fd = ::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            removeChain(fd, name.constData());
+            ::close(fd);
+        }
+    } takeDown{top, name};
+    int fd = ::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 22; ++i) {
+        ASSERT_EQ(::mkdirat(fd, name.constData(), 0755), 0);
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        deep += (deep.isEmpty() ? "" : "/") + name;
+    }
+    const int file = ::openat(fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(fd);
+    write("file");
+    ASSERT_GT(path(deep.constData()).size(), PATH_MAX);
+
+    const struct
+    {
+        QByteArray rel;
+        int error; // 0: found
+    } cases[] = {
+        {"missing", ENOENT},         {"file/x", ENOTDIR},
+        {"gone/x", ENOENT},          {"file", 0},
+        {deep + "/missing", ENOENT}, {deep + "/file/x", ENOTDIR},
+        {deep + "/gone/x", ENOENT},  {deep + "/file", 0},
+    };
+    for (const auto &c : cases) {
+        const auto id = FileIdentity::ofPath(path(c.rel.constData()));
+        const std::string shown = c.rel.right(20).toStdString();
+        EXPECT_EQ(id.ok(), c.error == 0) << shown;
+        EXPECT_EQ(id.error().code, c.error) << shown;
+        if (!id.ok()) {
+            EXPECT_TRUE(id.error().message.contains(QString::fromLocal8Bit(std::strerror(c.error))))
+                << shown;
+        }
+    }
 }

@@ -280,7 +280,7 @@ TEST_P(SwapAtTheMove, strangerComesBackAndTheListedFileIsNeverLost)
     std::optional<FileIdentity> stranger;
     SwappingTrash trash([&] {
         swap(GetParam());
-        stranger = FileIdentity::ofPath(path("tree/sub/x.tmp"));
+        stranger = FileIdentity::ofPath(path("tree/sub/x.tmp")).toOptional();
     });
     const qsizetype trashBefore = trashCount();
     FileDeleter deleter(FileDeleter::MoveToTrash, &trash);

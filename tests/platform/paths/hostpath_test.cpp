@@ -3,6 +3,7 @@
 #include "core/foundentry.h"
 #include "platform/paths/drivemap.h"
 #include "platform/paths/hostpath.h"
+#include "platform/posix/entrystat.h"
 
 #include <gtest/gtest.h>
 
