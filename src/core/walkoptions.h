@@ -19,4 +19,8 @@ struct WalkOptions
     // Folders read on this many threads; the results come in the same order
     // whatever the number.
     int jobs = 1;
+    // With several threads: folders the readers may have read ahead of the
+    // files reported so far, each held in memory with its matches until
+    // reported. Generous, so readers rarely wait for a slow window.
+    int readAhead = 4096;
 };
