@@ -338,9 +338,10 @@ void ParallelWalk::worker(std::stop_token stop)
         {
             std::unique_lock lock(m_mutex);
             ++m_idle;
-            const bool go = m_work.wait(lock, stop, [&] { return mayTake(); });
+            m_work.wait(lock, stop, [&] { return mayTake(); });
             --m_idle;
-            if (!go)
+            // The wait gives the predicate's answer when the stop came first.
+            if (stop.stop_requested())
                 return; // the walk is over
             node = m_queue.back();
             m_queue.pop_back();
