@@ -209,8 +209,8 @@ private:
     std::unique_ptr<Node> m_top;
 
     std::mutex m_mutex;
-    std::condition_variable_any m_work; // readers: a folder to read
-    std::condition_variable m_done;     // the reporter: the folder it waits for is read
+    std::condition_variable m_work; // readers: a folder to read, or the end
+    std::condition_variable m_done; // the reporter: the folder it waits for is read
     // Folders not yet read, as a stack: the first sub-folder of the folder read
     // last is on top, so readers run depth first near where the reporter is.
     std::vector<Node *> m_queue;
@@ -333,14 +333,19 @@ void ParallelWalk::worker(std::stop_token stop)
 {
     Scratch scratch;
     CancelHook hook(stop);
+    // Registered once: a stop-aware wait would register (and the condition
+    // variable lock) at every folder.
+    const std::stop_callback wake(stop, [this] {
+        std::lock_guard lock(m_mutex);
+        m_work.notify_all();
+    });
     for (;;) {
         Node *node;
         {
             std::unique_lock lock(m_mutex);
             ++m_idle;
-            m_work.wait(lock, stop, [&] { return mayTake(); });
+            m_work.wait(lock, [&] { return stop.stop_requested() || mayTake(); });
             --m_idle;
-            // The wait gives the predicate's answer when the stop came first.
             if (stop.stop_requested())
                 return; // the walk is over
             node = m_queue.back();
