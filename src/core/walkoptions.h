@@ -21,6 +21,9 @@ struct WalkOptions
     int jobs = 1;
     // With several threads: folders the readers may have read ahead of the
     // files reported so far, each held in memory with its matches until
-    // reported. Generous, so readers rarely wait for a slow window.
-    int readAhead = 4096;
+    // reported (some hundred bytes a folder besides its matches). Generous:
+    // readers held back leave the reporter to read the folders it reaches
+    // itself, one at a time, so a tree of tens of thousands of folders should
+    // not meet it.
+    int readAhead = 65536;
 };

@@ -146,7 +146,8 @@ public:
                  WalkSink &sink)
         : m_context(context), m_rootFd(rootFd.get()), m_sink(sink), m_pacer(sink),
           m_reporter(context), m_budget(openBudget()),
-          m_aheadLimit(std::max(1, context.options.readAhead)), m_top(std::make_unique<Node>())
+          m_aheadLimit(std::max(1, context.options.readAhead)), m_resumeAt(m_aheadLimit / 2),
+          m_top(std::make_unique<Node>())
     {
         m_top->fd = std::move(rootFd);
         m_host.assign(rootHost.constData(), std::size_t(rootHost.size()));
@@ -184,7 +185,7 @@ private:
     };
 
     void worker(std::stop_token stop);
-    bool mayTake() const;
+    bool mayTake();
     void reported(Node &node);
     UniqueFd open(Node &node);
     void readNode(Node &node, Scratch &scratch, ReadHook &hook);
@@ -204,8 +205,12 @@ private:
     // Folders taken by readers and not yet reported, at most m_aheadLimit: a
     // reporter slowed down by its sink does not leave the readers piling up
     // folders and their matches in memory.
+    // Readers held back resume only once the reporter is down to m_resumeAt:
+    // in batches, not one wake-up for each folder reported.
     const int m_aheadLimit;
+    const int m_resumeAt;
     std::atomic<int> m_ahead{0};
+    bool m_heldBack = false; // under the lock
     std::unique_ptr<Node> m_top;
 
     std::mutex m_mutex;
@@ -324,9 +329,14 @@ void ParallelWalk::finished(Node &node)
 }
 
 // Whether a reader may take another folder (under the lock).
-bool ParallelWalk::mayTake() const
+bool ParallelWalk::mayTake()
 {
-    return !m_queue.empty() && m_ahead.load(std::memory_order_relaxed) < m_aheadLimit;
+    if (m_queue.empty() || m_heldBack)
+        return false;
+    if (m_ahead.load(std::memory_order_relaxed) < m_aheadLimit)
+        return true;
+    m_heldBack = true;
+    return false;
 }
 
 void ParallelWalk::worker(std::stop_token stop)
@@ -406,11 +416,14 @@ void ParallelWalk::reported(Node &node)
     if (!node.counted)
         return;
     node.counted = false;
-    if (m_ahead.fetch_sub(1, std::memory_order_relaxed) >= m_aheadLimit) {
-        // Under the lock, so that a reader about to wait sees the new count or
-        // gets the wake-up.
+    if (m_ahead.fetch_sub(1, std::memory_order_relaxed) - 1 == m_resumeAt) {
+        // Under the lock: a reader holds it from reading the count to waiting,
+        // so it either saw this count or is held back and woken here.
         std::lock_guard lock(m_mutex);
-        m_work.notify_one();
+        if (m_heldBack) {
+            m_heldBack = false;
+            m_work.notify_all();
+        }
     }
 }
 

@@ -13,7 +13,8 @@ class WalkSink;
 // spread over all of them), each opening its folder from the parent's open
 // descriptor, while the calling thread reports the folders read in exactly
 // the order of the one-thread walk. Readers wait for the reporter only when
-// they are the walk's read-ahead limit of folders ahead of it; the reporter
+// they are the walk's read-ahead limit of folders ahead of it (and then until
+// it is down to half of that); the reporter
 // reads a folder itself when no reader has taken it yet. Only the calling
 // thread talks to the sink; what the sink throws reaches the caller once the
 // readers have stopped.

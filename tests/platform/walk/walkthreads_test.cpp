@@ -149,7 +149,9 @@ private:
 };
 
 // A sink that holds the walk at each folder until the readers are as far
-// ahead as they will go, and notes the furthest they got.
+// ahead as they will go (at the limit, done, or no folder opened for a
+// while: held back readers resume only once the reporter has caught up some
+// way), and notes the furthest they got.
 class SlowSink : public RecordingSink
 {
 public:
@@ -160,14 +162,18 @@ public:
 
     void folderEntered(const QString &folder) override
     {
+        using Clock = std::chrono::steady_clock;
         // Folders read, or being read, that are not reported yet.
         const int enteredBefore = int(folders.size());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int opened = m_watch.opened();
+        Clock::time_point changed = Clock::now();
         while (opened - enteredBefore < m_limit && opened < m_total &&
-               std::chrono::steady_clock::now() < deadline) {
+               Clock::now() - changed < std::chrono::milliseconds(5)) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-            opened = m_watch.opened();
+            const int now = m_watch.opened();
+            if (now != opened)
+                changed = Clock::now();
+            opened = now;
         }
         // A little more time: readers that do not stop at the limit show it.
         std::this_thread::sleep_for(std::chrono::microseconds(500));
