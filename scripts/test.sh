@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the release build, the
-# AddressSanitizer + UBSan build, and the fuzz targets' short runs.
+# AddressSanitizer + UBSan build, the ThreadSanitizer build of the walk and its
+# tests, and the fuzz targets' short runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,6 +12,16 @@ scripts/build.sh build RelWithDebInfo
 
 scripts/build.sh build-asan Debug
 (cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 1800)
+
+# The walk is the code that runs on several threads: only its tests are built
+# and run under ThreadSanitizer (a report fails the test: exit code 66).
+walk_tests=(platform_walker_test platform_walkgentree_test platform_walkthreads_test)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPURLOX_TSAN=ON \
+    -DPURLOX_BUILD_BENCH=OFF
+cmake --build build-tsan --parallel "$jobs" --target "${walk_tests[@]}"
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --output-on-failure --parallel "$jobs" --timeout 900 \
+    -R '^(Walker|WalkGeneratedTree|WalkSinkThrows|WalkReadAhead)\.')
 
 scripts/build.sh build-fuzz Debug -DPURLOX_FUZZ=ON -DPURLOX_SANITIZE=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

@@ -19,4 +19,11 @@ struct WalkOptions
     // Folders read on this many threads; the results come in the same order
     // whatever the number.
     int jobs = 1;
+    // With several threads: folders the readers may have read ahead of the
+    // files reported so far, each held in memory with its matches until
+    // reported (some hundred bytes a folder besides its matches). Generous:
+    // readers held back leave the reporter to read the folders it reaches
+    // itself, one at a time, so a tree of tens of thousands of folders should
+    // not meet it.
+    int readAhead = 65536;
 };

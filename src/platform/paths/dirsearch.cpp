@@ -3,6 +3,8 @@
 #include "core/patternset.h"
 #include "platform/paths/hostpath.h"
 #include "platform/posix/entrystat.h"
+#include "platform/posix/uniquedir.h"
+#include "platform/posix/uniquefd.h"
 
 #include <algorithm>
 #include <climits>
@@ -86,16 +88,17 @@ void keepWhatALiteralNames(QList<DirSearchEntry> &found, const QString &name, Ca
 QList<DirSearchEntry> searchFolder(const Folder &folder, const PatternSet &match)
 {
     QList<DirSearchEntry> found;
-    const int fd = ::open(folder.host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd opened(::open(folder.host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.valid())
         return found;
-    DIR *d = ::fdopendir(fd);
-    if (!d) {
-        ::close(fd);
+    const int fd = opened.get();
+    // The stream owns the descriptor once it is made.
+    const UniqueDir d(::fdopendir(fd));
+    if (!d)
         return found;
-    }
+    opened.release();
     const QByteArray prefix = folder.host.endsWith('/') ? folder.host : folder.host + '/';
-    while (dirent *e = ::readdir(d)) {
+    while (dirent *e = ::readdir(d.get())) {
         const char *n = e->d_name;
         if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
             continue;
@@ -111,7 +114,6 @@ QList<DirSearchEntry> searchFolder(const Folder &folder, const PatternSet &match
         setEntryStat(r.entry, entryStatOf(st, n));
         found.append(r);
     }
-    ::closedir(d);
     return found;
 }
 
@@ -139,4 +141,3 @@ QList<DirSearchEntry> searchDirectory(const QString &pattern, const DriveMap &ma
     }
     return all;
 }
-

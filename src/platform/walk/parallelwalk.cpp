@@ -1,6 +1,7 @@
 #include "platform/walk/parallelwalk.h"
 
 #include "core/walksink.h"
+#include "platform/posix/uniquefd.h"
 #include "platform/walk/walkpacer.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -34,12 +36,14 @@ struct Node
     quint64 dev = 0;
     quint64 ino = 0;
     // Open from the end of its reading until its last sub-folder has been
-    // opened from it; -1 otherwise (its sub-folders are then opened by path).
-    int fd = -1;
+    // opened from it; invalid otherwise (its sub-folders are then opened by
+    // path). The root's is the walk's root descriptor, open to the end.
+    UniqueFd fd;
     std::atomic<int> state{Queued};
+    bool counted = false;                // taken by a reader: counts as read ahead until reported
     std::atomic<std::size_t> untaken{0}; // sub-folders not yet opened
     // Filled by the reader:
-    int error = 0; // errno when the folder could not be opened
+    int error = 0;     // errno when the folder could not be opened
     std::string names; // of the matches
     std::vector<MatchRecord> matches;
     std::vector<std::unique_ptr<Node>> children;
@@ -48,11 +52,38 @@ struct Node
 class CancelHook : public ReadHook
 {
 public:
-    explicit CancelHook(const std::atomic<bool> &cancelled) : m_cancelled(cancelled) {}
-    bool beforeMatch() override { return !m_cancelled.load(std::memory_order_relaxed); }
+    explicit CancelHook(std::stop_token stop) : m_stop(std::move(stop)) {}
+    bool beforeMatch() override { return !m_stop.stop_requested(); }
 
 private:
-    const std::atomic<bool> &m_cancelled;
+    std::stop_token m_stop;
+};
+
+// The reader threads. However the walk ends (done, stopped, or an exception
+// from the sink on its way to the caller), every reader is told to stop
+// before any is joined, so none keeps reading while another is waited for.
+class ReaderThreads
+{
+public:
+    ReaderThreads() = default;
+    ReaderThreads(const ReaderThreads &) = delete;
+    ReaderThreads &operator=(const ReaderThreads &) = delete;
+    ~ReaderThreads()
+    {
+        for (std::jthread &t : m_threads)
+            t.request_stop();
+        m_threads.clear(); // joins
+    }
+
+    template <typename F> void start(int count, F body)
+    {
+        m_threads.reserve(std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back(body);
+    }
+
+private:
+    std::vector<std::jthread> m_threads;
 };
 
 bool sameIdentity(int fd, quint64 dev, quint64 ino)
@@ -66,37 +97,32 @@ constexpr int OpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Opens a folder below the root by its relative path; a path too long for one
 // call is opened a stretch at a time. The final identity check catches a
 // folder replaced (or a parent swapped for a link) since it was listed.
-int openBelow(int rootFd, const std::string &relative, quint64 dev, quint64 ino)
+UniqueFd openBelow(int rootFd, const std::string &relative, quint64 dev, quint64 ino)
 {
-    int fd = -1;
+    UniqueFd fd;
     if (relative.size() < PATH_MAX - 1) {
-        fd = ::openat(rootFd, relative.c_str(), OpenFlags);
+        fd.reset(::openat(rootFd, relative.c_str(), OpenFlags));
     } else {
-        int at = rootFd;
         std::size_t pos = 0;
         while (pos < relative.size()) {
             std::size_t end = std::min(relative.size(), pos + PATH_MAX / 2);
             if (end < relative.size()) {
                 const std::size_t slash = relative.rfind('/', end);
-                if (slash == std::string::npos || slash <= pos)
+                if (slash == std::string::npos || slash <= pos) {
+                    fd.reset();
                     break;
+                }
                 end = slash;
             }
             const std::string piece = relative.substr(pos, end - pos);
-            const int next = ::openat(at, piece.c_str(), OpenFlags);
-            if (at != rootFd)
-                ::close(at);
-            at = next;
-            if (at < 0)
+            fd = UniqueFd(::openat(fd.valid() ? fd.get() : rootFd, piece.c_str(), OpenFlags));
+            if (!fd.valid())
                 break;
             pos = end + 1;
         }
-        fd = at == rootFd ? -1 : at;
     }
-    if (fd >= 0 && !sameIdentity(fd, dev, ino)) {
-        ::close(fd);
-        fd = -1;
-    }
+    if (fd.valid() && !sameIdentity(fd.get(), dev, ino))
+        fd.reset();
     return fd;
 }
 
@@ -116,10 +142,14 @@ int openBudget()
 class ParallelWalk
 {
 public:
-    ParallelWalk(const WalkContext &context, int rootFd, const QByteArray &rootHost, WalkSink &sink)
-        : m_context(context), m_rootFd(rootFd), m_sink(sink), m_pacer(sink), m_reporter(context),
-          m_budget(openBudget())
+    ParallelWalk(const WalkContext &context, UniqueFd rootFd, const QByteArray &rootHost,
+                 WalkSink &sink)
+        : m_context(context), m_rootFd(rootFd.get()), m_sink(sink), m_pacer(sink),
+          m_reporter(context), m_budget(openBudget()),
+          m_aheadLimit(std::max(1, context.options.readAhead)), m_resumeAt(m_aheadLimit / 2),
+          m_top(std::make_unique<Node>())
     {
+        m_top->fd = std::move(rootFd);
         m_host.assign(rootHost.constData(), std::size_t(rootHost.size()));
         if (m_host.empty() || m_host.back() != '/')
             m_host += '/';
@@ -154,8 +184,10 @@ private:
         ParallelWalk &m_walk;
     };
 
-    void worker();
-    int open(Node &node);
+    void worker(std::stop_token stop);
+    bool mayTake();
+    void reported(Node &node);
+    UniqueFd open(Node &node);
     void readNode(Node &node, Scratch &scratch, ReadHook &hook);
     void finished(Node &node);
     void waitFor(Node &node);
@@ -163,26 +195,32 @@ private:
     void reportUnreadable(int error);
 
     const WalkContext &m_context;
-    int m_rootFd;
+    int m_rootFd; // owned by the root's node
     WalkSink &m_sink;
     WalkPacer m_pacer;
     MatchReporter m_reporter;
     Scratch m_scratch; // the reporter's own, for folders it reads itself
     const int m_budget;
     std::atomic<int> m_open{0}; // folder fds kept open for sub-folders
-    std::atomic<bool> m_cancelled{false};
+    // Folders taken by readers and not yet reported, at most m_aheadLimit: a
+    // reporter slowed down by its sink does not leave the readers piling up
+    // folders and their matches in memory.
+    // Readers held back resume only once the reporter is down to m_resumeAt:
+    // in batches, not one wake-up for each folder reported.
+    const int m_aheadLimit;
+    const int m_resumeAt;
+    std::atomic<int> m_ahead{0};
+    bool m_heldBack = false; // under the lock
     std::unique_ptr<Node> m_top;
 
     std::mutex m_mutex;
-    std::condition_variable m_work; // readers: a folder to read
+    std::condition_variable m_work; // readers: a folder to read, or the end
     std::condition_variable m_done; // the reporter: the folder it waits for is read
     // Folders not yet read, as a stack: the first sub-folder of the folder read
     // last is on top, so readers run depth first near where the reporter is.
     std::vector<Node *> m_queue;
-    int m_idle = 0; // readers waiting for work
-    int m_readers = 0;
+    int m_idle = 0;                  // readers waiting for work
     const Node *m_awaited = nullptr; // the folder the reporter waits for
-    bool m_over = false;
 
     // The reporter's position.
     std::vector<Frame> m_path;
@@ -192,33 +230,29 @@ private:
 
 ParallelWalk::~ParallelWalk()
 {
-    // Folders left open by a walk that stopped early.
-    std::vector<Node *> pending{m_top.get()};
+    // What a walk that ended early left of the tree goes a node at a time,
+    // not by recursion as deep as the tree (each node closes its own fd).
+    std::vector<std::unique_ptr<Node>> pending;
+    pending.push_back(std::move(m_top));
     while (!pending.empty()) {
-        Node *n = pending.back();
+        std::unique_ptr<Node> n = std::move(pending.back());
         pending.pop_back();
-        if (!n)
-            continue;
-        if (n->fd >= 0 && n != m_top.get())
-            ::close(n->fd);
         for (auto &c : n->children)
-            pending.push_back(c.get());
+            pending.push_back(std::move(c));
     }
 }
 
 // Opens a folder from its parent's descriptor, or, when the parent was not
 // kept open, by its path from the root. The parent is closed when its last
 // sub-folder has been taken.
-int ParallelWalk::open(Node &node)
+UniqueFd ParallelWalk::open(Node &node)
 {
     Node *parent = node.parent;
-    if (!parent)
-        return m_rootFd;
-    int fd;
-    if (parent->fd >= 0) {
+    UniqueFd fd;
+    if (parent->fd.valid()) {
         // Relative to the parent's fd and never through a link: whatever is
         // opened lies inside the tree, even if the folder was replaced meanwhile.
-        fd = ::openat(parent->fd, node.name.c_str(), OpenFlags);
+        fd.reset(::openat(parent->fd.get(), node.name.c_str(), OpenFlags));
     } else {
         std::vector<const Node *> chain;
         for (const Node *n = &node; n->parent; n = n->parent)
@@ -231,11 +265,10 @@ int ParallelWalk::open(Node &node)
         }
         fd = openBelow(m_rootFd, relative, node.dev, node.ino);
     }
-    const int openError = fd < 0 ? errno : 0;
-    if (parent->untaken.fetch_sub(1, std::memory_order_acq_rel) == 1 && parent->fd >= 0 &&
+    const int openError = fd.valid() ? 0 : errno;
+    if (parent->untaken.fetch_sub(1, std::memory_order_acq_rel) == 1 && parent->fd.valid() &&
         parent->parent) {
-        ::close(parent->fd);
-        parent->fd = -1;
+        parent->fd.reset();
         m_open.fetch_sub(1, std::memory_order_relaxed);
     }
     errno = openError; // for the caller's report, whatever the close did
@@ -245,7 +278,9 @@ int ParallelWalk::open(Node &node)
 void ParallelWalk::readNode(Node &node, Scratch &scratch, ReadHook &hook)
 {
     errno = 0;
-    const int fd = open(node);
+    // The root is read through the walk's own descriptor.
+    UniqueFd opened = node.parent ? open(node) : UniqueFd();
+    const int fd = node.parent ? opened.get() : m_rootFd;
     if (fd < 0) {
         node.error = errno ? errno : EIO;
         return; // unreadable: counted and shown, nothing in it
@@ -263,16 +298,12 @@ void ParallelWalk::readNode(Node &node, Scratch &scratch, ReadHook &hook)
         child->ino = s.ino;
         node.children.push_back(std::move(child));
     }
-    const bool isRoot = !node.parent;
-    if (isRoot) {
-        node.fd = fd; // open to the end of the walk
-    } else if (!node.children.empty() &&
-               m_open.fetch_add(1, std::memory_order_relaxed) < m_budget) {
-        node.fd = fd;
-    } else {
-        if (!node.children.empty())
+    // Kept open for the sub-folders while the budget allows, else closed here.
+    if (node.parent && !node.children.empty()) {
+        if (m_open.fetch_add(1, std::memory_order_relaxed) < m_budget)
+            node.fd = std::move(opened);
+        else
             m_open.fetch_sub(1, std::memory_order_relaxed);
-        ::close(fd);
     }
     node.untaken.store(node.children.size(), std::memory_order_relaxed);
 }
@@ -297,24 +328,43 @@ void ParallelWalk::finished(Node &node)
         m_work.notify_one();
 }
 
-void ParallelWalk::worker()
+// Whether a reader may take another folder (under the lock).
+bool ParallelWalk::mayTake()
+{
+    if (m_queue.empty() || m_heldBack)
+        return false;
+    if (m_ahead.load(std::memory_order_relaxed) < m_aheadLimit)
+        return true;
+    m_heldBack = true;
+    return false;
+}
+
+void ParallelWalk::worker(std::stop_token stop)
 {
     Scratch scratch;
-    CancelHook hook(m_cancelled);
+    CancelHook hook(stop);
+    // Registered once: a stop-aware wait would register (and the condition
+    // variable lock) at every folder.
+    const std::stop_callback wake(stop, [this] {
+        std::lock_guard lock(m_mutex);
+        m_work.notify_all();
+    });
     for (;;) {
         Node *node;
         {
             std::unique_lock lock(m_mutex);
             ++m_idle;
-            m_work.wait(lock, [&] { return m_over || m_cancelled || !m_queue.empty(); });
+            m_work.wait(lock, [&] { return stop.stop_requested() || mayTake(); });
             --m_idle;
-            if (m_over || m_cancelled)
-                return;
+            if (stop.stop_requested())
+                return; // the walk is over
             node = m_queue.back();
             m_queue.pop_back();
             // Taken under the lock: the reporter reads a folder itself only
             // while it is still on the stack.
             node->state.store(Reading, std::memory_order_relaxed);
+            node->counted = true;
+            m_ahead.fetch_add(1, std::memory_order_relaxed);
         }
         readNode(*node, scratch, hook);
         finished(*node);
@@ -322,8 +372,8 @@ void ParallelWalk::worker()
 }
 
 // The reporter needs this folder now. One no reader has taken yet it reads
-// itself when there are other readers (it would wait for it anyway); else it
-// waits, processing events meanwhile.
+// itself (it would wait for it anyway, and the readers may all be held back by
+// the read-ahead limit); else it waits, processing events meanwhile.
 void ParallelWalk::waitFor(Node &node)
 {
     // A folder a reader is on is usually done within microseconds: spin a
@@ -333,7 +383,7 @@ void ParallelWalk::waitFor(Node &node)
     if (node.state.load(std::memory_order_acquire) == Done)
         return;
     std::unique_lock lock(m_mutex);
-    if (m_readers > 1 && node.state.load(std::memory_order_relaxed) == Queued) {
+    if (node.state.load(std::memory_order_relaxed) == Queued) {
         // Off the stack, so no reader holds it once its sub-tree is freed.
         const auto it = std::find(m_queue.rbegin(), m_queue.rend(), &node);
         if (it != m_queue.rend())
@@ -357,6 +407,24 @@ void ParallelWalk::waitFor(Node &node)
         lock.lock();
     }
     m_awaited = nullptr;
+}
+
+// A folder has been reported: a reader held back by the read-ahead limit may
+// take the next.
+void ParallelWalk::reported(Node &node)
+{
+    if (!node.counted)
+        return;
+    node.counted = false;
+    if (m_ahead.fetch_sub(1, std::memory_order_relaxed) - 1 == m_resumeAt) {
+        // Under the lock: a reader holds it from reading the count to waiting,
+        // so it either saw this count or is held back and woken here.
+        std::lock_guard lock(m_mutex);
+        if (m_heldBack) {
+            m_heldBack = false;
+            m_work.notify_all();
+        }
+    }
 }
 
 // The folder at the reporter's position could not be opened.
@@ -395,23 +463,22 @@ bool ParallelWalk::visit(Node &node)
                       node.matches.data() + node.matches.size());
     std::vector<MatchRecord>().swap(node.matches);
     std::string().swap(node.names);
+    reported(node);
     m_path.push_back({&node, 0, m_windows.size(), m_host.size()});
     return true;
 }
 
 void ParallelWalk::run(const QString &root, int jobs)
 {
-    m_top = std::make_unique<Node>();
     struct stat st;
     if (::fstat(m_rootFd, &st) == 0) {
         m_top->dev = quint64(st.st_dev);
         m_top->ino = quint64(st.st_ino);
     }
-    std::vector<std::thread> readers;
-    m_readers = jobs;
     m_queue.push_back(m_top.get());
-    for (int i = 0; i < jobs; ++i)
-        readers.emplace_back([this] { worker(); });
+    // Stopped and joined on the way out, by an exception from the sink too.
+    ReaderThreads readers;
+    readers.start(jobs, [this](std::stop_token stop) { worker(std::move(stop)); });
 
     // Pre-order, as the one-thread walk goes.
     m_windows = root;
@@ -432,26 +499,13 @@ void ParallelWalk::run(const QString &root, int jobs)
         Node &child = *f.node->children[f.next++];
         going = visit(child);
     }
-
-    {
-        std::lock_guard lock(m_mutex);
-        m_over = true;
-        if (!going)
-            m_cancelled = true;
-        m_work.notify_all();
-    }
-    for (std::thread &t : readers)
-        t.join();
 }
 
 } // namespace
 
-void walkInParallel(const WalkContext &context, int rootFd, const QString &root,
+void walkInParallel(const WalkContext &context, UniqueFd rootFd, const QString &root,
                     const QByteArray &rootHost, WalkSink &sink, int jobs)
 {
-    {
-        ParallelWalk walk(context, rootFd, rootHost, sink);
-        walk.run(root, jobs);
-    }
-    ::close(rootFd);
+    ParallelWalk walk(context, std::move(rootFd), rootHost, sink);
+    walk.run(root, jobs);
 }

@@ -2,8 +2,9 @@
 
 #include "core/patternlist.h"
 #include "core/walksink.h"
-#include "platform/walk/folderreader.h"
 #include "platform/paths/hostpath.h"
+#include "platform/posix/uniquefd.h"
+#include "platform/walk/folderreader.h"
 #include "platform/walk/parallelwalk.h"
 #include "platform/walk/walkpacer.h"
 
@@ -22,7 +23,7 @@ constexpr std::size_t OpenWindow = 48;
 
 struct Frame
 {
-    int fd = -1;
+    UniqueFd fd;       // closed while the folder is far above the deepest one
     bool dead = false; // moved or replaced meanwhile: its remaining sub-folders are skipped
     quint64 dev = 0;
     quint64 ino = 0;
@@ -61,17 +62,11 @@ public:
           m_reporter(context)
     {
     }
-    ~SerialWalk()
-    {
-        for (Frame &f : m_stack)
-            if (f.fd >= 0)
-                ::close(f.fd);
-    }
 
-    void run(int rootFd, const QString &root, const QByteArray &rootHost);
+    void run(UniqueFd rootFd, const QString &root, const QByteArray &rootHost);
 
 private:
-    bool enterFolder(int fd, quint64 dev, quint64 ino, std::size_t ownName);
+    bool enterFolder(UniqueFd fd, quint64 dev, quint64 ino, std::size_t ownName);
     bool openNext(Frame &top);
     void leaveFolder();
     int reopen(std::size_t index);
@@ -92,7 +87,7 @@ private:
     bool m_stopped = false;
 };
 
-void SerialWalk::run(int rootFd, const QString &root, const QByteArray &rootHost)
+void SerialWalk::run(UniqueFd rootFd, const QString &root, const QByteArray &rootHost)
 {
     m_host.assign(rootHost.constData(), std::size_t(rootHost.size()));
     if (m_host.empty() || m_host.back() != '/')
@@ -103,11 +98,9 @@ void SerialWalk::run(int rootFd, const QString &root, const QByteArray &rootHost
     m_sink.folderEntered(root);
     m_pacer.maybePump();
     struct stat st;
-    if (::fstat(rootFd, &st) != 0) {
-        ::close(rootFd);
+    if (::fstat(rootFd.get(), &st) != 0)
         return;
-    }
-    if (!enterFolder(rootFd, quint64(st.st_dev), quint64(st.st_ino), 0))
+    if (!enterFolder(std::move(rootFd), quint64(st.st_dev), quint64(st.st_ino), 0))
         return;
     while (!m_stack.empty() && !m_stopped) {
         Frame &top = m_stack.back();
@@ -120,10 +113,10 @@ void SerialWalk::run(int rootFd, const QString &root, const QByteArray &rootHost
 }
 
 // Reads an opened folder (fd -1: unreadable) and reports its files.
-bool SerialWalk::enterFolder(int fd, quint64 dev, quint64 ino, std::size_t ownName)
+bool SerialWalk::enterFolder(UniqueFd fd, quint64 dev, quint64 ino, std::size_t ownName)
 {
     Frame f;
-    f.fd = fd;
+    f.fd = std::move(fd);
     f.dev = dev;
     f.ino = ino;
     f.hostLength = m_host.size();
@@ -133,11 +126,9 @@ bool SerialWalk::enterFolder(int fd, quint64 dev, quint64 ino, std::size_t ownNa
     f.ownName = ownName;
     m_matchNames.clear();
     m_matches.clear();
-    if (fd >= 0 &&
-        !m_reader.read(fd, m_context, m_matchNames, m_matches, m_names, m_subs, m_hook)) {
+    if (f.fd.valid() &&
+        !m_reader.read(f.fd.get(), m_context, m_matchNames, m_matches, m_names, m_subs, m_hook)) {
         m_stopped = true;
-        if (fd >= 0)
-            ::close(fd);
         return false;
     }
     f.subEnd = m_subs.size();
@@ -145,14 +136,12 @@ bool SerialWalk::enterFolder(int fd, quint64 dev, quint64 ino, std::size_t ownNa
     // No stop checks while a folder's files are reported.
     m_reporter.report(m_sink, m_windows, m_host, m_matchNames, m_matches.data(),
                       m_matches.data() + m_matches.size());
-    m_stack.push_back(f);
+    m_stack.push_back(std::move(f));
     // Keep a bounded number of folder fds open (the walk's root always).
     if (m_stack.size() > OpenWindow + 1) {
         Frame &old = m_stack[m_stack.size() - OpenWindow - 1];
-        if (old.fd >= 0 && &old != &m_stack.front()) {
-            ::close(old.fd);
-            old.fd = -1;
-        }
+        if (&old != &m_stack.front())
+            old.fd.reset();
     }
     return true;
 }
@@ -175,37 +164,33 @@ bool SerialWalk::openNext(Frame &top)
     m_pacer.maybePump();
     m_windows += u'\\';
 
-    int fd = -1;
-    const int parentFd = top.fd >= 0 ? top.fd : reopen(m_stack.size() - 1);
+    UniqueFd fd;
+    const int parentFd = top.fd.valid() ? top.fd.get() : reopen(m_stack.size() - 1);
     if (parentFd >= 0) {
         // Relative to the parent's fd and never through a link: whatever is
         // opened lies inside the tree, even if the folder was replaced meanwhile.
-        fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd.reset(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
-    if (fd < 0) {
+    if (!fd.valid()) {
         const int error = errno;
         m_sink.folderUnreadable(m_windows.chopped(1),
                                 QByteArray(m_host.data(), qsizetype(m_host.size()) - 1), error);
     }
-    return enterFolder(fd, sub.dev, sub.ino, index);
+    return enterFolder(std::move(fd), sub.dev, sub.ino, index);
 }
 
 void SerialWalk::leaveFolder()
 {
-    Frame child = m_stack.back();
+    const Frame child = std::move(m_stack.back());
     m_stack.pop_back();
     if (!m_stack.empty()) {
         Frame &parent = m_stack.back();
-        if (parent.fd < 0 && !parent.dead && child.fd >= 0) {
-            const int up = ::openat(child.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (up >= 0 && sameIdentity(up, parent.dev, parent.ino))
-                parent.fd = up;
-            else if (up >= 0)
-                ::close(up);
+        if (!parent.fd.valid() && !parent.dead && child.fd.valid()) {
+            UniqueFd up(::openat(child.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (up.valid() && sameIdentity(up.get(), parent.dev, parent.ino))
+                parent.fd = std::move(up);
         }
     }
-    if (child.fd >= 0)
-        ::close(child.fd);
     m_names.resize(child.namesStart);
     m_subs.resize(child.subStart);
 }
@@ -216,28 +201,25 @@ void SerialWalk::leaveFolder()
 int SerialWalk::reopen(std::size_t index)
 {
     std::size_t from = index;
-    while (from > 0 && m_stack[from].fd < 0)
+    while (from > 0 && !m_stack[from].fd.valid())
         --from;
-    int fd = m_stack[from].fd;
+    const int start = m_stack[from].fd.get();
+    UniqueFd fd;
     for (std::size_t i = from + 1; i <= index; ++i) {
         const SubFolder &s = m_subs[m_stack[i].ownName];
         const std::string name = m_names.substr(s.nameOffset, s.nameLength);
-        const int next =
-            ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (i > from + 1)
-            ::close(fd);
-        fd = next;
-        if (fd >= 0 && !sameIdentity(fd, m_stack[i].dev, m_stack[i].ino)) {
-            ::close(fd);
-            fd = -1;
-        }
-        if (fd < 0) {
+        UniqueFd next(::openat(fd.valid() ? fd.get() : start, name.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.valid() && !sameIdentity(next.get(), m_stack[i].dev, m_stack[i].ino))
+            next.reset();
+        if (!next.valid()) {
             m_stack[index].dead = true;
             return -1;
         }
+        fd = std::move(next);
     }
-    m_stack[index].fd = fd;
-    return fd;
+    m_stack[index].fd = std::move(fd);
+    return m_stack[index].fd.get();
 }
 
 } // namespace
@@ -266,21 +248,20 @@ void Walker::walk(const QString &root, WalkSink &sink, const DriveMap &map) cons
     context.options = m_options;
 
     const std::optional<HostPath> host = resolveWindowsPath(root, map);
-    const int fd = host && host->exists
-                       ? ::open(host->path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                       : -1;
+    UniqueFd fd(host && host->exists
+                    ? ::open(host->path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                    : -1);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
         const int error = host && host->exists ? errno : ENOENT;
+        fd.reset();
         // A root that cannot be searched still shows and counts.
         sink.folderEntered(root);
         sink.folderUnreadable(root, host ? host->path : QByteArray(), error);
-        if (fd >= 0)
-            ::close(fd);
         return;
     }
     context.rootDev = quint64(st.st_dev);
-    context.rootMount = mountIdAt(fd, "");
+    context.rootMount = mountIdAt(fd.get(), "");
     // The rows carry the real folder's path: a folder mask that leads through
     // a link would otherwise list paths the safe delete refuses. Links below
     // the root are still never followed.
@@ -288,11 +269,11 @@ void Walker::walk(const QString &root, WalkSink &sink, const DriveMap &map) cons
     const QByteArray rootHost =
         ::realpath(host->path.constData(), real) ? QByteArray(real) : host->path;
     if (m_options.jobs > 1) {
-        walkInParallel(context, fd, root, rootHost, sink, m_options.jobs);
+        walkInParallel(context, std::move(fd), root, rootHost, sink, m_options.jobs);
         return;
     }
     SerialWalk walk(context, sink);
-    walk.run(fd, root, rootHost);
+    walk.run(std::move(fd), root, rootHost);
 }
 
 void walkFolder(const QString &root, const PatternList &patterns, const WalkOptions &options,

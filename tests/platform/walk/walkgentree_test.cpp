@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using walktest::DefaultPatterns;
 using walktest::RecordingSink;
@@ -15,12 +21,41 @@ using walktest::TempDrive;
 
 namespace {
 
+// Runs bench/gentree.py and tells whether it succeeded. A plain fork and exec
+// rather than QProcess: after QProcess has started a child, ThreadSanitizer
+// reports races in code that runs later on other threads (the same walks
+// report none when the child comes from fork), so the walk could not be
+// checked for races here.
 bool runGenerator(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral("python3"),
-            QStringList{QStringLiteral(PURLOX_SOURCE_DIR "/bench/gentree.py")} + args);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    std::vector<QByteArray> bytes{"python3", PURLOX_SOURCE_DIR "/bench/gentree.py"};
+    for (const QString &a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            ::dup2(null, STDOUT_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 QList<QByteArray> readList(const QString &file)
