@@ -1,6 +1,7 @@
 #include "platform/walk/parallelwalk.h"
 
 #include "core/walksink.h"
+#include "platform/posix/sameentry.h"
 #include "platform/posix/uniquefd.h"
 #include "platform/walk/walkpacer.h"
 
@@ -86,12 +87,6 @@ private:
     std::vector<std::jthread> m_threads;
 };
 
-bool sameIdentity(int fd, quint64 dev, quint64 ino)
-{
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && quint64(st.st_dev) == dev && quint64(st.st_ino) == ino;
-}
-
 constexpr int OpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Opens a folder below the root by its relative path; a path too long for one
@@ -121,7 +116,7 @@ UniqueFd openBelow(int rootFd, const std::string &relative, quint64 dev, quint64
             pos = end + 1;
         }
     }
-    if (fd.valid() && !sameIdentity(fd.get(), dev, ino))
+    if (fd.valid() && !sameEntry(fd.get(), dev, ino))
         fd.reset();
     return fd;
 }

@@ -3,6 +3,7 @@
 #include "core/patternlist.h"
 #include "core/walksink.h"
 #include "platform/paths/hostpath.h"
+#include "platform/posix/sameentry.h"
 #include "platform/posix/uniquefd.h"
 #include "platform/walk/folderreader.h"
 #include "platform/walk/parallelwalk.h"
@@ -47,12 +48,6 @@ private:
     WalkSink &m_sink;
     WalkPacer &m_pacer;
 };
-
-bool sameIdentity(int fd, quint64 dev, quint64 ino)
-{
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && quint64(st.st_dev) == dev && quint64(st.st_ino) == ino;
-}
 
 class SerialWalk
 {
@@ -187,7 +182,7 @@ void SerialWalk::leaveFolder()
         Frame &parent = m_stack.back();
         if (!parent.fd.valid() && !parent.dead && child.fd.valid()) {
             UniqueFd up(::openat(child.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (up.valid() && sameIdentity(up.get(), parent.dev, parent.ino))
+            if (up.valid() && sameEntry(up.get(), parent.dev, parent.ino))
                 parent.fd = std::move(up);
         }
     }
@@ -210,7 +205,7 @@ int SerialWalk::reopen(std::size_t index)
         const std::string name = m_names.substr(s.nameOffset, s.nameLength);
         UniqueFd next(::openat(fd.valid() ? fd.get() : start, name.c_str(),
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (next.valid() && !sameIdentity(next.get(), m_stack[i].dev, m_stack[i].ino))
+        if (next.valid() && !sameEntry(next.get(), m_stack[i].dev, m_stack[i].ino))
             next.reset();
         if (!next.valid()) {
             m_stack[index].dead = true;
