@@ -2,6 +2,7 @@
 
 #include "platform/deletion/safeunlink.h"
 #include "platform/deletion/trashinfo.h"
+#include "platform/posix/fdio.h"
 
 #include <cerrno>
 #include <climits>
@@ -142,19 +143,6 @@ QByteArray entryName(const QByteArray &leaf, quint64 number)
         stem.truncate(cut);
     }
     return stem + suffix + leaf.last(extLength);
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    for (qsizetype done = 0; done < data.size();) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace

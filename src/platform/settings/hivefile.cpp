@@ -1,6 +1,7 @@
 #include "platform/settings/hivefile.h"
 
 #include "core/errors.h"
+#include "platform/posix/fdio.h"
 #include "platform/posix/sysresult.h"
 #include "platform/settings/filelock.h"
 #include "platform/settings/hivefiletext.h"
@@ -26,35 +27,6 @@ bool isWritableName(const QString &name)
             return false;
     }
     return true;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-bool readAll(int fd, QByteArray *out)
-{
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out->append(buf, n);
-    }
 }
 
 // 0, or the errno of the call that failed.
