@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,15 +48,25 @@ void catchTermination()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-void closeOnTermination(TfrmMain &form)
+// Listening starts before the main window is made: a start-up that failed
+// waits on its error box inside the window's making, and a SIGTERM then must
+// end the program too. Nothing has been stored by that point, so it ends at
+// once; from the window's first turn of the loop on, the close sequence runs.
+void closeOnTermination(QObject *owner, const QPointer<TfrmMain> &form, const bool &formMade)
 {
     if (termPipe[0] < 0)
         return;
-    auto *notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &form);
-    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+    auto *notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [&form, &formMade] {
         char byte;
         [[maybe_unused]] ssize_t n = ::read(termPipe[0], &byte, 1);
-        form.close();
+        if (formMade && form) {
+            form->close();
+            return;
+        }
+        const char text[] = "purlox98: ended during start-up by a request from outside\n";
+        [[maybe_unused]] ssize_t w = ::write(STDERR_FILENO, text, sizeof text - 1);
+        std::_Exit(2);
     });
 }
 
@@ -123,6 +134,7 @@ int main(int argc, char **argv)
 
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      [&] { reportWaiting(form, formMade); });
+    closeOnTermination(&app, form, formMade);
 
     StartupOptions options;
     options.arguments = arguments;
@@ -139,7 +151,6 @@ int main(int argc, char **argv)
     Tfilter_settings filterSettings;
     frmMain.filter_settings = &filterSettings;
 
-    closeOnTermination(frmMain);
     centre(&frmMain);
     frmMain.show();
     const int result = app.exec();

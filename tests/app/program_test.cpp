@@ -159,10 +159,13 @@ TEST_F(ProgramTest, AnUnreadableHiveIsNeverRewritten)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(broken);
     }
-    // Offscreen, the error box waits for a click that never comes.
+    // Offscreen, the error box waits for a click that never comes; a request
+    // to end from outside is still heard there.
     startAndSettle();
-    process.kill();
-    process.waitForFinished(5000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000)) << "a SIGTERM did not end the failed start-up";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 2);
     EXPECT_EQ(hiveBytes(), broken);
 }
 
