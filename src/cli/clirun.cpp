@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,10 +232,30 @@ public:
         if (m_buffer.size() >= kChunk)
             flush();
     }
+    // Straight to the descriptor: a reader that is slow to drain the pipe
+    // keeps the write waiting, and Ctrl+C then must stop the walk, not cut
+    // the list short (stdio gives up on a write the signal interrupts).
     void flush()
     {
-        if (!m_buffer.isEmpty())
-            write(m_io.out, m_buffer);
+        if (m_buffer.isEmpty())
+            return;
+        if (std::fflush(m_io.out) != 0 && !g_writeError)
+            g_writeError = errno ? errno : EIO;
+        const int fd = ::fileno(m_io.out);
+        const char *data = m_buffer.constData();
+        qsizetype left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, data, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (!g_writeError)
+                    g_writeError = n < 0 ? errno : EIO;
+                break;
+            }
+            data += n;
+            left -= n;
+        }
         m_buffer.clear();
     }
 
