@@ -298,8 +298,8 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
     const PatternList patterns(m_options.patterns);
     const Walker walker(patterns, walk);
     const bool twice = !seen.isEmpty() || roots.size() > 1;
-    CollectSink sink(m_options, patterns, ignored, result, twice ? &seen : nullptr, stop,
-                     progress, nowSecs, keep);
+    CollectSink sink(m_options, patterns, ignored, result, twice ? &seen : nullptr, stop, progress,
+                     nowSecs, keep);
     for (const QString &root : roots) {
         if (sink.stopRequested())
             break;

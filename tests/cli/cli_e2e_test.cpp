@@ -260,6 +260,22 @@ TEST_F(CliRun, ignoreAndDeletePatterns)
     EXPECT_TRUE(r.out.startsWith(host("sub/notes.txt"))) << "forced files come first";
 }
 
+// A file --delete names that the walk meets again is listed and counted
+// once, however the list is printed.
+TEST_F(CliRun, aForcedFileTheWalkMeetsAgainIsListedOnce)
+{
+    file("a.tmp");
+    file("sub/b.tmp");
+    const QStringList forced{"--delete", tree() + "/sub/b.tmp", tree()};
+    EXPECT_EQ(run(QStringList{"-0"} + forced).out, host("sub/b.tmp") + '\0' + host("a.tmp") + '\0');
+    EXPECT_EQ(run(forced).out, host("sub/b.tmp") + '\n' + host("a.tmp") + '\n');
+    const QList<QJsonObject> lines = jsonLines(run(QStringList{"--json"} + forced).out);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2]["summary"].toObject()["found"].toInt(), 2);
+    EXPECT_EQ(lines[0]["pattern"].toString(), tree() + "/sub/b.tmp");
+    EXPECT_EQ(lines[1]["pattern"].toString(), "*.tmp");
+}
+
 TEST_F(CliRun, pathPatternsTakeAWildcardInTheLastComponentOnly)
 {
     file("sub/a.tmp");
