@@ -63,8 +63,10 @@ const char *statusWord(DeleteOutcome::Status status, const char *action)
 QByteArray lines(const QList<CliEntry> &entries, const CliRoots &roots)
 {
     QByteArray out;
-    for (const CliEntry &e : entries)
-        out += roots.shown(e.entry.hostPath) + '\n';
+    for (const CliEntry &e : entries) {
+        roots.appendShown(out, e.entry.hostPath);
+        out += '\n';
+    }
     return out;
 }
 
@@ -144,8 +146,10 @@ QByteArray jsonSummary(const Summary &s)
 QByteArray nullList(const QList<CliEntry> &entries, const CliRoots &roots)
 {
     QByteArray out;
-    for (const CliEntry &e : entries)
-        out += roots.shown(e.entry.hostPath) + '\0';
+    for (const CliEntry &e : entries) {
+        roots.appendShown(out, e.entry.hostPath);
+        out += '\0';
+    }
     return out;
 }
 

@@ -68,7 +68,7 @@ QStringList CliRoots::windowsRoots() const
     return roots;
 }
 
-QByteArray CliRoots::shown(const QByteArray &hostPath) const
+const CliRoots::Root *CliRoots::innermost(const QByteArray &hostPath) const
 {
     const Root *best = nullptr;
     for (const Root &r : m_roots) {
@@ -79,13 +79,29 @@ QByteArray CliRoots::shown(const QByteArray &hostPath) const
         if (holds && (!best || r.host.size() > best->host.size()))
             best = &r;
     }
+    return best;
+}
+
+QByteArray CliRoots::shown(const QByteArray &hostPath) const
+{
+    const Root *best = innermost(hostPath);
     if (!best || best->spelling == best->host)
         return hostPath;
-    if (hostPath.size() == best->host.size())
-        return best->spelling.isEmpty() ? QByteArray("/") : best->spelling;
     QByteArray out;
     out.reserve(best->spelling.size() + hostPath.size() - best->host.size());
-    out.append(best->spelling);
-    out.append(QByteArrayView(hostPath).sliced(best->host.size()));
+    appendShown(out, hostPath);
     return out;
+}
+
+void CliRoots::appendShown(QByteArray &out, const QByteArray &hostPath) const
+{
+    const Root *best = innermost(hostPath);
+    if (!best || best->spelling == best->host) {
+        out.append(hostPath);
+    } else if (hostPath.size() == best->host.size()) {
+        out.append(best->spelling.isEmpty() ? QByteArray("/") : best->spelling);
+    } else {
+        out.append(best->spelling);
+        out.append(QByteArrayView(hostPath).sliced(best->host.size()));
+    }
 }

@@ -23,6 +23,8 @@ public:
     // An absolute host path as it is printed: under the spelling of the
     // innermost root that holds it, else unchanged.
     QByteArray shown(const QByteArray &hostPath) const;
+    // The same, appended to out (no copy of its own for each path).
+    void appendShown(QByteArray &out, const QByteArray &hostPath) const;
 
 private:
     struct Root
@@ -34,6 +36,7 @@ private:
         quint64 mount = 0;
     };
     static bool covers(const Root &outer, const Root &inner);
+    const Root *innermost(const QByteArray &hostPath) const;
 
     QList<Root> m_roots;
 };

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -139,7 +140,7 @@ bool confirmed(const CliIo &io, const CliScanResult &found, const CliRoots &root
     const QString what = action == CliOptions::Action::Trash
                              ? QStringLiteral("Move %1 files (%2 bytes) to the trash? [y/N] ")
                              : QStringLiteral("Delete %1 files (%2 bytes) for good? [y/N] ");
-    write(io.err, what.arg(found.entries.size()).arg(found.bytes).toLocal8Bit());
+    write(io.err, what.arg(found.found).arg(found.bytes).toLocal8Bit());
     std::fflush(io.err);
     const QString answer = io.readAnswer ? io.readAnswer().trimmed().toLower() : QString();
     return answer == u'y' || answer == QLatin1String("yes");
@@ -165,11 +166,14 @@ DeleteBatchResult deleteFound(const CliIo &io, const CliOptions &o, const CliSca
     return result;
 }
 
+// listShown: the list was shown before the question; streamed: it went out
+// during the walk.
 void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &found,
-                  const CliRoots &roots, const DeleteBatchResult *deletion, bool listShown = false)
+                  const CliRoots &roots, const DeleteBatchResult *deletion, bool listShown = false,
+                  bool streamed = false)
 {
     cliformat::Summary s;
-    s.found = found.entries.size();
+    s.found = found.found;
     s.bytes = found.bytes;
     s.folders = found.folders;
     s.action = actionName(o.action);
@@ -184,7 +188,8 @@ void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &fou
         return;
     switch (o.format) {
     case CliOptions::Format::Null:
-        write(io.out, cliformat::nullList(found.entries, roots));
+        if (!streamed)
+            write(io.out, cliformat::nullList(found.entries, roots));
         break;
     case CliOptions::Format::Json:
         write(io.out, cliformat::jsonLines(found.entries, roots,
@@ -195,7 +200,7 @@ void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &fou
         // Only paths on stdout, so the list can be piped. The totals go to
         // stderr for a person watching, or after a deletion (a cron job's
         // log then says what went); a plain listing in a script stays quiet.
-        if (!listShown)
+        if (!listShown && !streamed)
             write(io.out, cliformat::lines(found.entries, roots));
         if (io.stderrIsTerminal || deletion)
             write(io.err, cliformat::summaryLine(s));
@@ -206,6 +211,70 @@ void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &fou
         write(io.out, cliformat::summaryLine(s));
         break;
     }
+}
+
+// A plain listing goes out path by path as the walk finds them (the walk
+// reports in the final order), in large writes, rather than kept to the end.
+class StreamedList
+{
+public:
+    StreamedList(const CliIo &io, const CliRoots &roots, char end)
+        : m_io(io), m_roots(roots), m_end(end)
+    {
+        m_buffer.reserve(kChunk + 4096);
+    }
+    ~StreamedList() { flush(); }
+
+    void add(const FoundEntry &entry)
+    {
+        m_roots.appendShown(m_buffer, entry.hostPath);
+        m_buffer += m_end;
+        if (m_buffer.size() >= kChunk)
+            flush();
+    }
+    // Straight to the descriptor: a reader that is slow to drain the pipe
+    // keeps the write waiting, and Ctrl+C then must stop the walk, not cut
+    // the list short (stdio gives up on a write the signal interrupts).
+    void flush()
+    {
+        if (m_buffer.isEmpty())
+            return;
+        if (std::fflush(m_io.out) != 0 && !g_writeError)
+            g_writeError = errno ? errno : EIO;
+        const int fd = ::fileno(m_io.out);
+        const char *data = m_buffer.constData();
+        qsizetype left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, data, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (!g_writeError)
+                    g_writeError = n < 0 ? errno : EIO;
+                break;
+            }
+            data += n;
+            left -= n;
+        }
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr qsizetype kChunk = 64 * 1024;
+    const CliIo &m_io;
+    const CliRoots &m_roots;
+    char m_end;
+    QByteArray m_buffer;
+};
+
+// Whether a listing can go out while the walk runs: a list-only run in the
+// one-path-a-line or NUL form, printed to a file or a pipe (on a terminal
+// the progress line shares the screen, so the list waits for the walk).
+bool streamsList(const CliIo &io, const CliOptions &o)
+{
+    return o.action == CliOptions::Action::List && !io.stdoutIsTerminal &&
+           (o.quiet || o.format == CliOptions::Format::Lines ||
+            o.format == CliOptions::Format::Null);
 }
 
 // Leaves out the folders given that cannot even be looked at (a parent that
@@ -247,12 +316,20 @@ int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &sett
         spellings << (isDriveForm(path) ? QString() : path);
     const CliRoots roots(windowsRoots, spellings, map);
     CliScanResult found;
+    const bool streamed = streamsList(io, o);
     {
+        StreamedList list(io, roots, o.format == CliOptions::Format::Null ? '\0' : '\n');
+        CliKeep keep;
+        keep.patterns = o.format == CliOptions::Format::Json;
+        if (streamed && !o.quiet)
+            keep.listener = [&](const FoundEntry &entry) { list.add(entry); };
+        else if (streamed)
+            keep.listener = [](const FoundEntry &) {};
         ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
         found = scan.run(
             roots.windowsRoots(), &g_stop,
             [&](const QString &folder) { progress.show(QStringLiteral("Scanning ") + folder); },
-            nowSecs);
+            nowSecs, keep);
     }
     for (const QString &note : std::as_const(found.notes))
         message(io, note);
@@ -260,8 +337,8 @@ int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &sett
         cannotRead(io, roots.shown(u.hostPath), u.error);
     unreadable = unreadable || !found.unreadable.isEmpty();
     const int done = unreadable ? kExitSomeLeft : kExitDone;
-    if (o.action == CliOptions::Action::List || found.entries.isEmpty() || found.stopped) {
-        printResults(io, o, found, roots, nullptr);
+    if (o.action == CliOptions::Action::List || found.found == 0 || found.stopped) {
+        printResults(io, o, found, roots, nullptr, false, streamed);
         return found.stopped ? kExitInterrupted : done;
     }
     const bool ask = !o.yes;

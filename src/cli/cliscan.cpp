@@ -64,17 +64,17 @@ private:
 
 // Collects what the walk reports, dropping files outside the age and size
 // limits, files --ignore names and files already listed (forced, or under an
-// earlier root).
+// earlier root). seen is null when nothing can be met twice.
 class CollectSink : public WalkSink
 {
 public:
     CollectSink(const CliOptions &options, const PatternList &patterns,
-                const IgnoredEntries &ignored, CliScanResult &result, QSet<QByteArray> &seen,
+                const IgnoredEntries &ignored, CliScanResult &result, QSet<QByteArray> *seen,
                 const std::atomic_bool *stop, const CliScan::FolderProgress &progress,
-                qint64 nowSecs)
+                qint64 nowSecs, const CliKeep &keep)
         : m_options(options), m_patterns(patterns.toStringList()), m_set(m_patterns),
           m_ignored(ignored), m_result(result), m_seen(seen), m_stop(stop), m_progress(progress),
-          m_now(nowSecs)
+          m_now(nowSecs), m_keep(keep)
     {
     }
 
@@ -87,13 +87,21 @@ public:
     }
     void fileFound(const FoundEntry &entry) override
     {
-        if (!m_options.withinLimits(entry, m_now) || m_seen.contains(entry.hostPath) ||
-            m_ignored.covers(entry.path))
+        if (!m_options.withinLimits(entry, m_now) || m_ignored.covers(entry.path))
             return;
-        m_seen.insert(entry.hostPath);
-        const int match = m_set.firstMatch(entry.name());
-        m_result.entries.append({entry, match >= 0 ? m_patterns.at(match) : QString()});
+        if (m_seen) {
+            if (m_seen->contains(entry.hostPath))
+                return;
+            m_seen->insert(entry.hostPath);
+        }
+        ++m_result.found;
         m_result.bytes += entry.size;
+        if (m_keep.listener) {
+            m_keep.listener(entry);
+            return;
+        }
+        const int match = m_keep.patterns ? m_set.firstMatch(entry.name()) : -1;
+        m_result.entries.append({entry, match >= 0 ? m_patterns.at(match) : QString()});
     }
     void folderUnreadable(const QString &, const QByteArray &hostPath, int error) override
     {
@@ -107,10 +115,11 @@ private:
     PatternSet m_set;
     const IgnoredEntries &m_ignored;
     CliScanResult &m_result;
-    QSet<QByteArray> &m_seen;
+    QSet<QByteArray> *m_seen;
     const std::atomic_bool *m_stop;
     const CliScan::FolderProgress &m_progress;
     qint64 m_now;
+    const CliKeep &m_keep;
 };
 
 // "a/" names the folder a, as a shell user means it.
@@ -239,7 +248,8 @@ QStringList CliScan::roots(QString *error) const
 }
 
 CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *stop,
-                           const FolderProgress &progress, qint64 nowSecs) const
+                           const FolderProgress &progress, qint64 nowSecs,
+                           const CliKeep &keep) const
 {
     CliScanResult result;
     QStringList unclear;
@@ -271,8 +281,12 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
         if (ignored.covers(f.entry.path) || !m_options.withinLimits(f.entry, nowSecs))
             continue;
         seen.insert(f.entry.hostPath);
-        result.entries.append(f);
+        ++result.found;
         result.bytes += f.entry.size;
+        if (keep.listener)
+            keep.listener(f.entry);
+        else
+            result.entries.append(f);
     }
 
     WalkOptions walk;
@@ -283,7 +297,9 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
 
     const PatternList patterns(m_options.patterns);
     const Walker walker(patterns, walk);
-    CollectSink sink(m_options, patterns, ignored, result, seen, stop, progress, nowSecs);
+    const bool twice = !seen.isEmpty() || roots.size() > 1;
+    CollectSink sink(m_options, patterns, ignored, result, twice ? &seen : nullptr, stop, progress,
+                     nowSecs, keep);
     for (const QString &root : roots) {
         if (sink.stopRequested())
             break;

@@ -29,7 +29,10 @@ struct CliUnreadable
 
 struct CliScanResult
 {
-    QList<CliEntry> entries; // the --delete files first, then each root's walk
+    // The --delete files first, then each root's walk; empty when the files
+    // went to a listener instead (see CliScan::run).
+    QList<CliEntry> entries;
+    qsizetype found = 0; // files listed, kept or not
     QList<CliUnreadable> unreadable;
     qint64 folders = 0;
     qint64 bytes = 0;
@@ -38,6 +41,17 @@ struct CliScanResult
     // line each, for standard error): items that name nothing the search
     // reaches, or nothing clearly.
     QStringList notes;
+};
+
+// What a search's caller needs of each file it lists.
+struct CliKeep
+{
+    // Takes each file as it is found, in the final order; the files are then
+    // not kept in the result.
+    std::function<void(const FoundEntry &entry)> listener;
+    // Which pattern brought each kept file in (matching the name again costs
+    // time, so only the outputs that show it ask for it).
+    bool patterns = true;
 };
 
 // The search of one run: the roots (the folders given, or the stored folder
@@ -56,8 +70,11 @@ public:
     // folder on any drive.
     QStringList roots(QString *error) const;
 
+    // A file is listed once: with one root only the --delete files, which
+    // the walk may meet again, are looked up among those already listed.
     CliScanResult run(const QStringList &roots, const std::atomic_bool *stop,
-                      const FolderProgress &progress, qint64 nowSecs) const;
+                      const FolderProgress &progress, qint64 nowSecs,
+                      const CliKeep &keep = CliKeep()) const;
 
 private:
     const CliOptions &m_options;

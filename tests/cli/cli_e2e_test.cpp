@@ -260,6 +260,22 @@ TEST_F(CliRun, ignoreAndDeletePatterns)
     EXPECT_TRUE(r.out.startsWith(host("sub/notes.txt"))) << "forced files come first";
 }
 
+// A file --delete names that the walk meets again is listed and counted
+// once, however the list is printed.
+TEST_F(CliRun, aForcedFileTheWalkMeetsAgainIsListedOnce)
+{
+    file("a.tmp");
+    file("sub/b.tmp");
+    const QStringList forced{"--delete", tree() + "/sub/b.tmp", tree()};
+    EXPECT_EQ(run(QStringList{"-0"} + forced).out, host("sub/b.tmp") + '\0' + host("a.tmp") + '\0');
+    EXPECT_EQ(run(forced).out, host("sub/b.tmp") + '\n' + host("a.tmp") + '\n');
+    const QList<QJsonObject> lines = jsonLines(run(QStringList{"--json"} + forced).out);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2]["summary"].toObject()["found"].toInt(), 2);
+    EXPECT_EQ(lines[0]["pattern"].toString(), tree() + "/sub/b.tmp");
+    EXPECT_EQ(lines[1]["pattern"].toString(), "*.tmp");
+}
+
 TEST_F(CliRun, pathPatternsTakeAWildcardInTheLastComponentOnly)
 {
     file("sub/a.tmp");
@@ -609,6 +625,38 @@ TEST_F(CliRun, interruptAtTheQuestionIs130)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 130);
     EXPECT_TRUE(exists("a.tmp"));
+}
+
+// Ctrl+C, pressed twice, while the reader is slow to take the list: what
+// went out is whole lines of files found, nothing is reported as a write
+// failure, and the run ends as an interrupt.
+TEST_F(CliRun, interruptWhileTheOutputWaitsKeepsTheListWhole)
+{
+    const QString longName = QString(100, u'n');
+    for (int i = 0; i < 4000; ++i)
+        file(QStringLiteral("d%1/%2%3.tmp").arg(i / 100).arg(longName).arg(i));
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    // Nothing reads the pipe until the interrupt, so the writes wait.
+    p.start(QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli"), {"-j1", tree()});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ::usleep(1500 * 1000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    ::usleep(300 * 1000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130) << err.constData();
+    EXPECT_FALSE(err.contains("cannot write")) << err.constData();
+    ASSERT_TRUE(out.endsWith('\n'));
+    QList<QByteArray> lines = out.split('\n');
+    lines.removeLast();
+    EXPECT_GT(lines.size(), 0);
+    EXPECT_LT(lines.size(), 4000) << "the walk stopped early";
+    for (const QByteArray &line : std::as_const(lines))
+        ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(line))) << line.constData();
 }
 
 // The systemd example that ships with the tool does what it says: the old
