@@ -3,8 +3,8 @@
 #include "core/patternlist.h"
 #include "core/tally.h"
 #include "platform/paths/expandpatterns.h"
-#include "platform/system/osversion.h"
 #include "platform/settings/registry.h"
+#include "platform/system/osversion.h"
 #include "ui_MainForm.h"
 
 #include <QStringList>

@@ -433,16 +433,18 @@ std::optional<qint64> parseAge(const QString &text, qint64 nowSecs)
 {
     if (const auto d = parseDuration(text))
         return d;
-    static const QRegularExpression isoDate(QStringLiteral(
-        "^\\d{4}-\\d{2}-\\d{2}(?:[T ]\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}:?\\d{2})?)?$"));
+    // A date, then optionally a time of day, then optionally an offset.
+    static const QRegularExpression isoDate(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"
+                       "(?:[T ]\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?"
+                       "(?:Z|[+-]\\d{2}:?\\d{2})?)?$"));
     QString t = text.trimmed();
     if (!isoDate.match(t).hasMatch())
         return std::nullopt;
     if (t.size() > 10)
         t[10] = u'T';
-    const QDateTime when = t.size() == 10
-                               ? QDate::fromString(t, Qt::ISODate).startOfDay()
-                               : QDateTime::fromString(t, Qt::ISODate);
+    const QDateTime when = t.size() == 10 ? QDate::fromString(t, Qt::ISODate).startOfDay()
+                                          : QDateTime::fromString(t, Qt::ISODate);
     if (!when.isValid())
         return std::nullopt;
     return nowSecs - when.toSecsSinceEpoch();
@@ -521,8 +523,8 @@ QString cliHelpText()
                 left += u'\n' + indent;
             else
                 left = left.leftJustified(kColumn);
-            text += left +
-                    QString::fromUtf8(o.help).replace(u'\n', QStringLiteral("\n") + indent) + u'\n';
+            text += left + QString::fromUtf8(o.help).replace(u'\n', QStringLiteral("\n") + indent) +
+                    u'\n';
         }
     }
     text += QStringLiteral(

@@ -3,9 +3,9 @@
 #include "cli/clisettings.h"
 
 #include <optional>
-#include <span>
 #include <QString>
 #include <QStringList>
+#include <span>
 
 struct FoundEntry;
 
@@ -27,7 +27,7 @@ struct CliOptions
         Null
     };
 
-    QStringList paths;   // --path: folders to search instead of the fixed drives
+    QStringList paths; // --path: folders to search instead of the fixed drives
     bool allDrives = false;
     bool noSettings = false;
     QString patterns;    // comma text of file-name patterns

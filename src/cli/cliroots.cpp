@@ -1,7 +1,7 @@
 #include "cli/cliroots.h"
 
-#include "platform/walk/folderreader.h"
 #include "platform/paths/hostpath.h"
+#include "platform/walk/folderreader.h"
 
 #include <fcntl.h>
 #include <QFile>
@@ -28,10 +28,10 @@ CliRoots::CliRoots(const QStringList &windowsRoots, const QStringList &spellings
         r.host = withoutTrailingSlashes(host ? host->path : QByteArray());
         const QString spelling = i < spellings.size() ? spellings[i] : QString();
         // "/" keeps its spelling as the empty prefix of "/etc/...".
-        r.spelling = spelling.isEmpty() ? r.host
-                                        : withoutTrailingSlashes(QFile::encodeName(spelling));
-        const int fd = ::open(r.host.isEmpty() ? "/" : r.host.constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        r.spelling =
+            spelling.isEmpty() ? r.host : withoutTrailingSlashes(QFile::encodeName(spelling));
+        const int fd =
+            ::open(r.host.isEmpty() ? "/" : r.host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat st;
         if (fd >= 0 && ::fstat(fd, &st) == 0) {
             r.dev = quint64(st.st_dev);

@@ -7,16 +7,16 @@
 #include "cli/clisettings.h"
 #include "core/errors.h"
 #include "core/versionblock.h"
-#include "platform/paths/drivemap.h"
 #include "platform/deletion/filedelete.h"
+#include "platform/paths/drivemap.h"
 #include "platform/system/versionfile.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <QDateTime>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,10 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
-#include <QCoreApplication>
-#include <QStringList>
 #include <poll.h>
 #include <pthread.h>
+#include <QCoreApplication>
+#include <QStringList>
 #include <unistd.h>
 
 namespace {
@@ -37,8 +37,7 @@ QString readTerminalLine()
     const bool ready = !cliStopRequested() && ::ppoll(&in, 1, nullptr, &open) > 0;
     ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
     char line[256];
-    return ready && std::fgets(line, sizeof line, stdin) ? QString::fromLocal8Bit(line)
-                                                         : QString();
+    return ready && std::fgets(line, sizeof line, stdin) ? QString::fromLocal8Bit(line) : QString();
 }
 
 } // namespace

@@ -24,8 +24,10 @@ class TSysInfoComp : public QObject
     Q_PROPERTY(quint64 msAvailVirtual READ msAvailVirtual WRITE setMemory)
     Q_PROPERTY(quint16 siProcessorArchitecture READ siProcessorArchitecture WRITE setWord)
     Q_PROPERTY(quint32 siPageSize READ siPageSize WRITE setCardinal)
-    Q_PROPERTY(quint32 siMinimumApplicationAddress READ siMinimumApplicationAddress WRITE setCardinal)
-    Q_PROPERTY(quint32 siMaximumApplicationAddress READ siMaximumApplicationAddress WRITE setCardinal)
+    Q_PROPERTY(
+        quint32 siMinimumApplicationAddress READ siMinimumApplicationAddress WRITE setCardinal)
+    Q_PROPERTY(
+        quint32 siMaximumApplicationAddress READ siMaximumApplicationAddress WRITE setCardinal)
     Q_PROPERTY(quint32 siActiveProcessorMask READ siActiveProcessorMask WRITE setCardinal)
     Q_PROPERTY(quint32 siNumberOfProcessors READ siNumberOfProcessors WRITE setCardinal)
     Q_PROPERTY(quint32 siProcessorType READ siProcessorType WRITE setCardinal)

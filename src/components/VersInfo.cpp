@@ -4,7 +4,7 @@
 #include "platform/system/versionfile.h"
 
 const char *const TVersionInfoResource::VersionKeyNames[9] = {
-    "FileDescription", "FileVersion",   "InternalName",   "LegalCopyright", "LegalTrademarks",
+    "FileDescription",  "FileVersion", "InternalName",   "LegalCopyright", "LegalTrademarks",
     "OriginalFilename", "ProductName", "ProductVersion", "Comments"};
 
 TVersionInfoResource::TVersionInfoResource(QObject *owner) : QObject(owner) {}
@@ -19,8 +19,7 @@ void TVersionInfoResource::ReadVersionBlock()
 {
     m_translations.clear();
     m_block.reset();
-    const QString name =
-        m_filename.isEmpty() ? versionfile::ownExecutablePath() : m_filename;
+    const QString name = m_filename.isEmpty() ? versionfile::ownExecutablePath() : m_filename;
     std::optional<QByteArray> bytes = versionfile::readVersionBlock(name);
     // A block that does not parse holds no version information; it is not
     // kept, so no lookup ever runs on it.
@@ -44,9 +43,8 @@ QString TVersionInfoResource::QueryString(const QString &key) const
 {
     if (!m_block)
         return {};
-    const QString translation = m_translationIndex < m_translations.size()
-                                    ? m_translations[m_translationIndex]
-                                    : QString();
+    const QString translation =
+        m_translationIndex < m_translations.size() ? m_translations[m_translationIndex] : QString();
     const QString path = QStringLiteral("\\StringFileInfo\\") + translation + u'\\' + key;
     return VersionBlock::parse(*m_block).queryString(path);
 }

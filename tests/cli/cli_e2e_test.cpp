@@ -1,6 +1,9 @@
 // purlox98-cli run as a user runs it, on temporary trees, with its own
 // home, trash, settings hive and drive map.
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -9,9 +12,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <csignal>
-#include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -81,7 +81,7 @@ protected:
     // How a run differs from the plain one.
     struct How
     {
-        QString stdoutFile;       // e.g. /dev/full
+        QString stdoutFile;        // e.g. /dev/full
         bool unprivileged = false; // as nobody, when the tests run as root
         QString workingFolder;     // default: the temporary root
     };
@@ -99,8 +99,8 @@ protected:
         QString program = QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli");
         QStringList arguments = args;
         if (how.unprivileged && ::geteuid() == 0) {
-            arguments = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", program} +
-                        args;
+            arguments =
+                QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", program} + args;
             program = "setpriv";
         }
         p.start(program, arguments);
@@ -576,13 +576,25 @@ TEST_F(CliRun, exitStatuses)
     } cases[] = {
         {"found", {}, {tree()}, 0, {}},
         {"nothing found", {}, {"--patterns", "*.none", tree()}, 0, {}},
-        {"a file not deleted", {}, {"--purge", "-y", "--read-only", tree() + "/ro"}, 1,
+        {"a file not deleted",
+         {},
+         {"--purge", "-y", "--read-only", tree() + "/ro"},
+         1,
          "could not delete"},
-        {"an unreadable folder", unprivileged(), {"-q", tree()}, 1,
+        {"an unreadable folder",
+         unprivileged(),
+         {"-q", tree()},
+         1,
          "purlox98-cli: cannot read '" + locked + "': Permission denied"},
-        {"an unreadable folder, one thread", unprivileged(), {"-qj1", tree()}, 1,
+        {"an unreadable folder, one thread",
+         unprivileged(),
+         {"-qj1", tree()},
+         1,
          "purlox98-cli: cannot read '" + locked + "': Permission denied"},
-        {"an unreadable root", unprivileged(), {"--path", tree() + "/locked"}, 1,
+        {"an unreadable root",
+         unprivileged(),
+         {"--path", tree() + "/locked"},
+         1,
          "purlox98-cli: cannot read '" + locked + "': Permission denied"},
         {"a full disk", writingTo("/dev/full"), {tree()}, 1, "No space left on device"},
         {"an unknown option", {}, {"--frobnicate"}, 2, "--frobnicate"},

@@ -49,8 +49,8 @@ TEST(CliCompletion, everyShellOffersEveryOption)
         file.write(script);
         file.flush();
         int code = -1;
-        const QByteArray out = runShell(shell.name, shell.checkArgs + QStringList{file.fileName()},
-                                        &code);
+        const QByteArray out =
+            runShell(shell.name, shell.checkArgs + QStringList{file.fileName()}, &code);
         EXPECT_EQ(code, 0) << shell.name << ": " << out.constData();
     }
 }
@@ -110,7 +110,8 @@ TEST(CliCompletion, fishCompletesOptionsAndValues)
     for (const auto &c : cases) {
         int code = -1;
         const QByteArray out = runShell(
-            "fish", {"-c", QStringLiteral("source '%1'; complete -C '%2'").arg(file.fileName(), c.line)},
+            "fish",
+            {"-c", QStringLiteral("source '%1'; complete -C '%2'").arg(file.fileName(), c.line)},
             &code);
         EXPECT_EQ(code, 0) << out.constData();
         EXPECT_TRUE(out.contains(c.offered)) << c.line << " -> " << out.constData();

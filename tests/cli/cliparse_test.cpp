@@ -38,16 +38,26 @@ TEST(CliDuration, readsNumbersWithUnits)
         const char *text;
         std::optional<qint64> seconds;
     } cases[] = {
-        {"45s", 45},           {"90m", 90 * 60},
-        {"12h", 12 * 3600},    {"30d", 30 * 86400},
-        {"2w", 14 * 86400},    {"0d", 0},
-        {" 3h ", 3 * 3600},    {"30", std::nullopt}, // a unit is required
-        {"d", std::nullopt},   {"3x", std::nullopt},
-        {"-1d", std::nullopt}, {"1.5h", std::nullopt},
-        {"3D", std::nullopt},  {"1234567890123d", std::nullopt}, // more digits than any sane age
-        {"", std::nullopt},    {"1d12h", 36 * 3600},
-        {"1h30m", 5400},       {"1w2d3h4m5s", ((9 * 24 + 3) * 60 + 4) * 60 + 5},
-        {"1d 12h", std::nullopt}, {"d12h", std::nullopt},
+        {"45s", 45},
+        {"90m", 90 * 60},
+        {"12h", 12 * 3600},
+        {"30d", 30 * 86400},
+        {"2w", 14 * 86400},
+        {"0d", 0},
+        {" 3h ", 3 * 3600},
+        {"30", std::nullopt}, // a unit is required
+        {"d", std::nullopt},
+        {"3x", std::nullopt},
+        {"-1d", std::nullopt},
+        {"1.5h", std::nullopt},
+        {"3D", std::nullopt},
+        {"1234567890123d", std::nullopt}, // more digits than any sane age
+        {"", std::nullopt},
+        {"1d12h", 36 * 3600},
+        {"1h30m", 5400},
+        {"1w2d3h4m5s", ((9 * 24 + 3) * 60 + 4) * 60 + 5},
+        {"1d 12h", std::nullopt},
+        {"d12h", std::nullopt},
         {"1d12", std::nullopt},
     };
     for (const auto &c : cases)
@@ -218,7 +228,8 @@ TEST(CliOptionsTest, badUsageNamesTheArgument)
 
 TEST(CliAge, takesADurationOrAnIsoDate)
 {
-    const qint64 now = QDateTime(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    const qint64 now =
+        QDateTime(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch();
     const auto localAge = [&](QDate d, QTime t = QTime(0, 0)) {
         return now - QDateTime(d, t).toSecsSinceEpoch(); // local time
     };
@@ -246,8 +257,12 @@ TEST(CliAge, takesADurationOrAnIsoDate)
 TEST(CliOptionsTest, getoptFormsAllMeanTheSame)
 {
     const QStringList forms[] = {
-        {"-j1", "-q", "-y", "-0"},  {"-j", "1", "-qy0"}, {"--jobs=1", "-qy", "-0"},
-        {"--jobs", "1", "-0yq"},    {"-qy0j1"},          {"-qy0j", "1"},
+        {"-j1", "-q", "-y", "-0"},
+        {"-j", "1", "-qy0"},
+        {"--jobs=1", "-qy", "-0"},
+        {"--jobs", "1", "-0yq"},
+        {"-qy0j1"},
+        {"-qy0j", "1"},
         {"--quiet", "--yes", "--null", "--jobs=1"},
     };
     for (const QStringList &args : forms) {
@@ -289,8 +304,8 @@ TEST(CliOptionsTest, deletionNeedsAnExplicitScope)
 TEST(CliOptionsTest, limitsKeepFilesInsideThem)
 {
     const qint64 now = 1'000'000;
-    const CliParse p = parse({"--older-than=1h", "--newer-than", "1d", "--larger-than", "1k",
-                              "--smaller-than=2Ki"});
+    const CliParse p = parse(
+        {"--older-than=1h", "--newer-than", "1d", "--larger-than", "1k", "--smaller-than=2Ki"});
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     const auto entry = [&](qint64 age, qint64 size) {
         FoundEntry e;
@@ -304,9 +319,9 @@ TEST(CliOptionsTest, limitsKeepFilesInsideThem)
         qint64 size;
         bool kept;
     } cases[] = {
-        {7200, 1500, true},      {3600, 1500, true},       {3599, 1500, false},
-        {86400, 1500, false},    {86399, 1500, true},      {7200, 1000, false},
-        {7200, 1001, true},      {7200, 2048, false},      {7200, 2047, true},
+        {7200, 1500, true},   {3600, 1500, true},  {3599, 1500, false},
+        {86400, 1500, false}, {86399, 1500, true}, {7200, 1000, false},
+        {7200, 1001, true},   {7200, 2048, false}, {7200, 2047, true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(p.options.withinLimits(entry(c.age, c.size), now), c.kept)

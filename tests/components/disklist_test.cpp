@@ -26,8 +26,8 @@ protected:
         const QString b = dir.path();
         // Letters given out of order: the list goes A to Z.
         const QString driveText = QStringLiteral("E=%1/cd:cdrom;C=%1/c;A=%1/floppy:removable;"
-                                            "D=%1/My (old) disk;F=%1/gone")
-                                 .arg(b);
+                                                 "D=%1/My (old) disk;F=%1/gone")
+                                      .arg(b);
         useDriveSpec(driveText.toUtf8());
     }
     void TearDown() override { dropDriveSpec(); }

@@ -94,8 +94,10 @@ TEST_F(VersionInfo, TwoTranslationsListBothAndUseTheFirst)
     VersionBlockBuilder b;
     b.addTranslation({0x0407, 0x04B0});
     b.addTranslation({0x0409, 0x04E4});
-    b.addString(QStringLiteral("040904E4"), QStringLiteral("ProductName"), QStringLiteral("English"));
-    b.addString(QStringLiteral("040704B0"), QStringLiteral("ProductName"), QStringLiteral("Deutsch"));
+    b.addString(QStringLiteral("040904E4"), QStringLiteral("ProductName"),
+                QStringLiteral("English"));
+    b.addString(QStringLiteral("040704B0"), QStringLiteral("ProductName"),
+                QStringLiteral("Deutsch"));
     TVersionInfoResource info;
     info.setFilename(writePe(b.build()));
     EXPECT_EQ(info.Translations(),

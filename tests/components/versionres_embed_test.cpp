@@ -37,10 +37,11 @@ TEST_P(EmbeddedBlock, AnIndependentReaderAcceptsIt)
     const QString dump = dir.filePath(QStringLiteral("block.bin"));
 
     int code = 0;
-    const QByteArray objcopyOut = run(
-        objcopy, {QStringLiteral("--dump-section"), QStringLiteral(".purlox_version=") + dump, exe,
-                  dir.filePath(QStringLiteral("copy"))},
-        code);
+    const QByteArray objcopyOut =
+        run(objcopy,
+            {QStringLiteral("--dump-section"), QStringLiteral(".purlox_version=") + dump, exe,
+             dir.filePath(QStringLiteral("copy"))},
+            code);
     ASSERT_EQ(code, 0) << objcopyOut.constData();
 
     const QByteArray json = run(
@@ -56,20 +57,17 @@ TEST_P(EmbeddedBlock, AnIndependentReaderAcceptsIt)
               QStringList{QStringLiteral("040904E4")});
     const QJsonObject s = doc[QStringLiteral("strings")][QStringLiteral("040904E4")].toObject();
     const std::pair<const char *, const char *> expected[] = {
-        {"CompanyName", "Norvale"},
-        {"FileDescription", "Purlox 98 for Windows 95/98/NT4/NT5"},
-        {"FileVersion", "2.2.2.13"},
-        {"InternalName", "Purlox 98"},
-        {"LegalTrademarks", ""},
-        {"OriginalFilename", "Purlox98.exe"},
-        {"ProductName", "Purlox 98"},
-        {"ProductVersion", "2.2.2 - (July 27th 1998)"},
+        {"CompanyName", "Norvale"},   {"FileDescription", "Purlox 98 for Windows 95/98/NT4/NT5"},
+        {"FileVersion", "2.2.2.13"},  {"InternalName", "Purlox 98"},
+        {"LegalTrademarks", ""},      {"OriginalFilename", "Purlox98.exe"},
+        {"ProductName", "Purlox 98"}, {"ProductVersion", "2.2.2 - (July 27th 1998)"},
     };
     for (const auto &[key, value] : expected) {
         ASSERT_TRUE(s.contains(QLatin1String(key))) << key;
         EXPECT_EQ(s[QLatin1String(key)].toString(), QString::fromUtf8(value)) << key;
     }
-    EXPECT_TRUE(s[QStringLiteral("LegalCopyright")].toString().contains(QStringLiteral("1997-1998")));
+    EXPECT_TRUE(
+        s[QStringLiteral("LegalCopyright")].toString().contains(QStringLiteral("1997-1998")));
     EXPECT_TRUE(s[QStringLiteral("Comments")].toString().contains(QStringLiteral("@")));
 }
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <algorithm>
-#include <cstring>
-#include <vector>
-#include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,15 +41,16 @@ TEST(Collate, Order)
         {u"", u"a", -1},
         {u"a", u"b", -1},
         {u"B", u"a", 1},
-        {u"e", u"\u00e9", -1},         // accents count
-        {u"\u00e9", u"f", -1},         // and sort beside their letter
+        {u"e", u"\u00e9", -1}, // accents count
+        {u"\u00e9", u"f", -1}, // and sort beside their letter
         {u"\u00c9T\u00c9", u"\u00e9t\u00e9", 0},
         {u"x.tmp", u"x\u200b.tmp", -1}, // not equal, though the collation ignores it
     };
     for (const OrderCase &c : cases) {
         const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
         EXPECT_EQ(sign(compareText(a, b)), c.order) << a.toStdString() << " vs " << b.toStdString();
-        EXPECT_EQ(sign(compareText(b, a)), -c.order) << b.toStdString() << " vs " << a.toStdString();
+        EXPECT_EQ(sign(compareText(b, a)), -c.order)
+            << b.toStdString() << " vs " << a.toStdString();
     }
 }
 
@@ -71,8 +72,8 @@ TEST(Collate, SortKeysAgreeWithCompare)
     for (int i = 0; i < 3000; ++i) {
         const QString a = randomText(rng), b = randomText(rng);
         const QByteArray ka = sortKeyOf(a), kb = sortKeyOf(b);
-        const int common = std::memcmp(ka.constData(), kb.constData(),
-                                       size_t(std::min(ka.size(), kb.size())));
+        const int common =
+            std::memcmp(ka.constData(), kb.constData(), size_t(std::min(ka.size(), kb.size())));
         const int byKey = common != 0 ? sign(common) : sign(int(ka.size() - kb.size()));
         ASSERT_EQ(byKey, sign(compareText(a, b))) << a.toStdString() << " vs " << b.toStdString();
     }

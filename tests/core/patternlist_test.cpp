@@ -31,20 +31,20 @@ TEST(CommaText, Split)
         {u"a,b", {"a", "b"}},
         {u"*.jpg, *.gif", {"*.jpg", "*.gif"}},
         {u"  a  ,  b  ", {"a", "b"}},
-        {u"a b", {"a", "b"}},             // an unquoted blank splits
-        {u"a\tb\nc", {"a", "b", "c"}},    // so does any code 1..32
-        {u"a,,b", {"a", "", "b"}},        // empty item
+        {u"a b", {"a", "b"}},          // an unquoted blank splits
+        {u"a\tb\nc", {"a", "b", "c"}}, // so does any code 1..32
+        {u"a,,b", {"a", "", "b"}},     // empty item
         {u",a", {"", "a"}},
-        {u"a,", {"a"}},                   // nothing after the last comma
-        {u"a, ,b", {"a", "", "b"}},       // blanks after a comma are skipped, then an empty item
+        {u"a,", {"a"}},             // nothing after the last comma
+        {u"a, ,b", {"a", "", "b"}}, // blanks after a comma are skipped, then an empty item
         {u"\"\"", {""}},
         {u"\"a b\",c", {"a b", "c"}},
         {u"\"a,b\"", {"a,b"}},
         {u"\"say \"\"hi\"\"\"", {"say \"hi\""}},
         {u"\"open, runs to the end", {"open, runs to the end"}},
         {u"\"ends on a doubled quote\"\"", {"ends on a doubled quote\""}},
-        {u"x\"y", {"x\"y"}},              // a quote inside a plain item is plain
-        {u"\"a\"b", {"a", "b"}},          // text right after a closing quote is the next item
+        {u"x\"y", {"x\"y"}},     // a quote inside a plain item is plain
+        {u"\"a\"b", {"a", "b"}}, // text right after a closing quote is the next item
         {u"\"a\" , b", {"a", "b"}},
     };
     for (const SplitCase &c : cases)
@@ -87,7 +87,8 @@ TEST(CommaText, RoundTrip)
         {"\x1f", "\n"},
     };
     for (const QStringList &items : lists)
-        EXPECT_EQ(splitCommaText(joinCommaText(items)), items) << joinCommaText(items).toStdString();
+        EXPECT_EQ(splitCommaText(joinCommaText(items)), items)
+            << joinCommaText(items).toStdString();
 }
 
 struct NormaliseCase
@@ -163,9 +164,9 @@ TEST(PatternList, KeepsNamesThatDifferInIgnorableCharacters)
 {
     PatternList list;
     EXPECT_TRUE(list.add(q(u"x.tmp")));
-    EXPECT_TRUE(list.add(q(u"x\u200b.tmp")));    // zero-width space
-    EXPECT_TRUE(list.add(q(u"\u00e9.tmp")));     // é precomposed
-    EXPECT_TRUE(list.add(q(u"e\u0301.tmp")));    // e + combining acute
+    EXPECT_TRUE(list.add(q(u"x\u200b.tmp"))); // zero-width space
+    EXPECT_TRUE(list.add(q(u"\u00e9.tmp")));  // é precomposed
+    EXPECT_TRUE(list.add(q(u"e\u0301.tmp"))); // e + combining acute
     EXPECT_FALSE(list.add(q(u"X\u200B.TMP")));
     EXPECT_EQ(list.count(), 4);
     EXPECT_TRUE(list.contains(q(u"\u00c9.TMP")));

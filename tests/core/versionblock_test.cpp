@@ -97,9 +97,10 @@ TEST(VersionBlock, TranslationValueUsesCompleteEntriesOnly)
 {
     // 6 bytes: one entry and a half
     VersionNodeSpec root = versionBinaryNode(QStringLiteral("VS_VERSION_INFO"), {});
-    root.children.push_back(versionGroupNode(
-        QStringLiteral("VarFileInfo"),
-        {versionBinaryNode(QStringLiteral("Translation"), QByteArray("\x09\x04\xE4\x04\x07\x04", 6))}));
+    root.children.push_back(
+        versionGroupNode(QStringLiteral("VarFileInfo"),
+                         {versionBinaryNode(QStringLiteral("Translation"),
+                                            QByteArray("\x09\x04\xE4\x04\x07\x04", 6))}));
     const VersionBlock block = VersionBlock::parse(encodeVersionNode(root));
     ASSERT_TRUE(block.isValid());
     EXPECT_EQ(block.translations(), (QList<VersionTranslation>{{0x0409, 0x04E4}}));
@@ -122,8 +123,8 @@ TEST(VersionBlock, TextLengthCountedInBytesStillReads)
     VersionNodeSpec s = versionTextNode(QStringLiteral("ProductName"), QStringLiteral("Purlox 98"));
     s.valueLength = quint16(s.value.size());
     VersionNodeSpec root = versionBinaryNode(QStringLiteral("VS_VERSION_INFO"), {});
-    root.children.push_back(versionGroupNode(
-        QStringLiteral("StringFileInfo"), {versionGroupNode(kTable, {s})}));
+    root.children.push_back(
+        versionGroupNode(QStringLiteral("StringFileInfo"), {versionGroupNode(kTable, {s})}));
     const VersionBlock block = VersionBlock::parse(encodeVersionNode(root));
     ASSERT_TRUE(block.isValid());
     EXPECT_EQ(block.queryString(path(QStringLiteral("ProductName"))), QStringLiteral("Purlox 98"));
@@ -167,59 +168,59 @@ TEST_P(VersionBlockMalformed, IsRejectedWhole)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VersionBlockMalformed,
-    testing::Values(
-        Malformed{"Empty", [](QByteArray) { return QByteArray(); }},
-        Malformed{"HeaderOnly", [](QByteArray b) { return b.left(5); }},
-        Malformed{"TruncatedHalf", [](QByteArray b) { return b.left(b.size() / 2); }},
-        Malformed{"TruncatedByOne", [](QByteArray b) { return b.left(b.size() - 1); }},
-        Malformed{"RootLengthZero",
-                  [](QByteArray b) {
-                      poke16(b, 0, 0);
-                      return b;
-                  }},
-        Malformed{"RootLengthBelowHeader",
-                  [](QByteArray b) {
-                      poke16(b, 0, 5);
-                      return b;
-                  }},
-        Malformed{"RootLengthPastData",
-                  [](QByteArray b) {
-                      poke16(b, 0, quint16(b.size() + 8));
-                      return b;
-                  }},
-        Malformed{"ChildLengthPastParent",
-                  [](QByteArray b) {
-                      poke16(b, nodeOffset(b, QStringLiteral("StringFileInfo")), 0xFFF0);
-                      return b;
-                  }},
-        Malformed{"ChildLengthZero",
-                  [](QByteArray b) {
-                      poke16(b, nodeOffset(b, QStringLiteral("ProductName")), 0);
-                      return b;
-                  }},
-        Malformed{"BinaryValuePastNode",
-                  [](QByteArray b) {
-                      poke16(b, 2, 0xF000); // the fixed info's length
-                      return b;
-                  }},
-        Malformed{"UnknownType",
-                  [](QByteArray b) {
-                      poke16(b, 4, 7);
-                      return b;
-                  }},
-        Malformed{"KeyWithoutNul",
-                  [](QByteArray) {
-                      QByteArray b(10, 'A');
-                      poke16(b, 0, 10);
-                      poke16(b, 2, 0);
-                      poke16(b, 4, 0);
-                      return b;
-                  }},
-        Malformed{"NotAVersionBlock",
-                  [](QByteArray) {
-                      return encodeVersionNode(versionTextNode(QStringLiteral("Other"),
-                                                               QStringLiteral("x")));
-                  }}),
+    testing::Values(Malformed{"Empty", [](QByteArray) { return QByteArray(); }},
+                    Malformed{"HeaderOnly", [](QByteArray b) { return b.left(5); }},
+                    Malformed{"TruncatedHalf", [](QByteArray b) { return b.left(b.size() / 2); }},
+                    Malformed{"TruncatedByOne", [](QByteArray b) { return b.left(b.size() - 1); }},
+                    Malformed{"RootLengthZero",
+                              [](QByteArray b) {
+                                  poke16(b, 0, 0);
+                                  return b;
+                              }},
+                    Malformed{"RootLengthBelowHeader",
+                              [](QByteArray b) {
+                                  poke16(b, 0, 5);
+                                  return b;
+                              }},
+                    Malformed{"RootLengthPastData",
+                              [](QByteArray b) {
+                                  poke16(b, 0, quint16(b.size() + 8));
+                                  return b;
+                              }},
+                    Malformed{"ChildLengthPastParent",
+                              [](QByteArray b) {
+                                  poke16(b, nodeOffset(b, QStringLiteral("StringFileInfo")),
+                                         0xFFF0);
+                                  return b;
+                              }},
+                    Malformed{"ChildLengthZero",
+                              [](QByteArray b) {
+                                  poke16(b, nodeOffset(b, QStringLiteral("ProductName")), 0);
+                                  return b;
+                              }},
+                    Malformed{"BinaryValuePastNode",
+                              [](QByteArray b) {
+                                  poke16(b, 2, 0xF000); // the fixed info's length
+                                  return b;
+                              }},
+                    Malformed{"UnknownType",
+                              [](QByteArray b) {
+                                  poke16(b, 4, 7);
+                                  return b;
+                              }},
+                    Malformed{"KeyWithoutNul",
+                              [](QByteArray) {
+                                  QByteArray b(10, 'A');
+                                  poke16(b, 0, 10);
+                                  poke16(b, 2, 0);
+                                  poke16(b, 4, 0);
+                                  return b;
+                              }},
+                    Malformed{"NotAVersionBlock",
+                              [](QByteArray) {
+                                  return encodeVersionNode(versionTextNode(QStringLiteral("Other"),
+                                                                           QStringLiteral("x")));
+                              }}),
     [](const testing::TestParamInfo<Malformed> &info) { return std::string(info.param.name); });
 
 TEST(VersionBlock, NoPrefixOrSingleByteDamageCrashes)

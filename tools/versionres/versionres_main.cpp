@@ -36,7 +36,8 @@ QByteArray programBlock()
         {"OriginalFilename", QStringLiteral("Purlox98.exe")},
         {"ProductName", QStringLiteral("Purlox 98")},
         {"ProductVersion", QStringLiteral("2.2.2 - (July 27th 1998)")},
-        {"Comments", QStringLiteral("Mail: tamsin@norvale.example  Web: http://www.norvale.example/")},
+        {"Comments",
+         QStringLiteral("Mail: tamsin@norvale.example  Web: http://www.norvale.example/")},
     };
     for (const auto &[key, value] : strings)
         b.addString(table, QString::fromLatin1(key), value);
@@ -95,7 +96,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: purlox-versionres <out.cpp> [--bin <file>] [--corpus <dir>]\n");
+        std::fprintf(stderr,
+                     "usage: purlox-versionres <out.cpp> [--bin <file>] [--corpus <dir>]\n");
         return 2;
     }
     const QByteArray block = programBlock();

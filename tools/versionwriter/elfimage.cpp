@@ -19,10 +19,10 @@ QByteArray buildImage(QByteArrayView name, const QByteArray &data, bool wide, bo
         }
     };
     const int word = wide ? 8 : 4;
-    b.replace(0, 4, "\x7f" "ELF");
+    b.replace(0, 4, "\177ELF");
     b[4] = wide ? 2 : 1;
     b[5] = bigEndian ? 2 : 1;
-    b[6] = 1; // format version
+    b[6] = 1;      // format version
     put(16, 1, 2); // relocatable
     put(20, 1, 4);
     put(wide ? 0x28 : 0x20, quint64(tableAt), word);

@@ -110,8 +110,7 @@ void VersionBlockBuilder::addTranslation(VersionTranslation t)
     m_translations.append(t);
 }
 
-void VersionBlockBuilder::addString(const QString &table, const QString &key,
-                                    const QString &value)
+void VersionBlockBuilder::addString(const QString &table, const QString &key, const QString &value)
 {
     auto it = std::find_if(m_tables.begin(), m_tables.end(),
                            [&](const Table &t) { return t.name == table; });
@@ -131,8 +130,8 @@ QByteArray VersionBlockBuilder::build() const
     append32(fixed, m_fixed.fileVersionLS);
     append32(fixed, m_fixed.productVersionMS);
     append32(fixed, m_fixed.productVersionLS);
-    append32(fixed, 0x3F); // flags mask
-    append32(fixed, 0);    // flags
+    append32(fixed, 0x3F);       // flags mask
+    append32(fixed, 0);          // flags
     append32(fixed, 0x00040004); // 32-bit Windows on NT
     append32(fixed, 1);          // an application
     append32(fixed, 0);
@@ -154,7 +153,8 @@ QByteArray VersionBlockBuilder::build() const
 
     VersionNodeSpec root = versionBinaryNode(QStringLiteral("VS_VERSION_INFO"), fixed);
     if (!tables.empty())
-        root.children.push_back(versionGroupNode(QStringLiteral("StringFileInfo"), std::move(tables)));
+        root.children.push_back(
+            versionGroupNode(QStringLiteral("StringFileInfo"), std::move(tables)));
     if (!m_translations.isEmpty()) {
         std::vector<VersionNodeSpec> vars;
         vars.push_back(versionBinaryNode(QStringLiteral("Translation"), pairs));

@@ -344,8 +344,9 @@ QString valueLine(const RegValue &v)
     if (v.type == RegType::Sz && isPlainText(v.data))
         return line + quoted(v.textData()) + u'\n';
     if (v.type == RegType::Dword && v.data.size() == 4)
-        return line + QStringLiteral("dword:%1\n").arg(qFromLittleEndian<quint32>(v.data.constData()),
-                                                       8, 16, QLatin1Char('0'));
+        return line +
+               QStringLiteral("dword:%1\n")
+                   .arg(qFromLittleEndian<quint32>(v.data.constData()), 8, 16, QLatin1Char('0'));
     line += v.type == RegType::Binary ? QStringLiteral("hex:")
                                       : QStringLiteral("hex(%1):").arg(v.type, 0, 16);
     QString out;

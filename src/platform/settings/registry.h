@@ -2,11 +2,11 @@
 
 #include "platform/settings/regvalue.h"
 
+#include <optional>
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 // The registry of the current user: a tree of keys holding named values.
 // Key paths are relative to HKEY_CURRENT_USER, parts separated by '\'
@@ -14,7 +14,11 @@
 class Registry
 {
 public:
-    enum class Persist { Now, WithNextWrite };
+    enum class Persist
+    {
+        Now,
+        WithNextWrite
+    };
 
     virtual ~Registry();
 

@@ -17,7 +17,7 @@ public:
     bool readHeader()
     {
         const QByteArray h = m_source.read(0, 64);
-        if (h.size() < 52 || !h.startsWith("\x7f" "ELF"))
+        if (h.size() < 52 || !h.startsWith("\177ELF"))
             return false;
         m_wide = h[4] == 2;
         m_big = h[5] == 2;
@@ -83,8 +83,8 @@ private:
 
     std::optional<Header> header(quint32 index) const
     {
-        const QByteArray e = m_source.read(m_tableAt + quint64(index) * m_entrySize,
-                                           m_wide ? 64 : 40);
+        const QByteArray e =
+            m_source.read(m_tableAt + quint64(index) * m_entrySize, m_wide ? 64 : 40);
         if (e.size() < (m_wide ? 64 : 40))
             return std::nullopt;
         Header h;
@@ -125,11 +125,10 @@ private:
 
 bool looksLikeElf(const ByteSource &source)
 {
-    return source.read(0, 4) == "\x7f" "ELF";
+    return source.read(0, 4) == "\177ELF";
 }
 
-std::optional<QByteArray> section(const ByteSource &source, QByteArrayView name,
-                                  qsizetype maxSize)
+std::optional<QByteArray> section(const ByteSource &source, QByteArrayView name, qsizetype maxSize)
 {
     if (name.isEmpty() || name.size() > kMaxNameLength)
         return std::nullopt;

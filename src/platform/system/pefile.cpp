@@ -113,8 +113,8 @@ private:
             return false;
         for (int i = 0; i < count; ++i) {
             const qsizetype s = i * 40;
-            m_sections.push_back(
-                {get32(table, s + 12), get32(table, s + 8), get32(table, s + 16), get32(table, s + 20)});
+            m_sections.push_back({get32(table, s + 12), get32(table, s + 8), get32(table, s + 16),
+                                  get32(table, s + 20)});
         }
         return true;
     }
@@ -151,8 +151,7 @@ private:
         if (header.size() < kDirectoryHeader)
             return {};
         const quint32 count = quint32(get16(header, 12)) + get16(header, 14);
-        const QByteArray table =
-            readDirectory(offset + kDirectoryHeader, count * kDirectoryEntry);
+        const QByteArray table = readDirectory(offset + kDirectoryHeader, count * kDirectoryEntry);
         if (table.size() < qsizetype(count) * kDirectoryEntry)
             return {};
         std::vector<std::pair<quint32, quint32>> list;

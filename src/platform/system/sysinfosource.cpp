@@ -58,7 +58,8 @@ MemInfo parseMeminfo(const QByteArray &text)
         return m;
     m.valid = true;
     m.total = *total;
-    m.available = available ? *available : free.value_or(0) + buffers.value_or(0) + cached.value_or(0);
+    m.available =
+        available ? *available : free.value_or(0) + buffers.value_or(0) + cached.value_or(0);
     m.available = std::min(m.available, m.total);
     m.swapTotal = swapTotal.value_or(0);
     m.swapFree = std::min(swapFree.value_or(0), m.swapTotal);
@@ -192,7 +193,9 @@ SystemFigures LinuxSystemInfoSource::figures() const
     SystemFigures f;
 
     MemInfo mem = parseMeminfo(m_read(QStringLiteral("/proc/meminfo")));
-    struct sysinfo si {};
+    struct sysinfo si
+    {
+    };
     if (!mem.valid && ::sysinfo(&si) == 0) {
         mem.total = quint64(si.totalram) * si.mem_unit;
         mem.available = quint64(si.freeram + si.bufferram) * si.mem_unit;
@@ -209,7 +212,9 @@ SystemFigures LinuxSystemInfoSource::figures() const
     fillProcessor(f, parseCpuinfo(m_read(QStringLiteral("/proc/cpuinfo"))),
                   cpus > 0 ? quint32(cpus) : 1, page > 0 ? quint32(page) : 4096);
 
-    struct utsname uts {};
+    struct utsname uts
+    {
+    };
     if (::uname(&uts) == 0) {
         const KernelVersion k = parseKernelRelease(uts.release);
         f.platformId = kPlatformNt;

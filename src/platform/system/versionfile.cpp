@@ -1,9 +1,9 @@
 #include "platform/system/versionfile.h"
 
+#include "platform/posix/uniquefd.h"
 #include "platform/system/bytesource.h"
 #include "platform/system/elffile.h"
 #include "platform/system/pefile.h"
-#include "platform/posix/uniquefd.h"
 
 #include <QFile>
 
@@ -53,9 +53,11 @@ std::optional<QByteArray> readVersionBlock(const QString &path)
         return std::nullopt;
     // O_NONBLOCK so that opening a FIFO returns at once; it is then refused
     // as not a regular file.
-    UniqueFd fd(::open(QFile::encodeName(path).constData(),
-                       O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat st {};
+    UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st
+    {
+    };
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     const FileByteSource source(fd.get(), quint64(st.st_size));

@@ -14,8 +14,9 @@ constexpr quint64 GiB = 1024 * MiB;
 
 QByteArray meminfo(quint64 totalKb, quint64 availKb)
 {
-    return QStringLiteral("MemTotal:       %1 kB\nMemFree:          1 kB\n"
-                          "MemAvailable:   %2 kB\nSwapTotal:      1024 kB\nSwapFree:        512 kB\n")
+    return QStringLiteral(
+               "MemTotal:       %1 kB\nMemFree:          1 kB\n"
+               "MemAvailable:   %2 kB\nSwapTotal:      1024 kB\nSwapFree:        512 kB\n")
         .arg(totalKb)
         .arg(availKb)
         .toLatin1();
@@ -77,9 +78,12 @@ TEST(SysFigures, KernelRelease)
         const char *release;
         quint32 major, minor, patch;
     } cases[] = {
-        {"6.1.0-18-amd64", 6, 1, 0},      {"5.15.133.1-microsoft-standard-WSL2", 5, 15, 133},
-        {"4.19", 4, 19, 0},               {"3", 3, 0, 0},
-        {"", 0, 0, 0},                    {"x.y", 0, 0, 0},
+        {"6.1.0-18-amd64", 6, 1, 0},
+        {"5.15.133.1-microsoft-standard-WSL2", 5, 15, 133},
+        {"4.19", 4, 19, 0},
+        {"3", 3, 0, 0},
+        {"", 0, 0, 0},
+        {"x.y", 0, 0, 0},
         {"99999999999999.1.2", 999999999, 1, 2},
     };
     for (const Case &c : cases) {
@@ -131,8 +135,10 @@ TEST(SysFigures, ProcessorAsA32BitProgramSeesIt)
     EXPECT_EQ(f.minimumApplicationAddress, 0x10000u);
     EXPECT_EQ(f.maximumApplicationAddress, 0x7FFEFFFFu);
 
-    for (const auto &[count, mask] : {std::pair<quint32, quint32>{1, 1}, {31, 0x7FFFFFFF},
-                                      {32, 0xFFFFFFFF}, {256, 0xFFFFFFFF}}) {
+    for (const auto &[count, mask] : {std::pair<quint32, quint32>{1, 1},
+                                      {31, 0x7FFFFFFF},
+                                      {32, 0xFFFFFFFF},
+                                      {256, 0xFFFFFFFF}}) {
         fillProcessor(f, cpu, count, 4096);
         EXPECT_EQ(f.activeProcessorMask, mask) << count;
     }

@@ -177,8 +177,7 @@ TEST(ElfFile, ReadsTheNamedSectionInEveryClassAndByteOrder)
 TEST(ElfFile, RefusesDamagedOrOversizedSections)
 {
     const QByteArray block = sampleBlock();
-    EXPECT_FALSE(elffile::section(BufferByteSource(noBitsElf(block)),
-                                  elffile::kVersionSection));
+    EXPECT_FALSE(elffile::section(BufferByteSource(noBitsElf(block)), elffile::kVersionSection));
     EXPECT_FALSE(elffile::section(BufferByteSource(buildElf(true, false, block)),
                                   elffile::kVersionSection, block.size() - 1));
     for (qsizetype n : {0, 4, 40, 64, 120}) {
@@ -230,9 +229,13 @@ TEST_F(VersionFile, ReadsPeAndElfFiles)
 TEST_F(VersionFile, OtherFilesHaveNoBlock)
 {
     // A bare block is not an executable and is not read as one.
-    const QStringList paths = {write("empty", {}), write("text", "hello"),
-                               write("bare", sampleBlock()), m_dir.filePath("missing"),
-                               m_dir.path(), QStringLiteral("/dev/null"), QString()};
+    const QStringList paths = {write("empty", {}),
+                               write("text", "hello"),
+                               write("bare", sampleBlock()),
+                               m_dir.filePath("missing"),
+                               m_dir.path(),
+                               QStringLiteral("/dev/null"),
+                               QString()};
     for (const QString &p : paths)
         EXPECT_FALSE(versionfile::readVersionBlock(p).has_value()) << qPrintable(p);
 }
