@@ -355,9 +355,12 @@ TEST_P(SwapStress, decoyExchangedInALoopNeverGoes)
     int swappedDuringDelete = 0; // rounds in which the swapper exchanged while the batch ran
     int decoyMet = 0;            // rounds in which the delete found the decoy, not the listed file
     for (int round = 1; round <= rounds; ++round) {
-        write("tree/x.tmp", "listed");
+        // A name of its own each round: the trash takes only so many entries
+        // of one name, and a refusal for that would pass for a met decoy.
+        const QByteArray name = 'x' + QByteArray::number(round) + ".tmp";
+        write("tree/" + name, "listed");
         write("tree/decoy", "decoy");
-        const FileIdentity listed = identity("tree/x.tmp");
+        const FileIdentity listed = identity("tree/" + name);
         const auto decoy = FileIdentity::ofPath(dir + "/decoy");
         ASSERT_TRUE(decoy.has_value());
 
@@ -368,7 +371,8 @@ TEST_P(SwapStress, decoyExchangedInALoopNeverGoes)
             const UniqueFd fd(::open(dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             started = true;
             while (!stop.load(std::memory_order_relaxed)) {
-                if (::renameat2(fd.get(), "x.tmp", fd.get(), "decoy", RENAME_EXCHANGE) == 0)
+                if (::renameat2(fd.get(), name.constData(), fd.get(), "decoy", RENAME_EXCHANGE) ==
+                    0)
                     swaps.fetch_add(1, std::memory_order_relaxed);
             }
         });
@@ -390,9 +394,9 @@ TEST_P(SwapStress, decoyExchangedInALoopNeverGoes)
         // The decoy is under one of the two names, or in nothing at all.
         bool decoyFound = false;
         bool listedFound = false;
-        for (const char *name : {"x.tmp", "decoy"}) {
+        for (const QByteArray &at : {name, QByteArray("decoy")}) {
             struct stat st;
-            if (::lstat((dir + '/' + name).constData(), &st) != 0)
+            if (::lstat((dir + '/' + at).constData(), &st) != 0)
                 continue;
             decoyFound = decoyFound || decoy->sameFile(st.st_dev, st.st_ino);
             listedFound = listedFound || listed.sameFile(st.st_dev, st.st_ino);
@@ -415,7 +419,7 @@ TEST_P(SwapStress, decoyExchangedInALoopNeverGoes)
         } else {
             EXPECT_NE(result.outcomes[0].status, DeleteOutcome::Deleted) << "round " << round;
         }
-        ::unlink((dir + "/x.tmp").constData());
+        ::unlink((dir + '/' + name).constData());
         ::unlink((dir + "/decoy").constData());
     }
     std::printf("%d rounds, swapped during the delete in %d, decoy met in %d, listed file removed "
