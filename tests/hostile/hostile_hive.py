@@ -71,6 +71,16 @@ def wait_for(predicate, seconds):
     return predicate()
 
 
+def waiting_for_user(ready_file):
+    """True once the program's window waits for the user (its settings are
+    read by then): the program writes "waiting 1" to its ready file."""
+    try:
+        with open(ready_file, encoding="utf-8") as f:
+            return "waiting 1" in f.read().split("\n")
+    except FileNotFoundError:
+        return False
+
+
 def run(args):
     binary = os.path.join(args.build_dir, "purlox98")
     if not hostile_run.program_ready(binary, b"-autodel"):
@@ -87,13 +97,18 @@ def run(args):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", PURLOX_DRIVES="C=%s/c" % top,
                    PURLOX_REGISTRY=hive, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"), LC_ALL="C.UTF-8")
+        ready_files = []
         for argv in ([binary, "\\aaa"], [binary]):
-            procs.append(subprocess.Popen(argv, env=env, cwd=home, stdin=subprocess.DEVNULL,
+            ready_files.append(os.path.join(top, "ready-%d" % len(ready_files)))
+            procs.append(subprocess.Popen(argv, env=dict(env, PURLOX_READY_FILE=ready_files[-1]),
+                                          cwd=home, stdin=subprocess.DEVNULL,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
-        # Both have read their settings once their windows are up; the splash
-        # alone takes two seconds.
-        time.sleep(args.settle)
-        for p in procs:
+        # Both have read their settings once their windows wait for the user.
+        for p, ready in zip(procs, ready_files):
+            if not wait_for(lambda: waiting_for_user(ready) or p.poll() is not None,
+                            args.ready_timeout):
+                print("FAIL: a program's window did not come up in %g s" % args.ready_timeout)
+                return 1
             if p.poll() is not None:
                 print("FAIL: a program ended early with status %d" % p.returncode)
                 return 1
@@ -135,7 +150,7 @@ SKIP = 77
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("--build-dir", required=True)
-    ap.add_argument("--settle", type=float, default=4.0)
+    ap.add_argument("--ready-timeout", type=float, default=45.0)
     return run(ap.parse_args(argv[1:]))
 
 

@@ -1,5 +1,7 @@
 #include "platform/deletion/trashinfo.h"
 
+#include "platform/posix/uniquefd.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,12 +34,12 @@ std::optional<TrashInfo> TrashInfo::parse(const QByteArray &text)
 std::optional<TrashInfo> TrashInfo::read(const QByteArray &infoFile)
 {
     // By bytes: a trashed name need not be UTF-8, and QFile's names are text.
-    const int fd = ::open(infoFile.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::open(infoFile.constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
         return std::nullopt;
     QByteArray text(64 * 1024, Qt::Uninitialized);
-    const ssize_t n = ::read(fd, text.data(), size_t(text.size()));
-    ::close(fd);
+    const ssize_t n = ::read(fd.get(), text.data(), size_t(text.size()));
+    fd.reset();
     if (n < 0)
         return std::nullopt;
     text.truncate(n);

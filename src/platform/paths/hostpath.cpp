@@ -2,6 +2,7 @@
 
 #include "core/foundentry.h"
 #include "platform/posix/entrystat.h"
+#include "platform/posix/uniquedir.h"
 
 #include <QList>
 
@@ -47,10 +48,10 @@ QByteArray joined(const QByteArray &dir, const QByteArray &name)
 QList<QByteArray> findCaseInsensitive(const QByteArray &dir, const QString &name, qsizetype limit)
 {
     QList<QByteArray> found;
-    DIR *d = ::opendir(dir.constData());
+    const UniqueDir d(::opendir(dir.constData()));
     if (!d)
         return found;
-    while (dirent *e = ::readdir(d)) {
+    while (dirent *e = ::readdir(d.get())) {
         const QString entry = QString::fromUtf8(e->d_name);
         if (entry.compare(name, Qt::CaseInsensitive) == 0 && entry != u"." && entry != u"..") {
             found.append(e->d_name);
@@ -58,7 +59,6 @@ QList<QByteArray> findCaseInsensitive(const QByteArray &dir, const QString &name
                 break;
         }
     }
-    ::closedir(d);
     return found;
 }
 

@@ -15,33 +15,28 @@ FileLock::FileLock(const QString &path)
         m_error = QStringLiteral("Cannot lock %1: %2")
                       .arg(path, QString::fromLocal8Bit(std::strerror(error)));
     };
-    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    UniqueFd fd(::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd.valid() && (errno == EACCES || errno == EROFS)) {
         const int denied = errno;
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC); // flock needs no write access
+        fd.reset(::open(native.constData(), O_RDONLY | O_CLOEXEC)); // flock needs no write access
         // No lock file and none can be made: the folder's refusal is the
         // reason, not the missing file.
-        if (fd < 0 && errno == ENOENT)
+        if (!fd.valid() && errno == ENOENT)
             errno = denied;
     }
-    if (fd < 0) {
+    if (!fd.valid()) {
         failed(errno);
         return;
     }
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX);
+        rc = ::flock(fd.get(), LOCK_EX);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        failed(errno);
-        ::close(fd);
+        failed(errno); // before the descriptor closes, which may change errno
         return;
     }
-    m_fd = fd;
+    m_fd = std::move(fd);
 }
 
-FileLock::~FileLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd); // closing the only descriptor releases the lock
-}
+FileLock::~FileLock() = default;

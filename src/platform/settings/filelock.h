@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/posix/uniquefd.h"
+
 #include <QString>
 
 // An exclusive advisory lock (flock) on a lock file that is never removed,
@@ -13,10 +15,10 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    bool isLocked() const { return m_fd >= 0; }
+    bool isLocked() const { return m_fd.valid(); }
     QString errorString() const { return m_error; }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd; // the only descriptor on the lock file: closing it releases the lock
     QString m_error;
 };

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "platform/posix/fdio.h"
 #include "platform/posix/sysresult.h"
+#include "platform/posix/uniquefd.h"
 #include "platform/settings/filelock.h"
 #include "platform/settings/hivefiletext.h"
 
@@ -32,12 +33,11 @@ bool isWritableName(const QString &name)
 // 0, or the errno of the call that failed.
 int syncFolder(const QString &dir)
 {
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(
+        ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
         return errno;
-    const int err = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return err;
+    return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -69,14 +69,13 @@ QString HiveFile::defaultPath()
 
 Result<RegistryTree> HiveFile::readFile() const
 {
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
+    UniqueFd fd(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid() && errno == ENOENT)
         return RegistryTree(); // no file yet: an empty hive
     QByteArray bytes;
-    const bool read = fd >= 0 && readAll(fd, &bytes);
+    const bool read = fd.valid() && readAll(fd.get(), &bytes);
     const int err = errno;
-    if (fd >= 0)
-        ::close(fd);
+    fd.reset();
     if (!read)
         return SysError::of(err, QStringLiteral("The settings file %1 cannot be read").arg(m_path));
     RegistryTree tree;
@@ -93,18 +92,19 @@ SysResult HiveFile::writeFile(const RegistryTree &tree) const
 {
     const QString dir = QFileInfo(m_path).absolutePath();
     QByteArray tmpl = QFile::encodeName(m_path + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!fd.valid()) {
         const int err = errno;
         return SysError::of(err,
                             QStringLiteral("Cannot create a temporary file beside %1").arg(m_path));
     }
     struct stat st;
     if (::stat(QFile::encodeName(m_path).constData(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777); // keep the hive's permissions
-    bool ok = writeAll(fd, hiveText(tree)) && ::fsync(fd) == 0;
+        ::fchmod(fd.get(), st.st_mode & 07777); // keep the hive's permissions
+    bool ok = writeAll(fd.get(), hiveText(tree)) && ::fsync(fd.get()) == 0;
     int failure = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
+    // Closed here, not by the owner: a failing close is a failed write.
+    if (::close(fd.release()) != 0 && ok) {
         ok = false;
         failure = errno;
     }

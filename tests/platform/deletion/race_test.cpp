@@ -8,6 +8,7 @@
 #include "platform/deletion/filedelete.h"
 #include "platform/deletion/safeunlink.h"
 #include "platform/deletion/trash.h"
+#include "platform/posix/uniquefd.h"
 
 #include "trashhome_helper.h"
 
@@ -16,8 +17,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -341,44 +342,61 @@ class SwapStress : public RaceTest, public ::testing::WithParamInterface<FileDel
 {
 };
 
-// PURLOX_RACE_ROUNDS sets the number of rounds (a long run before a release);
-// by default the test stops after 400 rounds or 1.5 s.
+// PURLOX_RACE_ROUNDS raises the number of rounds (a long run before a
+// release). However slow the machine, every round is run: the test must see
+// the delete meet the decoy at the listed name, or it proved nothing.
 TEST_P(SwapStress, decoyExchangedInALoopNeverGoes)
 {
-    using namespace std::chrono;
     const QByteArray dir = path("tree");
     const int wanted = qEnvironmentVariableIntValue("PURLOX_RACE_ROUNDS");
-    const int maxRounds = wanted > 0 ? wanted : 400;
-    const auto deadline = steady_clock::now() + (wanted > 0 ? hours(1) : milliseconds(1500));
-    int rounds = 0;
+    const int rounds = std::max(wanted, 300);
     int listedGone = 0;
     int decoyTrashed = 0;
-    while (steady_clock::now() < deadline && rounds < maxRounds) {
-        ++rounds;
-        write("tree/x.tmp", "listed");
+    int swappedDuringDelete = 0; // rounds in which the swapper exchanged while the batch ran
+    int decoyMet = 0;            // rounds in which the delete found the decoy, not the listed file
+    for (int round = 1; round <= rounds; ++round) {
+        // A name of its own each round: the trash takes only so many entries
+        // of one name, and a refusal for that would pass for a met decoy.
+        const QByteArray name = 'x' + QByteArray::number(round) + ".tmp";
+        write("tree/" + name, "listed");
         write("tree/decoy", "decoy");
-        const FileIdentity listed = identity("tree/x.tmp");
+        const FileIdentity listed = identity("tree/" + name);
         const auto decoy = FileIdentity::ofPath(dir + "/decoy");
         ASSERT_TRUE(decoy.has_value());
 
         std::atomic_bool stop{false};
+        std::atomic_bool started{false};
+        std::atomic_int swaps{0};
         std::thread swapper([&] {
-            const int fd = ::open(dir.constData(), O_PATH | O_DIRECTORY);
-            while (!stop.load(std::memory_order_relaxed))
-                ::renameat2(fd, "x.tmp", fd, "decoy", RENAME_EXCHANGE);
-            ::close(fd);
+            const UniqueFd fd(::open(dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            started = true;
+            while (!stop.load(std::memory_order_relaxed)) {
+                if (::renameat2(fd.get(), name.constData(), fd.get(), "decoy", RENAME_EXCHANGE) ==
+                    0)
+                    swaps.fetch_add(1, std::memory_order_relaxed);
+            }
         });
+        // The batch starts once the swapper is exchanging, not before it is
+        // scheduled at all.
+        while (!started.load())
+            std::this_thread::yield();
         FileDeleter deleter(GetParam());
+        const int swapsBefore = swaps.load();
         const DeleteBatchResult result = deleter.run({listed});
+        const int swapsAfter = swaps.load();
         stop = true;
         swapper.join();
+        if (swapsAfter > swapsBefore)
+            ++swappedDuringDelete;
+        if (result.outcomes.value(0).status != DeleteOutcome::Deleted)
+            ++decoyMet;
 
         // The decoy is under one of the two names, or in nothing at all.
         bool decoyFound = false;
         bool listedFound = false;
-        for (const char *name : {"x.tmp", "decoy"}) {
+        for (const QByteArray &at : {name, QByteArray("decoy")}) {
             struct stat st;
-            if (::lstat((dir + '/' + name).constData(), &st) != 0)
+            if (::lstat((dir + '/' + at).constData(), &st) != 0)
                 continue;
             decoyFound = decoyFound || decoy->sameFile(st.st_dev, st.st_ino);
             listedFound = listedFound || listed.sameFile(st.st_dev, st.st_ino);
@@ -389,24 +407,28 @@ TEST_P(SwapStress, decoyExchangedInALoopNeverGoes)
             // before it is moved back it stays there. It must then be
             // there, whole, and named in the report, never counted as the
             // listed file.
-            EXPECT_TRUE(inTrash(*decoy)) << "the decoy was lost in round " << rounds;
+            EXPECT_TRUE(inTrash(*decoy)) << "the decoy was lost in round " << round;
             EXPECT_EQ(result.outcomes[0].status, DeleteOutcome::Failed);
             ++decoyTrashed;
             decoyFound = true;
         }
-        ASSERT_TRUE(decoyFound) << "the decoy was removed in round " << rounds;
+        ASSERT_TRUE(decoyFound) << "the decoy was removed in round " << round;
         if (!listedFound) {
             ++listedGone;
             EXPECT_EQ(result.outcomes[0].status, DeleteOutcome::Deleted);
         } else {
-            EXPECT_NE(result.outcomes[0].status, DeleteOutcome::Deleted) << "round " << rounds;
+            EXPECT_NE(result.outcomes[0].status, DeleteOutcome::Deleted) << "round " << round;
         }
-        ::unlink((dir + "/x.tmp").constData());
+        ::unlink((dir + '/' + name).constData());
         ::unlink((dir + "/decoy").constData());
     }
-    std::printf("%d rounds, listed file removed in %d, decoy left in the trash in %d\n", rounds,
-                listedGone, decoyTrashed);
-    EXPECT_GT(rounds, 0);
+    std::printf("%d rounds, swapped during the delete in %d, decoy met in %d, listed file removed "
+                "in %d, decoy left in the trash in %d\n",
+                rounds, swappedDuringDelete, decoyMet, listedGone, decoyTrashed);
+    EXPECT_GT(swappedDuringDelete, 0) << "the swapper never exchanged the names during a delete";
+    // Each time the delete meets the decoy at the listed name it must refuse
+    // it; with no such round the race was never fought.
+    EXPECT_GT(decoyMet, 0) << "the delete never met the decoy at the listed name";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, SwapStress,
