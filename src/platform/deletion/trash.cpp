@@ -4,6 +4,7 @@
 #include "platform/deletion/trashinfo.h"
 #include "platform/posix/fdio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <QCoreApplication>
 #include <QHash>
+#include <QRandomGenerator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +122,24 @@ void makePath(const QByteArray &path, mode_t mode)
     for (qsizetype at = path.indexOf('/', 1); at > 0; at = path.indexOf('/', at + 1))
         ::mkdir(path.first(at).constData(), mode);
     ::mkdir(path.constData(), mode);
+}
+
+// The number to try for a leaf's entry, try by try. The first few follow on
+// from where this trash object left off (a batch of one name fills 1, 2, 3
+// ...); past them a number is drawn at random from a range that doubles with
+// each try, so a trash that already holds thousands of entries of one name,
+// left by earlier runs, costs a few tries, and no fixed run of numbers can be
+// used up. The ranges stop growing at 2^48, far below overflow.
+constexpr int kNameTries = 64;
+
+quint64 candidateNumber(quint64 first, int tries)
+{
+    constexpr int kInOrder = 4;
+    if (tries <= kInOrder)
+        return first + quint64(tries - 1);
+    const int bits = std::min(tries - kInOrder + 2, 48);
+    const quint64 low = quint64(1) << bits;
+    return first + low + QRandomGenerator::global()->bounded(low);
 }
 
 // The name in files/ for a trashed leaf: the leaf itself, or with a number
@@ -316,18 +336,11 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
                                                    : original.mid(can->top.size() + 1);
     const QByteArray infoText = TrashInfo::format(recorded, std::time(nullptr));
 
-    quint64 number = std::max<quint64>(can->next.value(leaf), 1);
-    quint64 step = 1;
+    const quint64 first = std::max<quint64>(can->next.value(leaf), 1);
     for (int tries = 1;; ++tries) {
-        if (tries > 1) {
-            // Past a few clashes the steps grow, so a trash holding thousands
-            // of entries of one name costs a few tries, not thousands.
-            number += step;
-            if (tries > 4)
-                step *= 2;
-        }
-        if (tries > 64)
+        if (tries > kNameTries)
             return DeleteOutcome::failed(noTrash(can->path, errnoText(EEXIST)));
+        const quint64 number = candidateNumber(first, tries);
         const QByteArray name = entryName(leaf, number);
         const QByteArray infoName = name + kInfoSuffix;
         UniqueFd info(::openat(can->info.get(), infoName.constData(),

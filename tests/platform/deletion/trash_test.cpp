@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -821,6 +822,24 @@ TEST_F(TrashTest, pathLineIsTheOneGioWrites)
 // free name (never one of theirs), and what is there is left as it was. An
 // entry of files/ whose .trashinfo is missing (a crash between the two) is
 // not overwritten either.
+// Each run of the program makes a trash object of its own; entries of one
+// name left by many earlier runs must never use up the names to try.
+TEST_F(TrashTest, manyRunsTrashingOneNameAllSucceed)
+{
+    constexpr int kRuns = 300;
+    for (int run = 0; run < kRuns; ++run) {
+        write("daily.tmp", QByteArray::number(run));
+        ASSERT_EQ(Trash().moveToTrash(identity("daily.tmp")).status, DeleteOutcome::Deleted)
+            << "run " << run;
+    }
+    const QList<QByteArray> names = trashedFrom(path("daily.tmp"));
+    ASSERT_EQ(names.size(), kRuns);
+    QSet<QByteArray> contents;
+    for (const QByteArray &name : names)
+        contents.insert(read(trashed(name)));
+    EXPECT_EQ(contents.size(), kRuns) << "every run's file is kept under a name of its own";
+}
+
 TEST_F(TrashTest, clashesTakeAFreeNumberAndOverwriteNothing)
 {
     write("primer");
