@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the release build, the
-# AddressSanitizer + UBSan build, the ThreadSanitizer build of the walk and its
-# tests, and the fuzz targets' short runs.
+# Installs what is missing, builds and runs every test: the formatting check,
+# the release build, the AddressSanitizer + UBSan build, the ThreadSanitizer
+# build of the walk and its tests, and the fuzz targets' short runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+
+# The sources are as clang-format leaves them (.clang-format at the root).
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 scripts/build.sh build RelWithDebInfo
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 900)
@@ -20,7 +23,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPURLOX_TSA
     -DPURLOX_BUILD_BENCH=OFF
 cmake --build build-tsan --parallel "$jobs" --target "${walk_tests[@]}"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --output-on-failure --parallel "$jobs" --timeout 900 \
+    ctest --output-on-failure --parallel "$jobs" --timeout 900 --no-tests=error \
     -R '^(Walker|WalkGeneratedTree|WalkSinkThrows|WalkReadAhead)\.')
 
 scripts/build.sh build-fuzz Debug -DPURLOX_FUZZ=ON -DPURLOX_SANITIZE=OFF \
