@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -22,6 +25,12 @@ protected:
     void SetUp() override
     {
         testApp();
+        // A scan from the tray walks this empty drive, whether or not the
+        // start timer has filled the drive list by then: never the machine's.
+        ASSERT_TRUE(m_drive.isValid());
+        m_drives = qgetenv("PURLOX_DRIVES");
+        m_hadDrives = qEnvironmentVariableIsSet("PURLOX_DRIVES");
+        qputenv("PURLOX_DRIVES", "C=" + QFile::encodeName(m_drive.path()));
         m_previous = TTrayIcon::setShellFactory([this] {
             auto shell = std::make_unique<FakeTrayShell>();
             shell->available = trayAvailable;
@@ -33,6 +42,10 @@ protected:
     {
         form.reset();
         TTrayIcon::setShellFactory(m_previous);
+        if (m_hadDrives)
+            qputenv("PURLOX_DRIVES", m_drives);
+        else
+            qunsetenv("PURLOX_DRIVES");
     }
     void make()
     {
@@ -47,6 +60,9 @@ protected:
     FakeTrayShell *fake = nullptr;
     std::unique_ptr<TfrmMain> form;
     TTrayIcon::ShellFactory m_previous;
+    QTemporaryDir m_drive;
+    QByteArray m_drives;
+    bool m_hadDrives = false;
 };
 
 TEST_F(TrayTest, IconIsAddedWithTheWindowAndRefreshedOnce)
@@ -105,6 +121,13 @@ TEST_F(TrayTest, WithoutANotificationAreaMinimiseKeepsTheWindowReachable)
 TEST_F(TrayTest, ScanFromTheTrayShowsTheWindowAndScans)
 {
     make();
+    // The start timer fills the drive list, so the scan below walks drive C:
+    // (the fixture's empty folder) however slow the machine is.
+    for (int turn = 0; turn < 3000 && form->Timer1->isActive(); ++turn) {
+        QThread::msleep(10);
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(form->Timer1->isActive());
     form->sys_minimizeClick();
     ASSERT_FALSE(form->isVisible());
     form->Scan1->trigger();
