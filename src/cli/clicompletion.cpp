@@ -49,7 +49,7 @@ QByteArray namesOf(Value value)
     return names.mid(1);
 }
 
-// Inside a zsh _arguments spec in single quotes.
+// Inside a zsh _arguments item in single quotes.
 QByteArray zshText(const QString &text)
 {
     QString t = text;

@@ -60,12 +60,12 @@ const char *statusWord(DeleteOutcome::Status status, const char *action)
     return "skipped";
 }
 
-QByteArray lines(const QList<CliEntry> &entries, const CliRoots &roots)
+QByteArray pathList(const QList<CliEntry> &entries, const CliRoots &roots, char terminator)
 {
     QByteArray out;
     for (const CliEntry &e : entries) {
         roots.appendShown(out, e.entry.hostPath);
-        out += '\n';
+        out += terminator;
     }
     return out;
 }
@@ -141,16 +141,6 @@ QByteArray jsonSummary(const Summary &s)
     }
     o.insert(QStringLiteral("stopped"), s.stopped);
     return compact(QJsonObject{{QStringLiteral("summary"), o}});
-}
-
-QByteArray nullList(const QList<CliEntry> &entries, const CliRoots &roots)
-{
-    QByteArray out;
-    for (const CliEntry &e : entries) {
-        roots.appendShown(out, e.entry.hostPath);
-        out += '\0';
-    }
-    return out;
 }
 
 QByteArray summaryLine(const Summary &s)

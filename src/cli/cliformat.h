@@ -24,8 +24,9 @@ struct Summary
 };
 
 // Paths are printed as the roots spell them (see CliRoots).
-// One path a line.
-QByteArray lines(const QList<CliEntry> &entries, const CliRoots &roots);
+// The paths, each followed by the terminator: '\n' for one path a line,
+// '\0' for the NUL-separated list.
+QByteArray pathList(const QList<CliEntry> &entries, const CliRoots &roots, char terminator);
 // Aligned columns: path, size in bytes, type, modified, attributes ("RHSA"),
 // and the drive-form path.
 QByteArray columns(const QList<CliEntry> &entries, const CliRoots &roots);
@@ -33,8 +34,6 @@ QByteArray columns(const QList<CliEntry> &entries, const CliRoots &roots);
 QByteArray jsonLines(const QList<CliEntry> &entries, const CliRoots &roots,
                      const QList<DeleteOutcome> *outcomes, const char *action = "list");
 QByteArray jsonSummary(const Summary &summary);
-// The paths, each followed by a NUL.
-QByteArray nullList(const QList<CliEntry> &entries, const CliRoots &roots);
 // "12 files, 3456 bytes in 78 folders" ("1 file, 1 byte in 1 folder") and,
 // after a deletion, what became of them.
 QByteArray summaryLine(const Summary &summary);

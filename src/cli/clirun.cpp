@@ -189,7 +189,7 @@ void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &fou
     switch (o.format) {
     case CliOptions::Format::Null:
         if (!streamed)
-            write(io.out, cliformat::nullList(found.entries, roots));
+            write(io.out, cliformat::pathList(found.entries, roots, '\0'));
         break;
     case CliOptions::Format::Json:
         write(io.out, cliformat::jsonLines(found.entries, roots,
@@ -201,7 +201,7 @@ void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &fou
         // stderr for a person watching, or after a deletion (a cron job's
         // log then says what went); a plain listing in a script stays quiet.
         if (!listShown && !streamed)
-            write(io.out, cliformat::lines(found.entries, roots));
+            write(io.out, cliformat::pathList(found.entries, roots, '\n'));
         if (io.stderrIsTerminal || deletion)
             write(io.err, cliformat::summaryLine(s));
         break;
