@@ -227,12 +227,15 @@ int deleteSelectedForGood(TfrmMain &form)
         leaving.clear();
     };
     int left = 0;
+    // Rows come in walk order, so the next file's folders are mostly the
+    // ones this file's were.
+    ParentCache parents;
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         const int row = *it;
         const FoundEntry entry = list->rowEntry(row);
         // The identity check is the engine's; a refusal is looked at again to
         // tell a file that is still there from one that went or was replaced.
-        const DeleteOutcome outcome = safeUnlink(FileIdentity::ofFound(entry));
+        const DeleteOutcome outcome = safeUnlink(parents, FileIdentity::ofFound(entry));
         const AtPath now =
             outcome.status == DeleteOutcome::Deleted ? AtPath::Nothing : lookAtPath(entry);
         if (rowLeaves(outcome, now)) {

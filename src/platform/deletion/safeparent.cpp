@@ -57,8 +57,9 @@ std::optional<SafeParent> SafeParent::open(const QByteArray &hostPath, DeleteOut
         return std::nullopt;
     }
     SafeParent parent;
-    parent.m_fd.reset(::open("/", kDirFlags));
-    if (!parent.m_fd.valid()) {
+    parent.m_owned.reset(::open("/", kDirFlags));
+    parent.m_fd = parent.m_owned.get();
+    if (!parent.m_owned.valid()) {
         *failure = DeleteOutcome::failedErrno(errno);
         return std::nullopt;
     }
@@ -71,7 +72,8 @@ std::optional<SafeParent> SafeParent::open(const QByteArray &hostPath, DeleteOut
             *failure = chainFailure(errno);
             return std::nullopt;
         }
-        parent.m_fd.reset(next);
+        parent.m_owned.reset(next);
+        parent.m_fd = next;
         parent.m_folder += '/' + parts->at(i);
         if (wantTop) {
             const quint64 d = deviceOf(next);
@@ -104,18 +106,76 @@ const SafeParent *ParentCache::open(const QByteArray &hostPath, DeleteOutcome *f
 {
     const qsizetype slash = hostPath.lastIndexOf('/');
     const QByteArray leaf = slash >= 0 ? hostPath.mid(slash + 1) : QByteArray();
-    const bool sameFolder = m_parent && slash >= 0 && leaf != "." && leaf != ".." &&
+    const bool sameFolder = m_valid && slash >= 0 && leaf != "." && leaf != ".." &&
                             !leaf.isEmpty() &&
                             QByteArrayView(hostPath).first(slash) == m_folderText;
     if (sameFolder) {
-        m_parent->m_leaf = leaf;
-        return &*m_parent;
+        m_parent.m_leaf = leaf;
+        return &m_parent;
     }
-    m_parent.reset();
+    m_valid = false;
     m_folderText.clear();
-    m_parent = SafeParent::open(hostPath, failure, m_options);
-    if (!m_parent)
+    const auto parts = components(hostPath);
+    if (!parts) {
+        *failure = DeleteOutcome::failed(deletereason::notAbsolute());
         return nullptr;
+    }
+    if (!openChain(parts->first(parts->size() - 1), failure))
+        return nullptr;
+    m_parent.m_leaf = parts->last();
     m_folderText = hostPath.first(slash);
-    return &*m_parent;
+    m_valid = true;
+    return &m_parent;
+}
+
+bool ParentCache::openChain(const QList<QByteArray> &folders, DeleteOutcome *failure)
+{
+    const bool wantTop = m_options & SafeParent::FindMountTop;
+    m_parent.m_owned.reset();
+    if (m_chain.empty()) {
+        Level root;
+        root.fd.reset(::open("/", kDirFlags));
+        if (!root.fd.valid()) {
+            *failure = DeleteOutcome::failedErrno(errno);
+            return false;
+        }
+        root.device = wantTop ? deviceOf(root.fd.get()) : 0;
+        m_chain.push_back(std::move(root));
+    }
+    qsizetype shared = 0;
+    while (shared < folders.size() && shared + 1 < qsizetype(m_chain.size()) &&
+           m_chain[size_t(shared) + 1].name == folders[shared])
+        ++shared;
+    m_chain.erase(m_chain.begin() + shared + 1, m_chain.end());
+
+    // Kept levels first, then (past the cap) one descriptor walked on.
+    qsizetype top = 0; // the folder count of the mount's top
+    for (qsizetype i = 1; i < qsizetype(m_chain.size()); ++i) {
+        if (m_chain[size_t(i)].device != m_chain[size_t(i) - 1].device)
+            top = i;
+    }
+    int fd = m_chain.back().fd.get();
+    quint64 device = m_chain.back().device;
+    for (qsizetype i = qsizetype(m_chain.size()) - 1; i < folders.size(); ++i) {
+        const int next = ::openat(fd, folders[i].constData(), kDirFlags);
+        if (next < 0) {
+            *failure = chainFailure(errno);
+            m_parent.m_owned.reset();
+            return false;
+        }
+        const quint64 d = wantTop ? deviceOf(next) : 0;
+        if (d != device)
+            top = i + 1;
+        device = d;
+        fd = next;
+        if (qsizetype(m_chain.size()) <= kMaxKept && i + 1 == qsizetype(m_chain.size()))
+            m_chain.push_back({folders[i], UniqueFd(next), d});
+        else
+            m_parent.m_owned.reset(next);
+    }
+    m_parent.m_fd = fd;
+    m_parent.m_device = device;
+    m_parent.m_folder = '/' + folders.join('/');
+    m_parent.m_mountTop = top == 0 ? QByteArray("/") : '/' + folders.first(top).join('/');
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <QByteArray>
 #include <sys/stat.h>
+#include <vector>
 
 // The folder that holds a listed file, opened from "/" one component at a time
 // with O_NOFOLLOW, so a folder on the way that was swapped for a symbolic link
@@ -26,7 +27,7 @@ public:
     static std::optional<SafeParent> open(const QByteArray &hostPath, DeleteOutcome *failure,
                                           Options options = Plain);
 
-    int fd() const { return m_fd.get(); }
+    int fd() const { return m_fd; }
     const QByteArray &leaf() const { return m_leaf; }
     const QByteArray &folderPath() const { return m_folder; }
     quint64 device() const { return m_device; }
@@ -42,16 +43,19 @@ private:
     friend class ParentCache;
     SafeParent() = default;
 
-    UniqueFd m_fd;
+    UniqueFd m_owned; // empty when the descriptor is a ParentCache's
+    int m_fd = -1;
     QByteArray m_leaf;
     QByteArray m_folder;
     QByteArray m_mountTop;
     quint64 m_device = 0;
 };
 
-// The parent of the last file asked for, kept open for the next one: a batch
-// lists the files of one folder one after another, and opening the chain of
-// folders again for each of them would cost more than the delete itself. The
+// The folders on the way to the last file asked for, kept open for the next
+// one: a batch lists the files of a folder one after another and the folders
+// of a tree in walk order, so the next file's chain mostly starts the same,
+// and opening it again from "/" for each file would cost more than the
+// delete itself. Only the names past the shared part are opened. A kept
 // folder stays the one that was reached when it was opened (its descriptor
 // does not follow a later rename or swap of a folder on its path); each
 // file's own identity is still checked against it.
@@ -64,8 +68,23 @@ public:
     // *failure filled (as SafeParent::open). Valid until the next call.
     const SafeParent *open(const QByteArray &hostPath, DeleteOutcome *failure);
 
+    // Folders kept open at most: a path deeper than this is walked on from
+    // the deepest kept folder each time, so a deep tree cannot use up the
+    // process's descriptors.
+    static constexpr qsizetype kMaxKept = 64;
+
 private:
+    struct Level
+    {
+        QByteArray name;
+        UniqueFd fd;
+        quint64 device = 0;
+    };
+    bool openChain(const QList<QByteArray> &folders, DeleteOutcome *failure);
+
     SafeParent::Options m_options;
-    QByteArray m_folderText; // hostPath up to its last '/', as given
-    std::optional<SafeParent> m_parent;
+    std::vector<Level> m_chain; // "/" first, then one level per folder name
+    QByteArray m_folderText;    // hostPath up to its last '/', as given
+    SafeParent m_parent;
+    bool m_valid = false;
 };

@@ -108,3 +108,12 @@ DeleteOutcome safeUnlink(const FileIdentity &target)
         return failure;
     return unlinkChecked(*parent, target);
 }
+
+DeleteOutcome safeUnlink(ParentCache &parents, const FileIdentity &target)
+{
+    DeleteOutcome failure;
+    const SafeParent *parent = parents.open(target.hostPath, &failure);
+    if (!parent)
+        return failure;
+    return unlinkChecked(*parent, target);
+}

@@ -10,3 +10,5 @@
 DeleteOutcome safeUnlink(const FileIdentity &target);
 // The same through a parent that is already open (its leaf set to the file).
 DeleteOutcome safeUnlink(const SafeParent &parent, const FileIdentity &target);
+// The same with the folders on the way kept open from one file to the next.
+DeleteOutcome safeUnlink(ParentCache &parents, const FileIdentity &target);

@@ -2,6 +2,7 @@
 #include "platform/deletion/filedelete.h"
 #include "platform/deletion/safeunlink.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -310,6 +311,97 @@ TEST_F(PlainDelete, batchProgressEndsAtTotal)
     deleter.setProgress([&](qsizetype done, qsizetype, const FileIdentity &) { seen << done; });
     deleter.run({identity("a")});
     EXPECT_EQ(seen, (QList<qsizetype>{0, 1}));
+}
+
+int openDescriptors()
+{
+    // Every entry of /proc/self/fd, whatever its link points to.
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+// Files in walk order through folders that share more or less of their path,
+// down past the number of folders the cache keeps open: every file goes, and
+// the descriptors held stay bounded by the cache's limit.
+TEST_F(PlainDelete, keptFoldersServeEveryDepthWithBoundedDescriptors)
+{
+    const int depth = int(ParentCache::kMaxKept) + 20;
+    QByteArray chain;
+    QList<QByteArray> files;
+    for (int i = 0; i < depth; ++i) {
+        chain += (i ? "/" : "") + QByteArray("d") + QByteArray::number(i % 3);
+        mkdir(chain.constData());
+        if (i % 7 == 0 || i >= depth - 3) {
+            files << chain + "/f";
+            mkdir((chain + "-side").constData());
+            files << chain + "-side/g";
+        }
+    }
+    for (const QByteArray &f : files)
+        write(f.constData());
+    QList<FileIdentity> targets;
+    for (const QByteArray &f : files)
+        targets << identity(f.constData());
+    // Back up towards the top, then down again: shared parts of every length.
+    for (qsizetype i = files.size() - 1; i >= 0; i -= 5) {
+        const QByteArray again = files[i] + "-again";
+        write(again.constData());
+        targets << identity(again.constData());
+        files << again;
+    }
+
+    const int before = openDescriptors();
+    ParentCache parents;
+    int most = 0;
+    for (const FileIdentity &t : targets) {
+        const DeleteOutcome outcome = safeUnlink(parents, t);
+        EXPECT_EQ(outcome.status, DeleteOutcome::Deleted)
+            << t.hostPath.right(40).toStdString() << ": " << outcome.reason.toStdString();
+        most = std::max(most, openDescriptors() - before);
+    }
+    EXPECT_LE(most, int(ParentCache::kMaxKept) + 2);
+    for (const QByteArray &f : files)
+        EXPECT_FALSE(exists(f.constData())) << f.right(40).toStdString();
+}
+
+// A kept folder is the one that was reached: a folder on the way swapped for
+// a link after its first file never leads the next files elsewhere. The
+// listed files (now under the folder's new name) go; the link's target stays.
+TEST_F(PlainDelete, keptFoldersAreNeverReachedAgainThroughASwappedName)
+{
+    mkdir("top");
+    mkdir("top/dir");
+    mkdir("top/dir/sub");
+    write("top/dir/a");
+    write("top/dir/b");
+    write("top/dir/sub/c");
+    const QList<FileIdentity> targets{identity("top/dir/a"), identity("top/dir/b"),
+                                      identity("top/dir/sub/c")};
+    ParentCache parents;
+    ASSERT_EQ(safeUnlink(parents, targets[0]).status, DeleteOutcome::Deleted);
+
+    ASSERT_EQ(::rename(path("top/dir").constData(), path("top/real").constData()), 0);
+    mkdir("elsewhere");
+    mkdir("elsewhere/sub");
+    write("elsewhere/b", "precious");
+    write("elsewhere/sub/c", "precious");
+    symlink("../elsewhere", "top/dir");
+
+    EXPECT_EQ(safeUnlink(parents, targets[1]).status, DeleteOutcome::Deleted);
+    EXPECT_EQ(safeUnlink(parents, targets[2]).status, DeleteOutcome::Deleted);
+    EXPECT_FALSE(exists("top/real/b"));
+    EXPECT_FALSE(exists("top/real/sub/c"));
+    EXPECT_EQ(read("elsewhere/b"), "precious");
+    EXPECT_EQ(read("elsewhere/sub/c"), "precious");
+
+    // A new cache walks from "/" again and refuses the link.
+    ParentCache fresh;
+    write("elsewhere/d");
+    const FileIdentity there = identity("elsewhere/d");
+    const FileIdentity throughLink{path("top/dir/d"), there.device, there.inode};
+    EXPECT_TRUE(safeUnlink(fresh, throughLink).isChanged());
+    EXPECT_TRUE(exists("elsewhere/d"));
 }
 
 // The look at a path tells why it found nothing, by the errno of the call
