@@ -9,7 +9,6 @@
 #include "components/VclControls.h"
 #include "platform/deletion/filedelete.h"
 #include "platform/deletion/fileidentity.h"
-#include "platform/deletion/safeunlink.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -219,6 +218,20 @@ int deleteSelectedForGood(TfrmMain &form)
 {
     TFileListView *list = form.FileListView1;
     const QList<int> selected = list->selectedRows();
+    // The files go as one batch, last row first, on several threads; the
+    // rows and the boxes for files left then follow in that order, as if
+    // they had been taken one by one. A box has only "Ignore", so nothing a
+    // user answers would have kept a later file.
+    QList<FoundEntry> entries;
+    QList<FileIdentity> targets;
+    entries.reserve(selected.size());
+    targets.reserve(selected.size());
+    for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
+        entries << list->rowEntry(*it);
+        targets << FileIdentity::ofFound(entries.back());
+    }
+    const DeleteBatchResult result = FileDeleter(FileDeleter::DeleteForGood).run(targets);
+
     // Rows leave in one removal per run of neighbours, not one by one: going
     // from the last row up, a removal never moves a row still to be visited.
     QList<int> leaving;
@@ -227,15 +240,12 @@ int deleteSelectedForGood(TfrmMain &form)
         leaving.clear();
     };
     int left = 0;
-    // Rows come in walk order, so the next file's folders are mostly the
-    // ones this file's were.
-    ParentCache parents;
-    for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
-        const int row = *it;
-        const FoundEntry entry = list->rowEntry(row);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const int row = selected[selected.size() - 1 - i];
+        const FoundEntry &entry = entries[i];
         // The identity check is the engine's; a refusal is looked at again to
         // tell a file that is still there from one that went or was replaced.
-        const DeleteOutcome outcome = safeUnlink(parents, FileIdentity::ofFound(entry));
+        const DeleteOutcome &outcome = result.outcomes[i];
         const AtPath now =
             outcome.status == DeleteOutcome::Deleted ? AtPath::Nothing : lookAtPath(entry);
         if (rowLeaves(outcome, now)) {
@@ -246,7 +256,7 @@ int deleteSelectedForGood(TfrmMain &form)
         if (form.AutoDelete)
             reportOnStderr(QStringLiteral("could not delete %1: %2")
                                .arg(quotedHostPath(entry), reasonLeft(outcome, now)));
-        dropLeavingRows(); // the list behind the box shows what is done so far
+        dropLeavingRows(); // the list behind the box shows the rows done so far
         vcl::showMessageBox(
             {QMessageBox::Warning,
              QStringLiteral("Warning"),

@@ -46,7 +46,8 @@ const CliOptionInfo kOptions[] = {
      "Ki, Mi, Gi, Ti: powers of 1024; 1.5M and 1MB allowed)"},
     {"smaller-than", 0, Value::Size, "SIZE", Group::Search, "only files smaller than SIZE"},
     {"jobs", 'j', Value::Number, "N", Group::Search,
-     "folders read on N threads (default: number of cores)"},
+     "folders read (and files purged, at most 8) on N threads\n"
+     "(default: number of cores)"},
     {"no-settings", 0, Value::None, nullptr, Group::Search,
      "use the built-in defaults, not the window's stored settings"},
     {"list", 0, Value::None, nullptr, Group::Action, "only list the files (the default)"},

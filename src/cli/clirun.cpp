@@ -154,6 +154,7 @@ DeleteBatchResult deleteFound(const CliIo &io, const CliOptions &o, const CliSca
         targets << FileIdentity::ofFound(e.entry);
     FileDeleter deleter(o.action == CliOptions::Action::Trash ? FileDeleter::MoveToTrash
                                                               : FileDeleter::DeleteForGood);
+    deleter.setJobs(o.jobs);
     ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
     deleter.setCancelFlag(&g_stop);
     deleter.setProgress([&](qsizetype done, qsizetype total, const FileIdentity &current) {

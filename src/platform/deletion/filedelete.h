@@ -10,6 +10,7 @@
 #include <memory>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 class Trash;
 
@@ -38,11 +39,22 @@ public:
     void setProgress(Progress progress) { m_progress = std::move(progress); }
     // Checked before each file; once set, the rest of the batch is skipped.
     void setCancelFlag(const std::atomic_bool *flag) { m_cancel = flag; }
+    // Threads a large plain delete may use (1: the calling thread only).
+    // Moving to the trash always takes one file after another: the trash's
+    // names and records are shared by the whole batch.
+    void setJobs(int jobs) { m_jobs = qBound(1, jobs, kMaxJobs); }
+
+    // Removing names from one file system's journal gains little past this.
+    static constexpr int kMaxJobs = 8;
+    // A plain delete of fewer files runs on the calling thread.
+    static constexpr qsizetype kParallelFrom = 64;
+    static int defaultJobs();
 
     DeleteBatchResult run(const QList<FileIdentity> &targets);
 
 private:
     DeleteOutcome deleteOne(const FileIdentity &target);
+    DeleteBatchResult runInParallel(const QList<FileIdentity> &targets);
 
     Method m_method;
     ParentCache m_parents;
@@ -50,4 +62,5 @@ private:
     Trash *m_trash = nullptr;
     Progress m_progress;
     const std::atomic_bool *m_cancel = nullptr;
+    int m_jobs = defaultJobs();
 };
