@@ -2,6 +2,7 @@
 
 #include "platform/deletion/safeunlink.h"
 #include "platform/deletion/trash.h"
+#include "platform/posix/fdtable.h"
 
 #include <QHash>
 #include <QSet>
@@ -197,6 +198,7 @@ DeleteBatchResult FileDeleter::runInParallel(const QList<FileIdentity> &targets)
     };
 
     const int jobs = int(std::min<qsizetype>(m_jobs, (total + kRun - 1) / kRun));
+    reserveDescriptorSlots(jobs * int(ParentCache::kMaxKept + 2) + 64);
     if (m_progress)
         m_progress(0, total, targets.first()); // a cancel here keeps every file
     {

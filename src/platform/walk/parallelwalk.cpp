@@ -1,6 +1,7 @@
 #include "platform/walk/parallelwalk.h"
 
 #include "core/walksink.h"
+#include "platform/posix/fdtable.h"
 #include "platform/posix/sameentry.h"
 #include "platform/posix/uniquefd.h"
 #include "platform/walk/walkpacer.h"
@@ -471,6 +472,8 @@ void ParallelWalk::run(const QString &root, int jobs)
         m_top->ino = quint64(st.st_ino);
     }
     m_queue.push_back(m_top.get());
+    // Room for the folders kept open, each reader's own and some to spare.
+    reserveDescriptorSlots(m_budget + jobs + 64);
     // Stopped and joined on the way out, by an exception from the sink too.
     ReaderThreads readers;
     readers.start(jobs, [this](std::stop_token stop) { worker(std::move(stop)); });
