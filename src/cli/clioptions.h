@@ -53,6 +53,10 @@ struct CliOptions
 
     // Whether a file passes the age and size limits at the moment nowSecs.
     bool withinLimits(const FoundEntry &entry, qint64 nowSecs) const;
+    bool hasLimits() const
+    {
+        return olderThanSecs || newerThanSecs || largerThanBytes || smallerThanBytes;
+    }
 };
 
 // The outcome of reading the arguments: options, or a message naming the

@@ -294,6 +294,8 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
         buildAttrMask(m_options.ignoreReadOnly, m_options.ignoreSystem, m_options.ignoreHidden);
     walk.ignoreZeroLength = m_options.ignoreZeroLength;
     walk.jobs = m_options.jobs;
+    walk.namesOnly = !keep.stats && !m_options.ignoreReadOnly && !m_options.ignoreZeroLength &&
+                     !m_options.hasLimits();
 
     const PatternList patterns(m_options.patterns);
     const Walker walker(patterns, walk);

@@ -52,6 +52,10 @@ struct CliKeep
     // Which pattern brought each kept file in (matching the name again costs
     // time, so only the outputs that show it ask for it).
     bool patterns = true;
+    // Whether anything shown needs the files' sizes, times or modes. Without,
+    // a walk that tests none of them takes a file's kind from its folder
+    // entry and makes no stat per file.
+    bool stats = true;
 };
 
 // The search of one run: the roots (the folders given, or the stored folder

@@ -14,6 +14,11 @@ struct WalkOptions
     quint32 attrMask = 0;
     // Skip files of zero length.
     bool ignoreZeroLength = false;
+    // The sink needs the files' names and kinds only: a match whose folder
+    // entry tells its kind is then not stat'ed, and comes with its inode
+    // from the entry, the root's device, and no size, time or read-only bit.
+    // Only for a walk that tests no read-only bit and no zero length.
+    bool namesOnly = false;
     // Full Windows-style paths never reported (compared case-insensitively).
     PatternList ignoreList;
     // Folders read on this many threads; the results come in the same order

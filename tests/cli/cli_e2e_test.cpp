@@ -414,6 +414,48 @@ TEST_F(CliRun, sameResultsOnOneThreadAndOnEight)
     EXPECT_EQ(one.out, eight.out);
 }
 
+// A list streamed to a pipe shows paths alone, so the walk takes each file's
+// kind from its folder entry; it must list what a run that stats every file
+// lists, in the same order, whichever kinds of files are left out.
+TEST_F(CliRun, aStreamedListIsTheListOfAFullRun)
+{
+    for (int d = 0; d < 6; ++d) {
+        const QString dir = QStringLiteral("d%1").arg(d);
+        file(dir + "/a.tmp");
+        file(dir + "/.hidden.tmp");
+        file(dir + "/empty.tmp", "");
+        file(dir + "/ro.tmp");
+        ::chmod(host(dir + "/ro.tmp").constData(), 0444);
+        ASSERT_EQ(::mkfifo(host(dir + "/pipe.tmp").constData(), 0644), 0);
+        ASSERT_EQ(::symlink("a.tmp", host(dir + "/link.tmp").constData()), 0);
+        file(dir + "/keep.txt");
+    }
+    const QList<QStringList> flagSets{{"--hidden", "--read-only", "--system", "--empty"},
+                                      {"--hidden", "--read-only", "--empty"},
+                                      {"--read-only", "--system", "--empty"},
+                                      {"--hidden", "--system", "--empty"},
+                                      {"--hidden", "--read-only", "--system"}};
+    for (const QStringList &flags : flagSets) {
+        SCOPED_TRACE(flags.join(' ').toStdString());
+        for (const char *jobs : {"1", "4"}) {
+            const CliResult streamed =
+                run(QStringList{"--null", "-j", jobs} + flags + QStringList{tree()});
+            const CliResult full =
+                run(QStringList{"--json", "-j", jobs} + flags + QStringList{tree()});
+            ASSERT_EQ(streamed.code, 0);
+            QList<QByteArray> fromJson;
+            for (const QJsonObject &o : jsonLines(full.out)) {
+                if (o.contains("path"))
+                    fromJson << QFile::encodeName(o.value("path").toString());
+            }
+            QList<QByteArray> listed = streamed.out.split('\0');
+            listed.removeLast();
+            EXPECT_EQ(listed, fromJson);
+            EXPECT_GE(listed.size(), 6 * 3);
+        }
+    }
+}
+
 TEST_F(CliRun, quietPrintsOnlyErrors)
 {
     file("a.tmp");

@@ -1,5 +1,7 @@
 #include "platform/posix/entrystat.h"
 
+#include <dirent.h>
+
 quint32 attributesFromMode(unsigned mode, const char *name)
 {
     quint32 a = 0;
@@ -14,4 +16,14 @@ quint32 attributesFromMode(unsigned mode, const char *name)
     if (S_ISREG(mode))
         a |= FileAttr::Archive;
     return a;
+}
+
+EntryStat entryStatOfKind(unsigned char dtype, quint64 dev, quint64 ino, const char *name)
+{
+    EntryStat s;
+    s.dev = dev;
+    s.ino = ino;
+    // The write bit is taken as set: the entry does not tell.
+    s.attributes = attributesFromMode(DTTOIF(dtype) | S_IWUSR, name);
+    return s;
 }

@@ -43,6 +43,10 @@ inline EntryStat entryStatOf(const struct statx &sx, const char *name)
             attributesFromMode(sx.stx_mode, name)};
 }
 
+// What a folder entry alone tells of a file (its kind is DT_REG, DT_LNK and so
+// on, never DT_UNKNOWN): no size, no time, and never read-only.
+EntryStat entryStatOfKind(unsigned char dtype, quint64 dev, quint64 ino, const char *name);
+
 // Sets the entry's identity, size, time and attributes; its paths are left
 // as they are.
 inline void setEntryStat(FoundEntry &entry, const EntryStat &s)

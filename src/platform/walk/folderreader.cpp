@@ -160,6 +160,18 @@ bool FolderReader::read(int fd, const WalkContext &context, std::string &matchNa
                 continue;
             if (match && !hook.beforeMatch())
                 return false;
+            // A match that passes the attribute and length tests is kept.
+            auto keep = [&](const EntryStat &stat) {
+                if ((stat.attributes & options.attrMask) ||
+                    (options.ignoreZeroLength && stat.size == 0))
+                    return;
+                matches.push_back({matchNames.size(), length, stat});
+                matchNames.append(name, length);
+            };
+            if (match && options.namesOnly && d->d_type != DT_UNKNOWN) {
+                keep(entryStatOfKind(d->d_type, context.rootDev, d->d_ino, name));
+                continue;
+            }
             struct statx sx;
             if (::statx(fd, name, int(StatFlags), match ? FileMask : FolderMask, &sx) != 0)
                 continue; // gone since the directory was read
@@ -182,16 +194,7 @@ bool FolderReader::read(int fd, const WalkContext &context, std::string &matchNa
             }
             if (!match)
                 continue;
-            MatchRecord m;
-            m.stat = entryStatOf(sx, name);
-            if (m.stat.attributes & options.attrMask)
-                continue;
-            if (options.ignoreZeroLength && m.stat.size == 0)
-                continue;
-            m.nameOffset = matchNames.size();
-            m.nameLength = length;
-            matchNames.append(name, length);
-            matches.push_back(m);
+            keep(entryStatOf(sx, name));
         }
     }
     sortMatches(matchNames, matches, firstMatch);

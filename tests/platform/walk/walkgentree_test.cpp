@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <chrono>
@@ -76,11 +77,17 @@ TEST(WalkGeneratedTree, FindsExactlyTheGeneratorsList)
     if (!runGenerator({"--out", tree, "--files", "12000", "--folders", "1500", "--seed", "42"}))
         GTEST_SKIP() << "python3 with the generator is not available";
 
+    // A walk that takes each file's kind from its folder entry (no stat) must
+    // find the same files, in the same order, with the same hidden and system
+    // bits as one that stats them.
     const struct
     {
         quint32 mask;
         bool zero;
-    } options[] = {{0, false}, {1 | 2 | 4, true}, {2, false}};
+        bool namesOnly;
+    } options[] = {{0, false, false}, {1 | 2 | 4, true, false}, {2, false, false},
+                   {0, false, true},  {2 | 4, false, true},     {2, false, true}};
+    QHash<quint32, std::vector<FoundEntry>> statted; // by mask, the one-thread walk
     for (const auto &o : options) {
         const QString list = QFile::decodeName(drive.base()) + u"/expected"_qs;
         QStringList args{"--out", tree,          "--no-build",           "--expected",
@@ -94,6 +101,7 @@ TEST(WalkGeneratedTree, FindsExactlyTheGeneratorsList)
         WalkOptions w;
         w.attrMask = o.mask;
         w.ignoreZeroLength = o.zero;
+        w.namesOnly = o.namesOnly;
         QStringList folders;
         for (int jobs : {1, 8}) {
             w.jobs = jobs;
@@ -103,8 +111,23 @@ TEST(WalkGeneratedTree, FindsExactlyTheGeneratorsList)
             for (const FoundEntry &e : sink.files)
                 found << e.hostPath.mid(drive.root().size() + 1);
             std::sort(found.begin(), found.end());
-            EXPECT_EQ(found, expected)
-                << "mask " << o.mask << " zero " << o.zero << " jobs " << jobs;
+            EXPECT_EQ(found, expected) << "mask " << o.mask << " zero " << o.zero << " names only "
+                                       << o.namesOnly << " jobs " << jobs;
+            if (!o.zero && !o.namesOnly && jobs == 1)
+                statted[o.mask] = sink.files;
+            if (o.namesOnly && statted.contains(o.mask)) {
+                const std::vector<FoundEntry> &full = statted[o.mask];
+                ASSERT_EQ(sink.files.size(), full.size());
+                for (std::size_t i = 0; i < full.size(); ++i) {
+                    const FoundEntry &a = sink.files[i];
+                    const FoundEntry &b = full[i];
+                    EXPECT_EQ(a.hostPath, b.hostPath) << i;
+                    EXPECT_EQ(a.path, b.path) << i;
+                    EXPECT_EQ(a.ino, b.ino) << a.hostPath.constData();
+                    EXPECT_EQ(a.attributes, b.attributes & ~quint32(FileAttr::ReadOnly))
+                        << a.hostPath.constData();
+                }
+            }
             if (jobs == 1)
                 folders = sink.folders;
             else
