@@ -43,37 +43,31 @@ template <typename F> int inChild(F body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
-TEST(DescriptorTable, growsToTheCountAskedForWithNothingLeftOpen)
+// The table grows to the count asked for, by doubling and never past the
+// descriptor limit, and no descriptor is left open.
+TEST(DescriptorTable, growsToTheCountAskedForWithinTheLimit)
 {
-    const int status = inChild([] {
-        rlimit r{4096, 4096};
-        if (::setrlimit(RLIMIT_NOFILE, &r) != 0)
-            return 10;
-        const int before = openDescriptors();
-        reserveDescriptorSlots(1500);
-        if (tableSize() < 1500)
-            return 1;
-        if (openDescriptors() != before)
-            return 2;
-        return 0;
-    });
-    EXPECT_EQ(status, 0);
-}
-
-TEST(DescriptorTable, staysWithinTheLimit)
-{
-    const int status = inChild([] {
-        rlimit r{300, 300};
-        if (::setrlimit(RLIMIT_NOFILE, &r) != 0)
-            return 10;
-        const int before = openDescriptors();
-        reserveDescriptorSlots(100000);
-        const int size = tableSize();
-        if (size < 256 || size > 512)
-            return 1; // grown as far as the limit allows, by doubling
-        return openDescriptors() == before ? 0 : 2;
-    });
-    EXPECT_EQ(status, 0);
+    const struct
+    {
+        rlim_t limit;
+        int asked;
+        int least; // the table's size after, at least and at most
+        int most;
+    } cases[] = {{4096, 1500, 1500, 4096}, {300, 100000, 256, 512}, {4096, 10, 0, 1024}};
+    for (const auto &c : cases) {
+        const int status = inChild([&c] {
+            const rlimit r{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_NOFILE, &r) != 0)
+                return 10;
+            const int before = openDescriptors();
+            reserveDescriptorSlots(c.asked);
+            const int size = tableSize();
+            if (size < c.least || size > c.most)
+                return 1;
+            return openDescriptors() == before ? 0 : 2;
+        });
+        EXPECT_EQ(status, 0) << "limit " << c.limit << " asked " << c.asked;
+    }
 }
 
 } // namespace
