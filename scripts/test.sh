@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the formatting check,
 # the release build, the AddressSanitizer + UBSan build, the ThreadSanitizer
-# build of the walk and its tests, and the fuzz targets' short runs.
+# build of the walk, the parallel delete and their tests, and the fuzz
+# targets' short runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
