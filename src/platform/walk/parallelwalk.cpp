@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -186,6 +187,9 @@ private:
     UniqueFd open(Node &node);
     void readNode(Node &node, Scratch &scratch, ReadHook &hook);
     void finished(Node &node);
+    void readFolders(std::stop_token stop, Node *&current);
+    void readerFailed(Node *node, std::exception_ptr failure);
+    void rethrowReaderFailure();
     void waitFor(Node &node);
     bool visit(Node &node);
     void reportUnreadable(int error);
@@ -217,6 +221,10 @@ private:
     std::vector<Node *> m_queue;
     int m_idle = 0;                  // readers waiting for work
     const Node *m_awaited = nullptr; // the folder the reporter waits for
+    // What a reader could not go on from (no memory, say): the walk ends with
+    // it at the reporter's next folder.
+    std::exception_ptr m_readerFailure;
+    std::atomic_bool m_readerFailed{false};
 
     // The reporter's position.
     std::vector<Frame> m_path;
@@ -337,6 +345,16 @@ bool ParallelWalk::mayTake()
 
 void ParallelWalk::worker(std::stop_token stop)
 {
+    Node *current = nullptr; // the folder being read, if any
+    try {
+        readFolders(stop, current);
+    } catch (...) {
+        readerFailed(current, std::current_exception());
+    }
+}
+
+void ParallelWalk::readFolders(std::stop_token stop, Node *&current)
+{
     Scratch scratch;
     CancelHook hook(stop);
     // Registered once: a stop-aware wait would register (and the condition
@@ -346,7 +364,6 @@ void ParallelWalk::worker(std::stop_token stop)
         m_work.notify_all();
     });
     for (;;) {
-        Node *node;
         {
             std::unique_lock lock(m_mutex);
             ++m_idle;
@@ -354,17 +371,48 @@ void ParallelWalk::worker(std::stop_token stop)
             --m_idle;
             if (stop.stop_requested())
                 return; // the walk is over
-            node = m_queue.back();
+            current = m_queue.back();
             m_queue.pop_back();
             // Taken under the lock: the reporter reads a folder itself only
             // while it is still on the stack.
-            node->state.store(Reading, std::memory_order_relaxed);
-            node->counted = true;
+            current->state.store(Reading, std::memory_order_relaxed);
+            current->counted = true;
             m_ahead.fetch_add(1, std::memory_order_relaxed);
         }
-        readNode(*node, scratch, hook);
-        finished(*node);
+        readNode(*current, scratch, hook);
+        finished(*current);
+        current = nullptr;
     }
+}
+
+// A reader that cannot go on (no memory, say) stops. The folder it was
+// reading, if any, is marked done, so no one waits for it; the reporter
+// throws the failure at the next folder it reaches, before it reports
+// anything of it. The folder's sub-folders stay where they are (some may be
+// on the stack already) until the walk is torn down.
+void ParallelWalk::readerFailed(Node *node, std::exception_ptr failure)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_readerFailure)
+        m_readerFailure = std::move(failure);
+    m_readerFailed.store(true, std::memory_order_release);
+    if (node) {
+        node->state.store(Done, std::memory_order_release);
+        if (m_awaited == node)
+            m_done.notify_one();
+    }
+}
+
+void ParallelWalk::rethrowReaderFailure()
+{
+    if (!m_readerFailed.load(std::memory_order_acquire))
+        return;
+    std::exception_ptr failure;
+    {
+        std::lock_guard lock(m_mutex);
+        failure = m_readerFailure;
+    }
+    std::rethrow_exception(failure);
 }
 
 // The reporter needs this folder now. One no reader has taken yet it reads
@@ -451,6 +499,7 @@ bool ParallelWalk::visit(Node &node)
     }
     m_pacer.maybePump();
     waitFor(node);
+    rethrowReaderFailure();
     if (node.error)
         reportUnreadable(node.error);
     if (!node.matches.empty() && m_sink.stopRequested())

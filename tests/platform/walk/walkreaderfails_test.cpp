@@ -1,0 +1,100 @@
+// A reader thread that cannot go on (no memory) ends the walk with its
+// exception at the caller, instead of ending the program.
+#include "support/walktree_helper.h"
+
+#include "platform/walk/walker.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+using walktest::DefaultPatterns;
+using walktest::RecordingSink;
+using walktest::TempDrive;
+
+// The sanitizers bring their own allocator; this binary's own operator new is
+// only built without them (and the test is skipped there).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PURLOX_OWN_NEW 0
+#else
+#define PURLOX_OWN_NEW 1
+#endif
+
+namespace {
+
+// Counts allocations on threads other than the test's own once armed; the
+// one that brings it below zero fails.
+std::atomic<int> g_allocationsLeft{-1};
+std::thread::id g_testThread;
+
+} // namespace
+
+#if PURLOX_OWN_NEW
+void *operator new(std::size_t size)
+{
+    if (g_allocationsLeft.load(std::memory_order_relaxed) >= 0 &&
+        std::this_thread::get_id() != g_testThread &&
+        g_allocationsLeft.fetch_sub(1, std::memory_order_relaxed) == 0)
+        throw std::bad_alloc();
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#endif
+
+namespace {
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+TEST(WalkReaderFails, TheFailureReachesTheCallerAndNothingStaysOpen)
+{
+    if (!PURLOX_OWN_NEW)
+        GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
+    TempDrive drive;
+    for (int d = 0; d < 40; ++d) {
+        drive.folder("d" + QByteArray::number(d));
+        for (int e = 0; e < 5; ++e) {
+            const QByteArray dir = "d" + QByteArray::number(d) + "/e" + QByteArray::number(e);
+            drive.folder(dir);
+            drive.file(dir + "/a.tmp");
+            drive.file(dir + "/b.bak");
+        }
+    }
+    g_testThread = std::this_thread::get_id();
+    for (const int after : {0, 7, 60}) {
+        for (const int jobs : {2, 8}) {
+            WalkOptions o;
+            o.jobs = jobs;
+            const int before = openDescriptors();
+            RecordingSink sink;
+            g_allocationsLeft = after;
+            EXPECT_THROW(Walker(DefaultPatterns, o).walk(u"C:\\"_qs, sink), std::bad_alloc)
+                << "after " << after << ", " << jobs << " threads";
+            g_allocationsLeft = -1;
+            EXPECT_EQ(openDescriptors(), before);
+            // Nothing of the walk is left behind: the next one is whole.
+            RecordingSink again;
+            Walker(DefaultPatterns, o).walk(u"C:\\"_qs, again);
+            EXPECT_EQ(again.files.size(), 400u);
+        }
+    }
+}
+
+} // namespace
