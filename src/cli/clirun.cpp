@@ -32,11 +32,31 @@ constexpr int kExitSomeLeft = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
+// Straight to the descriptor, whole: the handlers of Ctrl+C and SIGTERM do
+// not restart calls (the question at the prompt must see them), and stdio
+// gives up on a write a signal interrupts, which would cut the output short.
+void write(FILE *f, const char *data, qsizetype size)
+{
+    if (std::fflush(f) != 0 && !g_writeError)
+        g_writeError = errno ? errno : EIO;
+    const int fd = ::fileno(f);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!g_writeError)
+                g_writeError = n < 0 ? errno : EIO;
+            return;
+        }
+        data += n;
+        size -= n;
+    }
+}
+
 void write(FILE *f, const QByteArray &bytes)
 {
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()) &&
-        !g_writeError)
-        g_writeError = errno ? errno : EIO;
+    write(f, bytes.constData(), bytes.size());
 }
 
 void message(const CliIo &io, const QString &text)
@@ -233,30 +253,13 @@ public:
         if (m_buffer.size() >= kChunk)
             flush();
     }
-    // Straight to the descriptor: a reader that is slow to drain the pipe
-    // keeps the write waiting, and Ctrl+C then must stop the walk, not cut
-    // the list short (stdio gives up on a write the signal interrupts).
+    // A reader that is slow to drain the pipe keeps the write waiting, and
+    // Ctrl+C then must stop the walk, not cut the list short.
     void flush()
     {
         if (m_buffer.isEmpty())
             return;
-        if (std::fflush(m_io.out) != 0 && !g_writeError)
-            g_writeError = errno ? errno : EIO;
-        const int fd = ::fileno(m_io.out);
-        const char *data = m_buffer.constData();
-        qsizetype left = m_buffer.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd, data, size_t(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (!g_writeError)
-                    g_writeError = n < 0 ? errno : EIO;
-                break;
-            }
-            data += n;
-            left -= n;
-        }
+        write(m_io.out, m_buffer);
         m_buffer.clear();
     }
 

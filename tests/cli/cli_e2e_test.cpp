@@ -12,9 +12,12 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
+#include <vector>
 
 namespace {
 
@@ -715,6 +718,87 @@ TEST_F(CliRun, interruptWhileTheOutputWaitsKeepsTheListWhole)
 
 // The systemd example that ships with the tool does what it says: the old
 // temporary files of Downloads go to the trash, the rest stays.
+// Output made at the end (JSON here) waits on a pipe nobody reads; two
+// interrupts then must not cut it: it comes out whole once it is read. The
+// program is started by posix_spawn on a pipe of our own, so that nothing
+// reads the output until we do.
+TEST_F(CliRun, interruptsWhileTheFinalOutputWaitsKeepItWhole)
+{
+    const QString longName = QString(100, u'n');
+    for (int i = 0; i < 3000; ++i)
+        file(QStringLiteral("d%1/%2%3.tmp").arg(i / 100).arg(longName).arg(i));
+    int out[2];
+    int err[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    const QByteArray program = PURLOX_BINARY_DIR "/purlox98-cli";
+    const QByteArray root = QFile::encodeName(tree());
+    char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>("--json"),
+                    const_cast<char *>(root.constData()), nullptr};
+    const QStringList envList = environment().toStringList();
+    std::vector<QByteArray> envBytes;
+    std::vector<char *> envp;
+    for (const QString &e : envList)
+        envBytes.push_back(e.toLocal8Bit());
+    for (QByteArray &e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    // The first interrupt cuts the big write short; the write of the rest
+    // then waits with nothing written, and the second one interrupts it.
+    // Each is sent once the program waits in a write to its output, as the
+    // kernel shows it (/proc/PID/syscall: the call's number, then its
+    // arguments: descriptor, buffer, count).
+    auto waitingWrite = [pid](qulonglong notCount) -> qulonglong {
+        for (int i = 0; i < 2000; ++i) {
+            QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
+            const QList<QByteArray> call =
+                f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
+            bool ok = false;
+            const qulonglong count = call.size() > 3 ? call[3].toULongLong(&ok, 16) : 0;
+            if (call.size() > 3 && call[0] == "1" && call[1] == "0x1" && ok && count != notCount)
+                return count;
+            ::usleep(5 * 1000);
+        }
+        return 0;
+    };
+    const qulonglong first = waitingWrite(0);
+    ASSERT_GT(first, 65536u) << "the output is written in one go";
+    ::usleep(100 * 1000); // the pipe is full: the write waits
+    ::kill(pid, SIGINT);
+    ASSERT_GT(waitingWrite(first), 0u) << "the rest is written";
+    ::usleep(100 * 1000);
+    ::kill(pid, SIGINT);
+    // Reading at once would let the write go on before the signal is seen,
+    // and it would return what it wrote instead of failing.
+    ::usleep(200 * 1000);
+    auto readAll = [](int fd) {
+        QByteArray all;
+        char chunk[65536];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+            all.append(chunk, qsizetype(n));
+        ::close(fd);
+        return all;
+    };
+    const QByteArray output = readAll(out[0]);
+    const QByteArray errors = readAll(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_FALSE(errors.contains("cannot write")) << errors.constData();
+    const QList<QJsonObject> lines = jsonLines(output);
+    ASSERT_EQ(lines.size(), 3000 + 1);
+    EXPECT_TRUE(lines.last().contains("summary")) << "the summary comes last";
+}
+
 TEST_F(CliRun, theSystemdExampleRuns)
 {
     QFile unit(QStringLiteral(PURLOX_SOURCE_DIR "/docs/systemd/purlox98-cli-downloads.service"));
