@@ -101,7 +101,9 @@ TEST_F(TrashTest, fileLandsInHomeTrashWithItsInfo)
     const QByteArray name = "a b%\xc3\xbc.tmp";
     write(name, "content");
     const FileIdentity id = identity(name);
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    // The date has whole seconds, from time(), which reads the kernel's coarse
+    // clock: just after a second begins it may still tell the one before.
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 1);
     Trash trash;
     const DeleteOutcome out = trash.moveToTrash(id);
     ASSERT_EQ(out.status, DeleteOutcome::Deleted) << out.reason.toStdString();
