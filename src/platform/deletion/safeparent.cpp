@@ -51,43 +51,12 @@ quint64 deviceOf(int fd)
 std::optional<SafeParent> SafeParent::open(const QByteArray &hostPath, DeleteOutcome *failure,
                                            Options options)
 {
-    const auto parts = components(hostPath);
-    if (!parts) {
-        *failure = DeleteOutcome::failed(deletereason::notAbsolute());
+    // The one walk of the chain is the cache's; a cache of its own hands the
+    // parent's descriptor over.
+    ParentCache cache(options);
+    if (!cache.open(hostPath, failure))
         return std::nullopt;
-    }
-    SafeParent parent;
-    parent.m_owned.reset(::open("/", kDirFlags));
-    parent.m_fd = parent.m_owned.get();
-    if (!parent.m_owned.valid()) {
-        *failure = DeleteOutcome::failedErrno(errno);
-        return std::nullopt;
-    }
-    const bool wantTop = options & FindMountTop;
-    QByteArray top = "/";
-    quint64 dev = wantTop ? deviceOf(parent.fd()) : 0;
-    for (qsizetype i = 0; i + 1 < parts->size(); ++i) {
-        const int next = ::openat(parent.fd(), parts->at(i).constData(), kDirFlags);
-        if (next < 0) {
-            *failure = chainFailure(errno);
-            return std::nullopt;
-        }
-        parent.m_owned.reset(next);
-        parent.m_fd = next;
-        parent.m_folder += '/' + parts->at(i);
-        if (wantTop) {
-            const quint64 d = deviceOf(next);
-            if (d != dev)
-                top = parent.m_folder;
-            dev = d;
-        }
-    }
-    if (parent.m_folder.isEmpty())
-        parent.m_folder = "/";
-    parent.m_leaf = parts->last();
-    parent.m_mountTop = top;
-    parent.m_device = dev;
-    return parent;
+    return cache.takeParent();
 }
 
 std::optional<DeleteOutcome> SafeParent::checkLeaf(const FileIdentity &target,
@@ -126,6 +95,18 @@ const SafeParent *ParentCache::open(const QByteArray &hostPath, DeleteOutcome *f
     m_folderText = hostPath.first(slash);
     m_valid = true;
     return &m_parent;
+}
+
+SafeParent ParentCache::takeParent()
+{
+    SafeParent parent = std::move(m_parent);
+    // Not walked on past the kept folders: the parent is the deepest of them.
+    if (!parent.m_owned.valid())
+        parent.m_owned = std::move(m_chain.back().fd);
+    m_chain.clear();
+    m_folderText.clear();
+    m_valid = false;
+    return parent;
 }
 
 bool ParentCache::openChain(const QList<QByteArray> &folders, DeleteOutcome *failure)

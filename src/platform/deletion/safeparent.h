@@ -74,6 +74,10 @@ public:
     static constexpr qsizetype kMaxKept = 64;
 
 private:
+    friend class SafeParent;
+    // The parent last opened, owning its descriptor; the cache is empty after.
+    SafeParent takeParent();
+
     struct Level
     {
         QByteArray name;
