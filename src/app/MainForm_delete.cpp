@@ -137,6 +137,28 @@ private:
     std::atomic_bool m_cancel{false};
 };
 
+// The selected rows as one batch, last row first: a removal from the bottom
+// up never moves a row still to be visited.
+struct SelectedBatch
+{
+    QList<int> rows; // bottom up, in step with entries and targets
+    QList<FoundEntry> entries;
+    QList<FileIdentity> targets;
+
+    explicit SelectedBatch(const TFileListView &list)
+    {
+        const QList<int> selected = list.selectedRows();
+        rows.reserve(selected.size());
+        entries.reserve(selected.size());
+        targets.reserve(selected.size());
+        for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
+            rows << *it;
+            entries << list.rowEntry(*it);
+            targets << FileIdentity::ofFound(entries.back());
+        }
+    }
+};
+
 // Each gives the number of selected files it left where they were.
 int deleteSelectedForGood(TfrmMain &form);
 int moveSelectedToTrash(TfrmMain &form);
@@ -217,20 +239,12 @@ namespace {
 int deleteSelectedForGood(TfrmMain &form)
 {
     TFileListView *list = form.FileListView1;
-    const QList<int> selected = list->selectedRows();
     // The files go as one batch, last row first, on several threads; the
     // rows and the boxes for files left then follow in that order, as if
     // they had been taken one by one. A box has only "Ignore", so nothing a
     // user answers would have kept a later file.
-    QList<FoundEntry> entries;
-    QList<FileIdentity> targets;
-    entries.reserve(selected.size());
-    targets.reserve(selected.size());
-    for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
-        entries << list->rowEntry(*it);
-        targets << FileIdentity::ofFound(entries.back());
-    }
-    const DeleteBatchResult result = FileDeleter(FileDeleter::DeleteForGood).run(targets);
+    const SelectedBatch batch(*list);
+    const DeleteBatchResult result = FileDeleter(FileDeleter::DeleteForGood).run(batch.targets);
 
     // Rows leave in one removal per run of neighbours, not one by one: going
     // from the last row up, a removal never moves a row still to be visited.
@@ -240,9 +254,9 @@ int deleteSelectedForGood(TfrmMain &form)
         leaving.clear();
     };
     int left = 0;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const int row = selected[selected.size() - 1 - i];
-        const FoundEntry &entry = entries[i];
+    for (qsizetype i = 0; i < batch.entries.size(); ++i) {
+        const int row = batch.rows[i];
+        const FoundEntry &entry = batch.entries[i];
         // The identity check is the engine's; a refusal is looked at again to
         // tell a file that is still there from one that went or was replaced.
         const DeleteOutcome &outcome = result.outcomes[i];
@@ -312,21 +326,16 @@ int moveSelectedToTrash(TfrmMain &form)
 {
     TFileListView *list = form.FileListView1;
     // The rows are taken once, last first, as one batch handed to the trash.
-    const QList<int> rows = list->selectedRows();
-    QList<FoundEntry> entries;
-    QList<FileIdentity> targets;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        entries << list->rowEntry(*it);
-        targets << FileIdentity::ofFound(entries.back());
-    }
+    const SelectedBatch batch(*list);
+    const QList<FoundEntry> &entries = batch.entries;
 
     FileDeleter deleter(FileDeleter::MoveToTrash);
-    DeleteProgress progress(&form, targets.size());
+    DeleteProgress progress(&form, batch.targets.size());
     deleter.setCancelFlag(progress.cancelFlag());
     deleter.setProgress([&progress](qsizetype done, qsizetype total, const FileIdentity &) {
         progress.step(done, total);
     });
-    const DeleteBatchResult result = deleter.run(targets);
+    const DeleteBatchResult result = deleter.run(batch.targets);
 
     // Only rows whose file went leave; the others stay selected, so the next
     // delete tries them again. The rows are still the ones handed over (no
@@ -338,7 +347,7 @@ int moveSelectedToTrash(TfrmMain &form)
         const DeleteOutcome &outcome = result.outcomes.value(i);
         const AtPath now =
             outcome.status == DeleteOutcome::Deleted ? AtPath::Nothing : lookAtPath(entries[i]);
-        const int row = rows[rows.size() - 1 - i];
+        const int row = batch.rows[i];
         if (rowLeaves(outcome, now)) {
             // Never drop a row that is not the one handed over.
             const FoundEntry still = list->rowEntry(row);
