@@ -325,10 +325,10 @@ int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &sett
         StreamedList list(io, roots, o.format == CliOptions::Format::Null ? '\0' : '\n');
         CliKeep keep;
         keep.patterns = o.format == CliOptions::Format::Json;
-        // A streamed list shows paths alone; only the summary on a terminal
-        // would show the bytes.
+        // A streamed list shows paths alone; of what it prints, only the
+        // summary line of a lines list on a terminal shows bytes.
         keep.stats =
-            !streamed || !(o.quiet || o.format == CliOptions::Format::Null || !io.stderrIsTerminal);
+            !streamed || (o.format == CliOptions::Format::Lines && !o.quiet && io.stderrIsTerminal);
         if (streamed && !o.quiet)
             keep.listener = [&](const FoundEntry &entry) { list.add(entry); };
         else if (streamed)
