@@ -1,4 +1,6 @@
 // Plain (permanent) deletion and the batch engine around it.
+#include "support/descriptors.h"
+
 #include "platform/deletion/filedelete.h"
 #include "platform/deletion/safeunlink.h"
 
@@ -311,14 +313,6 @@ TEST_F(PlainDelete, batchProgressEndsAtTotal)
     deleter.setProgress([&](qsizetype done, qsizetype, const FileIdentity &) { seen << done; });
     deleter.run({identity("a")});
     EXPECT_EQ(seen, (QList<qsizetype>{0, 1}));
-}
-
-int openDescriptors()
-{
-    // Every entry of /proc/self/fd, whatever its link points to.
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
 }
 
 // Files in walk order through folders that share more or less of their path,

@@ -1,5 +1,7 @@
 // The descriptor table is grown before threads start, never past the limit,
 // and without a descriptor left open.
+#include "support/descriptors.h"
+
 #include "platform/posix/fdtable.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +24,6 @@ int tableSize()
             return line.mid(7).trimmed().toInt();
     }
     return -1;
-}
-
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
 }
 
 // Runs body in a child process (its limit and table are its own) and gives

@@ -1,5 +1,6 @@
 // A reader thread that cannot go on (no memory) ends the walk with its
 // exception at the caller, instead of ending the program.
+#include "support/descriptors.h"
 #include "support/walktree_helper.h"
 
 #include "platform/walk/walker.h"
@@ -55,13 +56,6 @@ void operator delete(void *p, std::size_t) noexcept
 #endif
 
 namespace {
-
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
-}
 
 TEST(WalkReaderFails, TheFailureReachesTheCallerAndNothingStaysOpen)
 {

@@ -1,3 +1,4 @@
+#include "support/descriptors.h"
 #include "support/walktree_helper.h"
 
 #include "platform/walk/walker.h"
@@ -20,10 +21,6 @@ using walktest::TempDrive;
 namespace {
 
 // Descriptors this process has open now.
-int openDescriptors()
-{
-    return int(QDir(u"/proc/self/fd"_qs).entryList(QDir::Files | QDir::System).size());
-}
 
 // A tree of 30 folders, two levels deep, with a file to list in each.
 void makeTree(TempDrive &drive)
