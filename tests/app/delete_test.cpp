@@ -26,6 +26,13 @@ protected:
         for (int r : rows)
             form->FileListView1->setRowSelected(r, true);
     }
+    QString trashFolder() const { return tmpPath(QStringLiteral("home/.local/share/Trash")); }
+    // A plain file where the trash folder belongs: no trash can be made.
+    void blockTrash() const
+    {
+        QFile blocker(trashFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
     QStringList trashed() const
     {
         return QDir(tmpPath(QStringLiteral("home/.local/share/Trash/files")))
@@ -318,9 +325,7 @@ TEST_F(Deletion, FilesTheTrashRefusesStayWithOneReport)
 {
     for (const char *name : {"a.tmp", "b.tmp", "c.tmp"})
         write(QString::fromUtf8(name));
-    QFile blocker(tmpPath(QStringLiteral("home/.local/share/Trash")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_NO_FATAL_FAILURE(blockTrash());
     open();
     form->btnFind2Click();
     form->btnSelectAll2Click();
@@ -359,15 +364,12 @@ TEST_F(Deletion, UnattendedFailuresGoToStandardErrorAndTheStatus)
         {"everything went", false, false, false, true, 0, nullptr},
         {"interactive run", true, true, false, false, 0, nullptr},
     };
-    const QString trashFolder = tmpPath(QStringLiteral("home/.local/share/Trash"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(trashFolder);
-        QDir(trashFolder).removeRecursively();
+        QFile::remove(trashFolder());
+        QDir(trashFolder()).removeRecursively();
         if (c.blockTrash) {
-            // A plain file where the trash folder belongs.
-            QFile blocker(trashFolder);
-            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            ASSERT_NO_FATAL_FAILURE(blockTrash());
         }
         for (const char *name : {"a.tmp", "b.tmp"}) {
             QFile::remove(onC(QString::fromUtf8(name)));
@@ -418,9 +420,7 @@ TEST_F(Deletion, ATrashReportStaysUpUntilClosed)
 {
     for (const char *name : {"a.tmp", "b.tmp"})
         write(QString::fromUtf8(name));
-    QFile blocker(tmpPath(QStringLiteral("home/.local/share/Trash")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_NO_FATAL_FAILURE(blockTrash());
     open();
     form->btnFind2Click();
     select({0});
