@@ -72,16 +72,30 @@ TEST(WalkReaderFails, TheFailureReachesTheCallerAndNothingStaysOpen)
         }
     }
     g_testThread = std::this_thread::get_id();
+    // Which folders the readers take, and so how much they allocate, is the
+    // scheduler's choice (the reporter reads what no reader has taken yet): a
+    // walk either ends with the failure or, when no reader failed while it
+    // ran, lists every file. Either way nothing stays open.
+    int failedWalks = 0;
     for (const int after : {0, 7, 60}) {
         for (const int jobs : {2, 8}) {
+            SCOPED_TRACE(testing::Message() << "after " << after << ", " << jobs << " threads");
             WalkOptions o;
             o.jobs = jobs;
             const int before = openDescriptors();
             RecordingSink sink;
             g_allocationsLeft = after;
-            EXPECT_THROW(Walker(DefaultPatterns, o).walk(u"C:\\"_qs, sink), std::bad_alloc)
-                << "after " << after << ", " << jobs << " threads";
+            bool failed = false;
+            try {
+                Walker(DefaultPatterns, o).walk(u"C:\\"_qs, sink);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
             g_allocationsLeft = -1;
+            if (failed)
+                ++failedWalks;
+            else
+                EXPECT_EQ(sink.files.size(), 400u) << "a walk that did not fail is whole";
             EXPECT_EQ(openDescriptors(), before);
             // Nothing of the walk is left behind: the next one is whole.
             RecordingSink again;
@@ -89,6 +103,8 @@ TEST(WalkReaderFails, TheFailureReachesTheCallerAndNothingStaysOpen)
             EXPECT_EQ(again.files.size(), 400u);
         }
     }
+    // The first allocation of every reader fails with "after 0".
+    EXPECT_GE(failedWalks, 2);
 }
 
 } // namespace
