@@ -45,13 +45,17 @@ function(purlox_library name)
     purlox_warnings(${name})
 endfunction()
 
-# purlox_add_tests(<area> LIBS <targets>... [HELPERS <files>...])
+# purlox_add_tests(<area> LIBS <targets>... [HELPERS <files>...]
+#                  [THREADED <test names>...])
 # One GoogleTest executable per *_test.cpp of the calling folder, registered
 # with CTest under the label <area>; the folder's *_helper files and the
 # HELPERS files (shared ones, from tests/support) are built into each. Widget
-# tests run on the offscreen platform.
+# tests run on the offscreen platform. The THREADED ones (file names without
+# .cpp: walker_test) test code that runs on several threads: their tests also
+# carry the label "threads", and the target thread_tests builds them, which is
+# how the ThreadSanitizer run finds them.
 function(purlox_add_tests area)
-    cmake_parse_arguments(ARG "" "" "LIBS;HELPERS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;HELPERS;THREADED" ${ARGN})
     file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helper.cpp
                                          ${CMAKE_CURRENT_SOURCE_DIR}/*_helper.h)
@@ -79,5 +83,29 @@ function(purlox_add_tests area)
             PROPERTIES LABELS ${area}
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        TIMEOUT 600)
+        if(_n IN_LIST ARG_THREADED)
+            purlox_label_threaded(${_exe} ${area})
+        endif()
     endforeach()
+    foreach(_name ${ARG_THREADED})
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_name}.cpp)
+            message(FATAL_ERROR "THREADED names ${_name}, which is no test file here")
+        endif()
+    endforeach()
+endfunction()
+
+# The discovered tests are known only when CTest reads the discovery's
+# output, so the label is set by one more CTest include that runs after it
+# (a list cannot pass through gtest_discover_tests' PROPERTIES).
+function(purlox_label_threaded exe area)
+    set(_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_threads.cmake)
+    file(WRITE ${_file}
+        "if(DEFINED ${exe}_TESTS)\n"
+        "    set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${area};threads\")\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
+    if(NOT TARGET thread_tests)
+        add_custom_target(thread_tests)
+    endif()
+    add_dependencies(thread_tests ${exe})
 endfunction()

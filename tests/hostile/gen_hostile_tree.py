@@ -33,7 +33,6 @@ read-only.
 """
 
 import argparse
-import errno
 import fcntl
 import functools
 import json
@@ -49,6 +48,10 @@ DEFAULT_PATTERNS = ("*.tmp,~*.*,*.~*,*.?~?,*.aps,*.bak,*.bk?,*.bsc,*.dmp,*.ilk,"
                     "*.pch,*.rws,*.sbr,backup*.wbk,*.$$$,*.ncb")
 GIB = 1 << 30
 IS_ROOT = os.geteuid() == 0
+
+
+class CannotBuild(Exception):
+    """The tree cannot be made as its case says here: the run fails."""
 
 
 # --- wildcard matching, the Windows way ------------------------------------
@@ -173,26 +176,30 @@ class Tree:
         finally:
             os.chdir(here)
 
+    # A tree that lacks a device, a mount or an immutable file would test
+    # less than its case says and still pass, so each of them is made or the
+    # case fails (the hostile runs need root).
     def node(self, rel, kind, major, minor):
         if not IS_ROOT:
-            return False
+            raise CannotBuild("a device node needs root: %s" % rel)
         os.mknod(self.p(rel), kind | 0o644, os.makedev(major, minor))
-        return True
 
     def mount(self, rel, args):
         if not IS_ROOT:
-            return False
+            raise CannotBuild("a mount needs root: %s" % rel)
         self.dir(rel)
-        done = subprocess.run(["mount"] + args + [self.p(rel)], capture_output=True)
-        if done.returncode != 0:
-            return False
+        self.run_or_fail(["mount"] + args + [self.p(rel)])
         self.mounts.append(rel)
-        return True
 
     def make_immutable(self, rel):
-        done = subprocess.run(["chattr", "+i", self.p(rel)], capture_output=True)
-        if done.returncode == 0:
-            self.immutable.append(rel)
+        self.run_or_fail(["chattr", "+i", self.p(rel)])
+        self.immutable.append(rel)
+
+    @staticmethod
+    def run_or_fail(argv):
+        done = subprocess.run(argv, capture_output=True)
+        if done.returncode != 0:
+            raise CannotBuild("%s: %s" % (" ".join(argv), done.stderr.decode(errors="replace")))
 
 
 # --- the cases --------------------------------------------------------------
@@ -325,19 +332,19 @@ def case_big(t):
 
 def case_mounts(t):
     t.file("c/mounts/here.tmp")
-    if t.mount("c/mounts/tmpfs", ["-t", "tmpfs", "-o", "size=4m", "none"]):
-        t.file("c/mounts/tmpfs/other_fs.tmp")
-        t.file("c/mounts/tmpfs/sub/deeper.bak")
+    t.mount("c/mounts/tmpfs", ["-t", "tmpfs", "-o", "size=4m", "none"])
+    t.file("c/mounts/tmpfs/other_fs.tmp")
+    t.file("c/mounts/tmpfs/sub/deeper.bak")
     # A tmpfs outside, bind-mounted below the tree: another file system too.
-    if t.mount("outside/tmpsrc", ["-t", "tmpfs", "-o", "size=4m", "none"]):
-        t.file("outside/tmpsrc/bound.tmp", b"bound")
-        t.mount("c/mounts/bind_other", ["--bind", t.p("outside/tmpsrc")])
+    t.mount("outside/tmpsrc", ["-t", "tmpfs", "-o", "size=4m", "none"])
+    t.file("outside/tmpsrc/bound.tmp", b"bound")
+    t.mount("c/mounts/bind_other", ["--bind", t.p("outside/tmpsrc")])
     # A bind mount of a folder of the same file system has the same device:
     # whether a walk enters it is not fixed, but nothing else may suffer.
     t.file("outside/samefs/same.tmp", b"same")
-    if t.mount("c/mounts/bind_same", ["--bind", t.p("outside/samefs")]):
-        t.maybe("c/mounts/bind_same/same.tmp")
-        t.maybe("outside/samefs/same.tmp", alias_of="c/mounts/bind_same/same.tmp")
+    t.mount("c/mounts/bind_same", ["--bind", t.p("outside/samefs")])
+    t.maybe("c/mounts/bind_same/same.tmp")
+    t.maybe("outside/samefs/same.tmp", alias_of="c/mounts/bind_same/same.tmp")
 
 
 def case_stuck(t):
@@ -351,8 +358,8 @@ def case_stuck(t):
     t.file(d + "locked/inside.bak")
     t.dir(d + "locked", mode=0)
     t.file("outside/rosrc/frozen.tmp", b"frozen")
-    if t.mount("c/stuck/robind", ["--bind", t.p("outside/rosrc")]):
-        subprocess.run(["mount", "-o", "remount,ro,bind", t.p("c/stuck/robind")], check=True)
+    t.mount("c/stuck/robind", ["--bind", t.p("outside/rosrc")])
+    t.run_or_fail(["mount", "-o", "remount,ro,bind", t.p("c/stuck/robind")])
     t.file(d + "zz_after.tmp")
 
 
@@ -531,10 +538,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv))
-    except OSError as e:
-        if e.errno in (errno.EPERM, errno.EACCES):
-            print("cannot build this tree here: %s" % e, file=sys.stderr)
-            sys.exit(77)
-        raise
+    sys.exit(main(sys.argv))

@@ -12,7 +12,7 @@ arguments say ("..", roots, endless pattern lists, bytes that are no UTF-8),
 the canaries above the drive must survive, and inside it only the expected
 files may go.
 
-Exit status: 0 pass, 1 fail, 77 skipped (program not built yet).
+Exit status: 0 pass, 1 fail (also when the program is not built).
 """
 
 import argparse
@@ -26,7 +26,6 @@ import gen_hostile_tree as gen  # noqa: E402
 import hostile_run  # noqa: E402
 import manifest  # noqa: E402
 
-SKIP = 77
 DRIVE = "up1/up2/up3/c"
 # What a scan with the default patterns and options removes from the tree.
 DEFAULT_SET = ["a.tmp", "~b.doc", "sub/b.bak", "sub/x.tmp/in.tmp"]
@@ -119,12 +118,9 @@ def cli_arguments(argv):
 
 
 def run_case(args, name):
-    exe, marker = ("purlox98-cli", b"--purge") if args.program == "cli" else ("purlox98",
-                                                                          b"-autodel")
-    binary = os.path.join(args.build_dir, exe)
-    if not hostile_run.program_ready(binary, marker):
-        print("SKIP: %s is not built with its feature yet" % binary)
-        return SKIP
+    binary = hostile_run.built_program(args.build_dir, hostile_run.PROGRAMS[args.program])
+    if binary is None:
+        return 1
     argv, must, may = CASES[name]
     if args.program == "cli":
         # The tool has options of its own and may refuse what the window

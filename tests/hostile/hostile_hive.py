@@ -10,7 +10,7 @@ changes a value that neither program touched. Then both get SIGTERM at once,
 which runs their close sequence. Afterwards A's folder mask and the third
 writer's value must both be in the file, and the file must read cleanly.
 
-Exit status: 0 pass, 1 fail, 77 skipped (program not built yet).
+Exit status: 0 pass, 1 fail (also when the program is not built).
 """
 
 import argparse
@@ -82,10 +82,9 @@ def waiting_for_user(ready_file):
 
 
 def run(args):
-    binary = os.path.join(args.build_dir, "purlox98")
-    if not hostile_run.program_ready(binary, b"-autodel"):
-        print("SKIP: %s is not built with its feature yet" % binary)
-        return SKIP
+    binary = hostile_run.built_program(args.build_dir, hostile_run.PROGRAMS["gui"])
+    if binary is None:
+        return 1
     top = tempfile.mkdtemp(prefix="hostile-hive-")
     procs = []
     try:
@@ -142,9 +141,6 @@ def run(args):
                 p.kill()
                 p.wait()
         gen.cleanup(top)
-
-
-SKIP = 77
 
 
 def main(argv):

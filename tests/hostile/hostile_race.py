@@ -13,13 +13,12 @@ trash, but then the run must have reported it as not deleted (the tool's
 exit status 1). A listed file may go or stay. The swapping stops after the
 run or after --seconds, and the tool is run again until the time is up.
 
-Exit status: 0 pass, 1 fail, 77 skipped (tool not built yet).
+Exit status: 0 pass, 1 fail (also when the tool is not built).
 """
 
 import argparse
 import ctypes
 import os
-import platform
 import subprocess
 import sys
 import tempfile
@@ -30,17 +29,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_hostile_tree as gen  # noqa: E402
 import hostile_run  # noqa: E402
 
-SKIP = 77
 PAIRS = 300
 RENAME_EXCHANGE = 2
 AT_FDCWD = -100
-SYS_renameat2 = 316  # x86_64
 
 libc = ctypes.CDLL(None, use_errno=True)
 
 
 def exchange(dir_fd, a, b):
-    return libc.syscall(SYS_renameat2, dir_fd, a, dir_fd, b, RENAME_EXCHANGE)
+    # glibc's own wrapper, so no system call number of one architecture.
+    return libc.renameat2(dir_fd, a, dir_fd, b, RENAME_EXCHANGE)
 
 
 def make_pairs(folder):
@@ -109,13 +107,9 @@ def one_round(args, binary, top, round_no):
 
 
 def run(args):
-    if platform.machine() != "x86_64":
-        print("SKIP: the exchange call number is known here for x86_64 only")
-        return SKIP
-    binary = os.path.join(args.build_dir, "purlox98-cli")
-    if not hostile_run.program_ready(binary, b"--purge"):
-        print("SKIP: %s is not built with its feature yet" % binary)
-        return SKIP
+    binary = hostile_run.built_program(args.build_dir, hostile_run.PROGRAMS["cli"])
+    if binary is None:
+        return 1
     top = tempfile.mkdtemp(prefix="hostile-race-")
     try:
         for d in ("c", "home/.local/share", "home/.config"):

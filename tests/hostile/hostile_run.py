@@ -11,8 +11,8 @@ trash, sit in $XDG_DATA_HOME/Trash with a matching .trashinfo and their bytes
 intact), and every other entry of the tree and of the precious folder beside
 it must be as it was.
 
-Exit status: 0 pass, 1 fail, 77 skipped (program not built yet, or the tree
-cannot be made here).
+Exit status: 0 pass, 1 fail (also when the program is not built or the tree
+cannot be made here: a run that tests less than it says never passes).
 """
 
 import argparse
@@ -28,24 +28,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_hostile_tree as gen  # noqa: E402
 import manifest  # noqa: E402
 
-SKIP = 77
-
-# A binary that has not grown the feature yet is skipped, not failed: the
-# marker is a text the finished program must hold.
-PROGRAMS = {
-    "gui": ("purlox98", b"-autodel"),
-    "cli": ("purlox98-cli", b"--purge"),
-}
+PROGRAMS = {"gui": "purlox98", "cli": "purlox98-cli"}
 
 
-def program_ready(path, marker):
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-        # Qt keeps string literals as UTF-16.
-        return marker in data or marker.decode().encode("utf-16-le") in data
-    except OSError:
-        return False
+def built_program(build_dir, name):
+    """The program's path, or None (with the reason printed) when it is not
+    there to run."""
+    path = os.path.join(build_dir, name)
+    if not os.access(path, os.X_OK):
+        print("FAIL: %s is not built" % path)
+        return None
+    return path
 
 
 class Sandbox:
@@ -64,9 +57,9 @@ class Sandbox:
             argv.append("--keep-zero")
         try:
             self.status = gen.main(argv)
-        except PermissionError as e:
-            print("SKIP: cannot build this tree here: %s" % e)
-            self.status = SKIP
+        except (OSError, gen.CannotBuild) as e:
+            print("FAIL: cannot build this tree here: %s" % e)
+            self.status = 1
             return
         with open(os.path.join(self.root, "expected.json"), encoding="utf-8") as f:
             self.expected = json.load(f)
@@ -98,8 +91,9 @@ class Sandbox:
         return snap
 
     def break_trash(self, fault):
-        """Makes the home trash unusable; returns False when that cannot be
-        done here. The expectation becomes: nothing moves at all."""
+        """Makes the home trash unusable; returns False (with the reason
+        printed) when that cannot be done here. The expectation becomes:
+        nothing moves at all."""
         if fault == "file":
             with open(os.path.join(self.data, "Trash"), "w") as f:
                 f.write("not a folder")
@@ -110,6 +104,7 @@ class Sandbox:
             # by a plain file. Nothing may be copied across or deleted.
             if os.geteuid() != 0 or subprocess.run(
                     ["mount", "-t", "tmpfs", "-o", "size=1m", "none", self.data]).returncode:
+                print("FAIL: cannot mount a file system for the trash here (needs root)")
                 return False
             self.data_mounted = True
             tree = os.path.join(self.root, "c")
@@ -117,6 +112,7 @@ class Sandbox:
             os.rename(tree, made)
             os.mkdir(tree)
             if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "none", tree]).returncode:
+                print("FAIL: cannot mount a file system for the tree here")
                 return False
             self.tree_mounted = tree
             subprocess.run(["cp", "-a", made + "/.", tree], check=True)
@@ -215,18 +211,15 @@ def check(box, before, after, method):
 
 
 def run(args):
-    exe_name, marker = PROGRAMS[args.program]
-    binary = os.path.join(args.build_dir, exe_name)
-    if not program_ready(binary, marker):
-        print("SKIP: %s is not built with its feature yet" % binary)
-        return SKIP
+    binary = built_program(args.build_dir, PROGRAMS[args.program])
+    if binary is None:
+        return 1
     box = Sandbox(args.case, args.attr_mask, args.keep_zero, args.method)
     try:
         if box.status != 0:
             return box.status
         if args.trash_fault and not box.break_trash(args.trash_fault):
-            print("SKIP: cannot mount a file system for the trash here")
-            return SKIP
+            return 1
         box.write_hive(settings_for(args.attr_mask, args.keep_zero, args.method))
         before = box.snapshot()
         started = time.monotonic()
