@@ -131,7 +131,7 @@ void TfrmMain::Filtersettings1Click()
         dialog->nameEdit(n)->setText(FilterName[n - 1]);
         dialog->patternEdit(n)->setText(UserList[n - 1].commaText());
     }
-    dialog->ShowModal();
+    dialog->ShowModal(this);
     if (!dialog->accepted())
         return;
     for (int n = 1; n <= 5; ++n)

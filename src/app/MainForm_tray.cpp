@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 
 #include "art/art.h"
+#include "components/ModalDialog.h"
 #include "components/TrayIcon.h"
 #include "components/VclControls.h"
 #include "components/VersInfo.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QPixmap>
-#include <QWindow>
 
 struct TfrmMain::TrayParts
 {
@@ -62,7 +62,9 @@ void TfrmMain::setupTrayParts()
 
 namespace {
 
-// Brings a hidden or minimised window back to the front.
+// Brings a hidden or minimised window back to the front, and its open
+// dialog (About, Filter Settings, a message) back above it: the window
+// alone on top would ignore every click.
 void bringBack(QWidget *w)
 {
     if (w->isMinimized())
@@ -71,6 +73,7 @@ void bringBack(QWidget *w)
         w->show();
     w->raise();
     w->activateWindow();
+    modal::raiseModalChildren(w);
 }
 
 } // namespace
@@ -113,11 +116,7 @@ void TfrmMain::About1Click()
     }
     // Modal to this window alone: the tray icon and its menu stay live while
     // the box is up (Show and Exit work, About brings the box forward).
-    frmAbout->setWindowModality(Qt::WindowModal);
-    frmAbout->winId();
-    winId();
-    if (QWindow *box = frmAbout->windowHandle())
-        box->setTransientParent(windowHandle());
+    modal::makeModalTo(frmAbout, this);
     frmAbout->setWindowTitle(QStringLiteral("About Purlox 98.."));
     winfont::setFittedText(frmAbout->Label2, VersionInfoResource1->StringAt(6));
     winfont::setFittedText(frmAbout->Label3, VersionInfoResource1->StringAt(7));

@@ -1,5 +1,7 @@
 #include "components/VclControls.h"
 
+#include "components/ModalDialog.h"
+
 #include "core/errors.h"
 
 #include <QAbstractButton>
@@ -33,8 +35,13 @@ int execBox(const MessageBoxRequest &request)
 {
     QMessageBox box(request.icon, request.title, displayText(request.text), QMessageBox::NoButton,
                     request.parent);
+    box.setWindowFlags(modal::dialogFlags());
     if (anyTopmostWindowShown())
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Modal to the window that asks, so the tray menu still answers; a box
+    // that no window asks for (start-up) holds the whole program.
+    if (request.parent)
+        modal::makeModalTo(&box, request.parent);
     const QStringList captions =
         request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     QList<QAbstractButton *> buttons;

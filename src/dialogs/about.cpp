@@ -1,6 +1,7 @@
 #include "dialogs/about.h"
 
 #include "art/art.h"
+#include "components/ModalDialog.h"
 #include "components/SysInfoComp.h"
 #include "components/WinFont.h"
 
@@ -86,9 +87,7 @@ void TfrmAbout::setupLook()
 {
     setupUi(this);
     // fixed border, a close box and nothing else
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(modal::dialogFlags());
     setFixedSize(234, 451);
     // The box lives from start-up to the end; closing it while the main
     // window is hidden in the tray must not end the program.

@@ -1,5 +1,6 @@
 #include "dialogs/filtersettings.h"
 
+#include "components/ModalDialog.h"
 #include "components/SpeedButton.h"
 #include "components/VclControls.h"
 #include "components/WinFont.h"
@@ -10,9 +11,7 @@
 #include <QShowEvent>
 
 Tfilter_settings::Tfilter_settings(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::Tfilter_settings>())
+    : QDialog(parent, modal::dialogFlags()), ui(std::make_unique<Ui::Tfilter_settings>())
 {
     ui->setupUi(this);
     setFixedSize(381, 252);
@@ -54,11 +53,11 @@ void Tfilter_settings::FormCreate()
     Accepted = false;
 }
 
-void Tfilter_settings::ShowModal()
+void Tfilter_settings::ShowModal(QWidget *owner)
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    exec();
+    modal::execModalTo(this, owner);
 }
 
 void Tfilter_settings::showEvent(QShowEvent *event)

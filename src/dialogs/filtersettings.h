@@ -28,9 +28,9 @@ public:
     SpeedButton *okButton() const;
     SpeedButton *cancelButton() const;
 
-    // Shows the dialog modally and returns when it has closed. Showing it
-    // clears the accepted flag; only OK sets it.
-    void ShowModal();
+    // Shows the dialog modal to owner's window and returns when it has
+    // closed. Showing it clears the accepted flag; only OK sets it.
+    void ShowModal(QWidget *owner);
     bool accepted() const { return Accepted; }
 
     void FormCreate();

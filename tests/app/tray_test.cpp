@@ -5,6 +5,7 @@
 #include "components/TrayIcon.h"
 #include "components/VersInfo.h"
 #include "dialogs/about.h"
+#include "dialogs/filtersettings.h"
 #include "support/faketrayshell.h"
 
 #include <QAction>
@@ -329,6 +330,89 @@ TEST_F(TrayTest, TheWindowMakesItsOwnAboutBoxWhenNoneWasGiven)
     form->About1Click();
     ASSERT_NE(form->frmAbout, nullptr);
     EXPECT_EQ(form->frmAbout->Label2->text(), QStringLiteral("Purlox 98"));
+}
+
+// Every dialog the window opens (the About box, Filter Settings, a message
+// box) is modal to the window alone: while it is up the icon takes clicks and
+// its menu opens, and "Show Purlox.." brings the window back with the dialog
+// above it, the active window. Each asks for a close box and nothing else.
+TEST_F(TrayTest, EveryDialogLeavesTheTrayMenuWorkingAndComesBackAboveTheWindow)
+{
+    make();
+    TfrmAbout about;
+    Tfilter_settings filters;
+    form->frmAbout = &about;
+    form->filter_settings = &filters;
+    form->Main_Tray->cursorPosition = [] { return QPoint(10, 10); };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"About box", [&] { form->About1Click(); }},
+        {"Filter Settings", [&] { form->Filtersettings1Click(); }},
+        {"message box", [&] { vcl::showErrorBox(form.get(), QStringLiteral("Out of paper")); }},
+    };
+    // the message box itself, not its record
+    const vcl::MessageBoxHook recording = vcl::setMessageBoxHook({});
+    for (const Case &c : cases) {
+        BlockWatch mainWindow;
+        form->installEventFilter(&mainWindow);
+        bool menuShown = false;
+        const QMetaObject::Connection menu =
+            QObject::connect(form->tray_pop, &QMenu::aboutToShow, form.get(), [&] {
+                QTimer::singleShot(0, form.get(), [&] {
+                    menuShown = form->tray_pop->isVisible();
+                    form->tray_pop->close();
+                });
+            });
+        struct Seen
+        {
+            QWidget *dialog = nullptr;
+            bool iconBlocked = true;
+            bool activeAfterShow = false;
+            Qt::WindowModality modality = Qt::NonModal;
+            Qt::WindowFlags flags;
+        } seen;
+        QTimer::singleShot(0, form.get(), [&] {
+            seen.dialog = QApplication::activeModalWidget();
+            if (!seen.dialog)
+                return;
+            seen.iconBlocked = fake->blocked();
+            seen.modality = seen.dialog->windowModality();
+            seen.flags = seen.dialog->windowFlags();
+            fake->click(Qt::RightButton);
+            form->sys_minimizeClick();
+            form->ShowPurlox1->trigger();
+            pumpEvents();
+            seen.activeAfterShow = QApplication::activeWindow() == seen.dialog;
+            seen.dialog->close();
+        });
+        // A dialog left up by a failure must not hang the test.
+        QTimer::singleShot(60000, form.get(), [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+        });
+        c.open();
+        QObject::disconnect(menu);
+        form->removeEventFilter(&mainWindow);
+        ASSERT_NE(seen.dialog, nullptr) << c.name;
+        EXPECT_FALSE(seen.iconBlocked) << c.name;
+        EXPECT_TRUE(menuShown) << c.name;
+        EXPECT_TRUE(mainWindow.blocked) << c.name;
+        EXPECT_EQ(seen.modality, Qt::WindowModal) << c.name;
+        EXPECT_TRUE(form->isVisible()) << c.name;
+        EXPECT_TRUE(seen.activeAfterShow) << c.name;
+        EXPECT_TRUE(seen.flags & Qt::WindowCloseButtonHint) << c.name;
+        EXPECT_TRUE(seen.flags & Qt::CustomizeWindowHint) << c.name;
+        EXPECT_FALSE(seen.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                   Qt::WindowContextHelpButtonHint))
+            << c.name;
+    }
+    vcl::setMessageBoxHook(recording);
+    form->frmAbout = nullptr;
+    form->filter_settings = nullptr;
 }
 
 } // namespace

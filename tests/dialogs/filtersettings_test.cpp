@@ -32,7 +32,7 @@ protected:
             wasShown = dialog.isVisible();
             end();
         });
-        dialog.ShowModal();
+        dialog.ShowModal(nullptr);
         EXPECT_TRUE(wasShown);
         EXPECT_FALSE(dialog.isVisible());
         return dialog.accepted();
