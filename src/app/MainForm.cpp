@@ -157,8 +157,7 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::FormCreate()
 {
     StartupComplete = false;
-    Scanning = false;
-    StopRequested = false;
+    m_run = ScanState();
     AltFilterActive = false;
     AutoDelete = false;
 
@@ -296,7 +295,7 @@ void TfrmMain::FormClose()
 {
     // An outside close request (window manager, SIGTERM) may arrive in the
     // middle of a scan: stop it before anything it reads goes away.
-    StopRequested = true;
+    m_run.requestStop();
     writeSettings();
     RegIni.reset();
     // The ignore and forced-delete lists stay until the window is destroyed:
@@ -307,7 +306,7 @@ void TfrmMain::FormClose()
 
 void TfrmMain::btnExit2Click()
 {
-    StopRequested = true;
+    m_run.requestStop();
     close();
 }
 
@@ -318,7 +317,7 @@ void TfrmMain::Exit1Click()
 
 void TfrmMain::sys_closeClick()
 {
-    StopRequested = true;
+    m_run.requestStop();
     close();
 }
 
@@ -334,7 +333,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     // second attempt would only fail again and keep the program from
     // ending, so this close ends it without writing.
     if (!m_settingsWriteFailure.isEmpty()) {
-        StopRequested = true;
+        m_run.requestStop();
         tellStandardError(QStringLiteral("ending without saving the settings\r") +
                           m_settingsWriteFailure);
         finishClose(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/patternlist.h"
+#include "core/scanstate.h"
 #include "core/tally.h"
 #include "platform/paths/expandpatterns.h"
 #include "platform/settings/registry.h"
@@ -66,13 +67,12 @@ public:
 
     // ---- flags (creation step, scan run, exit routes) ----
     bool StartupComplete = false;
-    bool Scanning = false;
-    bool StopRequested = false;
     bool AltFilterActive = false;
     bool AutoDelete = false;
-    // Set while btnDelete2Click works through the rows: a scan or a second
-    // delete started from a nested event is refused meanwhile.
-    bool Deleting = false;
+    // Where the scan and the delete stand: whether one is on the stack below
+    // the handler that runs now, and whether a stop was asked for. The
+    // handlers change it; everything else only reads it.
+    const ScanState &scanState() const { return m_run; }
 
     // The status the program ends with: 0 when all went as asked, 1 when an
     // unattended run left a selected file or could not store the settings,
@@ -112,8 +112,8 @@ public:
     FoundPathList ForcedDeleteList;
 
     // ---- scan run ----
-    qint64 ScannedFolders = 0;
-    quint32 AttrMask = 0;
+    // Folders the walk entered in this run.
+    qint64 scannedFolders() const { return ScannedFolders; }
     ResultTally Tally;
 
     // ---- components that are not widgets of the design ----
@@ -229,6 +229,12 @@ protected:
 
 private:
     int m_exitStatus = 0;
+    ScanState m_run;
+    qint64 ScannedFolders = 0;
+    quint32 AttrMask = 0;
+    // The walk's sink (MainForm_scan.cpp): counts folders and hands each file
+    // found to AddFoundFile.
+    class FormSink;
     // Private state of the handler groups that live in other source files;
     // each file defines its own struct and its deleter (the struct is complete
     // only there, so the window's destructor cannot delete it itself).

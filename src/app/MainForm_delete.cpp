@@ -200,9 +200,8 @@ void TfrmMain::btnDelete2Click()
 {
     // A second delete (or a scan) started from a nested event would change
     // the rows this one is working through.
-    if (Deleting)
+    if (!m_run.beginDelete())
         return;
-    Deleting = true;
     struct EndOfDelete
     {
         TfrmMain &form;
@@ -210,7 +209,7 @@ void TfrmMain::btnDelete2Click()
         {
             form.del_panel->hide();
             form.anim_del->setActive(false);
-            form.Deleting = false;
+            form.m_run.endDelete();
         }
     } endOfDelete{*this};
 

@@ -68,7 +68,7 @@ void TfrmMain::UpdateUserFilterRadios()
 // while one runs.
 void TfrmMain::btnMostFilesClick()
 {
-    if (Scanning)
+    if (m_run.scanOptionsLocked())
         return;
     AltFilterActive = false;
     lbl_active_filter->setCaption(btnMostFiles->text());
@@ -76,7 +76,7 @@ void TfrmMain::btnMostFilesClick()
 
 void TfrmMain::btnExtraFilesClick()
 {
-    if (Scanning)
+    if (m_run.scanOptionsLocked())
         return;
     AltFilterActive = true;
     ExtraList.setCommaText(SettingsDefaults::ExtraPatterns);
@@ -88,7 +88,7 @@ namespace {
 
 void chooseUserFilter(TfrmMain *form, int n)
 {
-    if (form->Scanning)
+    if (form->scanState().scanOptionsLocked())
         return;
     form->AltFilterActive = true;
     form->AltList = &form->UserList[n - 1];

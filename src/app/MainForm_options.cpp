@@ -199,25 +199,25 @@ void TfrmMain::Panel1Click()
 // started with; the next click outside a scan copies the box again.
 void TfrmMain::chkHiddenClick()
 {
-    if (!Scanning)
+    if (!m_run.scanOptionsLocked())
         IgnoreHiddenFiles = chkHidden->isChecked();
 }
 
 void TfrmMain::chkReadOnlyClick()
 {
-    if (!Scanning)
+    if (!m_run.scanOptionsLocked())
         IgnoreReadOnlyFiles = chkReadOnly->isChecked();
 }
 
 void TfrmMain::chkSystemClick()
 {
-    if (!Scanning)
+    if (!m_run.scanOptionsLocked())
         IgnoreSystemFiles = chkSystem->isChecked();
 }
 
 void TfrmMain::chkZeroLengthClick()
 {
-    if (!Scanning)
+    if (!m_run.scanOptionsLocked())
         IgnoreZeroLengthFiles = chkZeroLength->isChecked();
 }
 

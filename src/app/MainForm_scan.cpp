@@ -59,39 +59,13 @@ void showPendingLabels(TfrmMain &form, PendingLabels &pending)
     if (pending.folderChanged) {
         form.status_label->setText(QStringLiteral("Scanning ") + pending.folder +
                                    QStringLiteral("..."));
-        form.s_lbl_scdirs->setText(QString::number(form.ScannedFolders));
+        form.s_lbl_scdirs->setText(QString::number(form.scannedFolders()));
     }
     if (pending.tallyChanged)
         showTally(form);
     pending.folderChanged = false;
     pending.tallyChanged = false;
 }
-
-// The walk of one drive talks to the window through this; it never holds a
-// widget of its own.
-class FormSink : public WalkSink
-{
-public:
-    FormSink(TfrmMain &form, PendingLabels &pending) : m_form(form), m_pending(pending) {}
-
-    bool stopRequested() const override { return m_form.StopRequested; }
-    void folderEntered(const QString &folder) override
-    {
-        ++m_form.ScannedFolders;
-        m_pending.folder = folder;
-        m_pending.folderChanged = true;
-    }
-    void fileFound(const FoundEntry &entry) override { m_form.AddFoundFile(entry); }
-    void pump() override
-    {
-        showPendingLabels(m_form, m_pending);
-        QCoreApplication::processEvents();
-    }
-
-private:
-    TfrmMain &m_form;
-    PendingLabels &m_pending;
-};
 
 void setScanCaptions(TfrmMain &form, const QString &caption)
 {
@@ -114,10 +88,9 @@ void listForcedDeleteFiles(TfrmMain &form)
     }
 }
 
-// The end of every run, stopped or not.
+// The controls at the end of every run, stopped or not.
 void endScanRun(TfrmMain &form)
 {
-    form.Scanning = false;
     form.DiskListView1->setEnabled(true);
     form.btnFind->assignGlyph(form.img_search);
     form.btnFind->setToolTip(SearchHint);
@@ -144,6 +117,33 @@ void countFoundFile(TfrmMain &form, PendingLabels &pending, qint64 size)
 }
 
 } // namespace
+
+// The walk of one drive talks to the window through this; it never holds a
+// widget of its own. Events are let in at the pump only: that is where every
+// nested handler runs, and where a stop asked for there is seen.
+class TfrmMain::FormSink : public WalkSink
+{
+public:
+    FormSink(TfrmMain &form, PendingLabels &pending) : m_form(form), m_pending(pending) {}
+
+    bool stopRequested() const override { return m_form.m_run.stopRequested(); }
+    void folderEntered(const QString &folder) override
+    {
+        ++m_form.ScannedFolders;
+        m_pending.folder = folder;
+        m_pending.folderChanged = true;
+    }
+    void fileFound(const FoundEntry &entry) override { m_form.AddFoundFile(entry); }
+    void pump() override
+    {
+        showPendingLabels(m_form, m_pending);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    TfrmMain &m_form;
+    PendingLabels &m_pending;
+};
 
 struct TfrmMain::ScanParts
 {
@@ -196,14 +196,17 @@ void TfrmMain::setupScanParts()
 
 void TfrmMain::btnFind2Click()
 {
-    if (Scanning) {
-        StopRequested = true;
+    switch (m_run.scanClick()) {
+    case ScanState::ScanClick::Stop:
+        m_run.requestStop();
         return;
+    case ScanState::ScanClick::Ignore:
+        // A scan would empty the list under a deletion working through it.
+        return;
+    case ScanState::ScanClick::Start:
+        m_run.beginScan();
+        break;
     }
-    // A scan would empty the list under a deletion that is working through it.
-    if (Deleting)
-        return;
-    Scanning = true;
     // However the run ends, the window leaves its scanning state.
     struct EndOfRun
     {
@@ -211,6 +214,7 @@ void TfrmMain::btnFind2Click()
         QPointer<QWidget> &parkedFrom;
         ~EndOfRun()
         {
+            form.m_run.endScan();
             endScanRun(form);
             giveFocusBack(form, parkedFrom);
         }
@@ -233,7 +237,6 @@ void TfrmMain::btnFind2Click()
     listForcedDeleteFiles(*this);
     FileListView1->sortPass();
 
-    StopRequested = false;
     AttrMask = 0;
     // A clip that cannot be opened costs the animation and nothing else: no
     // box, so an unattended run never waits on it.

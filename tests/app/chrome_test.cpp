@@ -349,10 +349,10 @@ TEST_F(ChromeTest, OptionsPanelShowsAndHides)
     EXPECT_TRUE(form->options_panel->isVisible());
     form->Panel1Click();
     EXPECT_FALSE(form->options_panel->isVisible());
-    form->Scanning = true; // works during a scan too
-    form->Label10Click();
-    EXPECT_TRUE(form->options_panel->isVisible());
-    form->Scanning = false;
+    duringScan(*form, [&] { // works during a scan too
+        form->Label10Click();
+        EXPECT_TRUE(form->options_panel->isVisible());
+    });
     form->close();
 }
 
@@ -371,11 +371,11 @@ TEST_F(ChromeTest, IgnoreBoxesKeepTheSettingsOfARunningScan)
     };
     for (const Box &b : boxes) {
         const std::string name = b.box->objectName().toStdString();
-        form->Scanning = true;
-        b.box->click(); // the box moves, the setting stays
-        EXPECT_FALSE(b.box->isChecked()) << name;
-        EXPECT_TRUE(form.get()->*b.setting) << name;
-        form->Scanning = false;
+        duringScan(*form, [&] {
+            b.box->click(); // the box moves, the setting stays
+            EXPECT_FALSE(b.box->isChecked()) << name;
+            EXPECT_TRUE(form.get()->*b.setting) << name;
+        });
         b.box->click();
         b.box->click(); // outside a scan the box is copied again
         EXPECT_FALSE(b.box->isChecked()) << name;
@@ -387,15 +387,15 @@ TEST_F(ChromeTest, IgnoreBoxesKeepTheSettingsOfARunningScan)
 
 TEST_F(ChromeTest, DeleteMethodTakesEffectAtOnceAlsoDuringAScan)
 {
-    for (bool scanning : {false, true}) {
-        form->Scanning = scanning;
+    const auto switchBothWays = [&](bool scanning) {
         form->btnTraditionalDelete->click();
         EXPECT_FALSE(form->btnUseRecycleBin->isChecked());
         EXPECT_FALSE(form->UseRecycleBin) << scanning;
         form->btnUseRecycleBin->click();
         EXPECT_TRUE(form->UseRecycleBin) << scanning;
-    }
-    form->Scanning = false;
+    };
+    switchBothWays(false);
+    duringScan(*form, [&] { switchBothWays(true); });
 }
 
 TEST_F(ChromeTest, TheSoundBoxIsNeverVisible)
@@ -413,7 +413,7 @@ TEST_F(ChromeTest, FileMenuScanAndExitReachTheirHandlers)
 {
     form->show();
     form->Exit2->trigger();
-    EXPECT_TRUE(form->StopRequested);
+    EXPECT_TRUE(form->scanState().stopRequested());
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->closeSequenceDone());
 }

@@ -480,30 +480,28 @@ TEST_F(Deletion, NoScanOrSecondDeleteRunsInsideADelete)
     // The failure box runs its own event loop: whatever the user clicks
     // meanwhile runs nested inside the delete.
     int rowsDuringBox = -1;
-    qint64 foldersDuringBox = -1;
-    form->ScannedFolders = 99; // a scan would start this again from 0
     vcl::setMessageBoxHook([&](const vcl::MessageBoxRequest &r) {
         boxes.push_back(r);
         if (boxes.size() > 1)
             return 0; // a nested delete got through: stop the recursion
+        // A new file that a scan would list.
+        write(QStringLiteral("d.tmp"));
         form->btnFind2Click();
         form->btnDelete2Click();
         rowsDuringBox = form->FileListView1->count();
-        foldersDuringBox = form->ScannedFolders;
         return 0;
     });
     form->btnDelete2Click();
-    EXPECT_FALSE(form->Scanning);
-    EXPECT_EQ(foldersDuringBox, 99); // no scan ran
-    EXPECT_EQ(rowsDuringBox, 3);
+    EXPECT_FALSE(form->scanState().scanning());
+    EXPECT_EQ(rowsDuringBox, 3); // no scan ran
     EXPECT_EQ(boxes.size(), 1u); // no second pass over the same rows
     EXPECT_EQ(captions(), QStringList{"c:\\c.tmp"});
     EXPECT_FALSE(exists(QStringLiteral("a.tmp")));
-    EXPECT_FALSE(form->Deleting);
+    EXPECT_FALSE(form->scanState().deleting());
     // Once the delete is over, the scan button works again.
     form->btnFind2Click();
-    EXPECT_EQ(captions(), QStringList{"c:\\c.tmp"});
-    EXPECT_EQ(form->s_lbl_found->text(), QStringLiteral("1 files"));
+    EXPECT_EQ(captions(), (QStringList{"c:\\c.tmp", "c:\\d.tmp"}));
+    EXPECT_EQ(form->s_lbl_found->text(), QStringLiteral("2 files"));
 }
 
 } // namespace

@@ -121,15 +121,15 @@ TEST_F(FiltersTest, ExtraFilesResetsItsListAndLeavesUserListsAlone)
 
 TEST_F(FiltersTest, RadiosChangeNothingDuringAScan)
 {
-    form->Scanning = true;
-    for (QRadioButton *r : {form->btnExtraFiles, form->chk_user2, form->chk_user4}) {
-        r->click();
-        EXPECT_TRUE(r->isChecked()); // the mark moves
-        EXPECT_FALSE(form->AltFilterActive);
-        EXPECT_EQ(form->lbl_active_filter->caption(), "Normal Search");
-        EXPECT_EQ(form->ExtraList.commaText(), "*.xyz");
-    }
-    form->Scanning = false;
+    duringScan(*form, [&] {
+        for (QRadioButton *r : {form->btnExtraFiles, form->chk_user2, form->chk_user4}) {
+            r->click();
+            EXPECT_TRUE(r->isChecked()); // the mark moves
+            EXPECT_FALSE(form->AltFilterActive);
+            EXPECT_EQ(form->lbl_active_filter->caption(), "Normal Search");
+            EXPECT_EQ(form->ExtraList.commaText(), "*.xyz");
+        }
+    });
 }
 
 TEST_F(FiltersTest, OkTakesNamesAndNormalisedPatterns)

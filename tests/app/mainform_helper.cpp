@@ -1,10 +1,16 @@
 #include "mainform_helper.h"
 
 #include "app/splash.h"
+#include "components/DiskList.h"
 #include "components/WinFont.h"
+#include "platform/paths/drivemap.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStyleFactory>
+#include <QTimer>
+
+#include <gtest/gtest.h>
 
 QApplication *testApp()
 {
@@ -98,4 +104,27 @@ QStringList writeOrder()
           << QStringLiteral("IgnoreZeroLengthFiles") << QStringLiteral("UseRecycleBin")
           << QStringLiteral("PlaySounds");
     return names;
+}
+
+void duringScan(TfrmMain &form, const std::function<void()> &action)
+{
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    const bool hadDrives = qEnvironmentVariableIsSet("PURLOX_DRIVES");
+    const QByteArray drives = qgetenv("PURLOX_DRIVES");
+    qputenv("PURLOX_DRIVES", "C=" + QFile::encodeName(drive.path()));
+    DriveMap::invalidate();
+    form.DiskListView1->FillDrives();
+    bool ranInside = false;
+    QTimer::singleShot(0, &form, [&] {
+        ranInside = form.scanState().scanning();
+        action();
+    });
+    form.btnFind2Click();
+    if (hadDrives)
+        qputenv("PURLOX_DRIVES", drives);
+    else
+        qunsetenv("PURLOX_DRIVES");
+    DriveMap::invalidate();
+    EXPECT_TRUE(ranInside) << "the action ran outside a scan";
 }

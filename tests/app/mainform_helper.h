@@ -73,5 +73,10 @@ std::unique_ptr<TfrmMain> makeForm(std::shared_ptr<Registry> registry, StartupOp
 // Lets queued calls and posted events run.
 void pumpEvents(int rounds = 3);
 
+// Runs action nested inside a real scan run of form, at the walk's first
+// pump, as a click during a scan would run; the run walks an empty drive C:
+// of its own. Fails the test when action did not run inside the scan.
+void duringScan(TfrmMain &form, const std::function<void()> &action);
+
 // The nineteen values in the order the close sequence writes them.
 QStringList writeOrder();

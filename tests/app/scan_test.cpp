@@ -32,7 +32,7 @@ TEST_F(ScanRun, ListsMatchesAndLeavesTheScanningState)
     form->btnFind2Click();
 
     EXPECT_EQ(captions(), (QStringList{"c:\\a.tmp", "c:\\sub\\b.bak"}));
-    EXPECT_FALSE(form->Scanning);
+    EXPECT_FALSE(form->scanState().scanning());
     EXPECT_TRUE(form->DiskListView1->isEnabled());
     EXPECT_EQ(form->Find1->text(), QStringLiteral("&Scan"));
     EXPECT_EQ(form->Scan1->text(), QStringLiteral("&Scan"));
@@ -51,7 +51,7 @@ TEST_F(ScanRun, ShowsTheStopStateWhileRunning)
     open();
     bool sawScanning = false;
     duringNextPump([&] {
-        sawScanning = form->Scanning;
+        sawScanning = form->scanState().scanning();
         EXPECT_EQ(form->Find1->text(), QStringLiteral("&Stop"));
         EXPECT_EQ(form->Scan1->text(), QStringLiteral("&Stop"));
         EXPECT_EQ(form->btnFind->toolTip(),
@@ -84,14 +84,14 @@ TEST_F(ScanRun, EveryStopControlEndsTheRunEarly)
         open();
         duringNextPump([&] { c.stop(*form); });
         form->btnFind2Click();
-        EXPECT_TRUE(form->StopRequested) << c.name;
-        EXPECT_FALSE(form->Scanning) << c.name;
+        EXPECT_TRUE(form->scanState().stopRequested()) << c.name;
+        EXPECT_FALSE(form->scanState().scanning()) << c.name;
         EXPECT_LT(form->FileListView1->count(), 60) << c.name;
         EXPECT_EQ(form->Find1->text(), QStringLiteral("&Scan")) << c.name;
         // The next run starts afresh and finds everything.
         form->btnFind2Click();
         EXPECT_EQ(form->FileListView1->count(), 60) << c.name;
-        EXPECT_FALSE(form->StopRequested) << c.name;
+        EXPECT_FALSE(form->scanState().stopRequested()) << c.name;
     }
 }
 
@@ -116,8 +116,8 @@ TEST_F(ScanRun, ClosingDuringAScanUnwindsBeforeTheWindowGoes)
         duringNextPump([&] { c.close(*form); });
         form->btnFind2Click();
         EXPECT_TRUE(form->closeSequenceDone()) << c.name;
-        EXPECT_TRUE(form->StopRequested) << c.name;
-        EXPECT_FALSE(form->Scanning) << c.name;
+        EXPECT_TRUE(form->scanState().stopRequested()) << c.name;
+        EXPECT_FALSE(form->scanState().scanning()) << c.name;
         EXPECT_LT(form->FileListView1->count(), 60) << c.name;
         EXPECT_TRUE(QFile::exists(tmpPath(QStringLiteral("hive.reg")))) << c.name;
     }
@@ -220,7 +220,7 @@ TEST_F(ScanRun, AClipThatCannotBeOpenedCostsOnlyTheAnimation)
     form->scan_anim->setFileName(QStringLiteral("no-such-clip.scn"));
     form->btnFind2Click();
     EXPECT_EQ(form->FileListView1->count(), 1);
-    EXPECT_FALSE(form->Scanning);
+    EXPECT_FALSE(form->scanState().scanning());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -245,13 +245,13 @@ TEST_F(ScanRun, AnEmptyFilterStillLetsTheWindowAnswer)
     ASSERT_EQ(form->AltList->count(), 0);
     bool stoppedDuringRun = false;
     duringNextPump([&] {
-        stoppedDuringRun = form->Scanning;
-        if (form->Scanning)
+        stoppedDuringRun = form->scanState().scanning();
+        if (form->scanState().scanning())
             form->btnFind2Click();
     });
     form->btnFind2Click();
     EXPECT_TRUE(stoppedDuringRun);
-    EXPECT_LT(form->ScannedFolders, 61);
+    EXPECT_LT(form->scannedFolders(), 61);
 }
 
 // Keys typed while a run walks the drives go nowhere: the drive list the run

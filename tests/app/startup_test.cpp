@@ -37,8 +37,8 @@ TEST_F(StartupTest, FirstRunTakesEveryDefault)
     auto form = makeForm(registry);
     EXPECT_TRUE(recorder.boxes.empty());
     EXPECT_TRUE(form->StartupComplete);
-    EXPECT_FALSE(form->Scanning);
-    EXPECT_FALSE(form->StopRequested);
+    EXPECT_FALSE(form->scanState().scanning());
+    EXPECT_FALSE(form->scanState().stopRequested());
     EXPECT_FALSE(form->AltFilterActive);
     EXPECT_FALSE(form->AutoDelete);
     for (int n = 1; n <= 5; ++n) {
@@ -291,7 +291,7 @@ TEST_F(StartupTest, ExitRoutesSetStopRequestedAndClose)
             (form.get()->*handler)();
         else
             form->close();
-        EXPECT_TRUE(form->StopRequested) << name;
+        EXPECT_TRUE(form->scanState().stopRequested()) << name;
         EXPECT_FALSE(form->isVisible()) << name;
         EXPECT_EQ(reg->writes, writeOrder()) << name;
     }
@@ -538,17 +538,17 @@ TEST_F(StartupTest, ClosingDuringAScanEndsTheLoopAfterTheScanReturns)
                      Qt::QueuedConnection);
     QStringList order;
     QTimer::singleShot(0, form.get(), [&] {
-        // a scan: a long handler that lets events in until it is told to stop
-        form->Scanning = true;
-        QTimer::singleShot(20, form.get(), [&] { form->sys_closeClick(); });
-        QElapsedTimer waited;
-        waited.start();
-        while (!form->StopRequested && waited.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        order << (form->closeSequenceDone() ? "stored during the scan" : "not stored");
-        for (int i = 0; i < 5; ++i) // the queued quit is taken up here already
-            QApplication::processEvents();
-        form->Scanning = false;
+        // a scan whose walk lets events in until it is told to stop
+        duringScan(*form, [&] {
+            QTimer::singleShot(20, form.get(), [&] { form->sys_closeClick(); });
+            QElapsedTimer waited;
+            waited.start();
+            while (!form->scanState().stopRequested() && waited.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            order << (form->closeSequenceDone() ? "stored during the scan" : "not stored");
+            for (int i = 0; i < 5; ++i) // the queued quit is taken up here already
+                QApplication::processEvents();
+        });
         order << "scan returned";
     });
     QTimer::singleShot(10000, &programLoop, [&] { programLoop.exit(1); });

@@ -134,7 +134,7 @@ TEST_F(TrayTest, ScanFromTheTrayShowsTheWindowAndScans)
     form->Scan1->trigger();
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->ShowPurlox1->isEnabled()); // left as it was
-    EXPECT_FALSE(form->Scanning);
+    EXPECT_FALSE(form->scanState().scanning());
     EXPECT_EQ(form->status_label->text(), QStringLiteral("No files found"));
     EXPECT_EQ(form->Scan1->text(), QStringLiteral("&Scan"));
 }
@@ -143,7 +143,7 @@ TEST_F(TrayTest, ExitFromTheTrayRunsTheCloseSequence)
 {
     make();
     form->Exit1->trigger();
-    EXPECT_TRUE(form->StopRequested);
+    EXPECT_TRUE(form->scanState().stopRequested());
     EXPECT_TRUE(form->closeSequenceDone());
 }
 
