@@ -3,12 +3,15 @@
 #include "app/MainForm.h"
 
 #include "components/AnimPlayer.h"
+#include "components/DiskList.h"
 #include "components/FileList.h"
 #include "components/FileListModel.h"
 #include "components/SpeedButton.h"
 #include "components/VclControls.h"
+#include "core/foldermask.h"
 #include "platform/deletion/filedelete.h"
 #include "platform/deletion/fileidentity.h"
+#include "platform/deletion/runjournal.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -321,6 +324,18 @@ void showTrashReport(TfrmMain &form, const QList<FileLeft> &files)
     box->show();
 }
 
+// The journal's account of a trash batch: the window, and the folders of
+// the selected drives its mask names.
+RunHeader trashRunHeader(const TfrmMain &form)
+{
+    RunHeader header;
+    header.program = QStringLiteral("purlox98");
+    const QString mask = normaliseFolderMask(form.edtDirectory->text());
+    for (const QChar letter : form.DiskListView1->GetSelectedDrives())
+        header.roots << driveRoot(letter, mask);
+    return header;
+}
+
 int moveSelectedToTrash(TfrmMain &form)
 {
     TFileListView *list = form.FileListView1;
@@ -329,12 +344,15 @@ int moveSelectedToTrash(TfrmMain &form)
     const QList<FoundEntry> &entries = batch.entries;
 
     FileDeleter deleter(FileDeleter::MoveToTrash);
+    RunJournal journal(trashRunHeader(form));
+    deleter.setJournal(&journal);
     DeleteProgress progress(&form, batch.targets.size());
     deleter.setCancelFlag(progress.cancelFlag());
     deleter.setProgress([&progress](qsizetype done, qsizetype total, const FileIdentity &) {
         progress.step(done, total);
     });
     const DeleteBatchResult result = deleter.run(batch.targets);
+    journal.finish();
 
     // Only rows whose file went leave; the others stay selected, so the next
     // delete tries them again. The rows are still the ones handed over (no

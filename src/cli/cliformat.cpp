@@ -10,8 +10,6 @@
 
 namespace cliformat {
 
-namespace {
-
 // A file name need not be valid UTF-8; the exact bytes then travel beside
 // the readable (lossy) text.
 void addHostPath(QJsonObject &o, const QByteArray &host)
@@ -22,10 +20,12 @@ void addHostPath(QJsonObject &o, const QByteArray &host)
         o.insert(QStringLiteral("host_path_base64"), QString::fromLatin1(host.toBase64()));
 }
 
-QByteArray compact(const QJsonObject &o)
+QByteArray jsonLine(const QJsonObject &o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
+
+namespace {
 
 QString padRight(const QString &s, qsizetype width)
 {
@@ -121,7 +121,7 @@ QByteArray jsonLines(const QList<CliEntry> &entries, const CliRoots &roots,
             if (!d.reason.isEmpty())
                 o.insert(QStringLiteral("reason"), d.reason);
         }
-        out += compact(o);
+        out += jsonLine(o);
     }
     return out;
 }
@@ -140,7 +140,7 @@ QByteArray jsonSummary(const Summary &s)
         o.insert(QStringLiteral("skipped"), double(s.skipped));
     }
     o.insert(QStringLiteral("stopped"), s.stopped);
-    return compact(QJsonObject{{QStringLiteral("summary"), o}});
+    return jsonLine(QJsonObject{{QStringLiteral("summary"), o}});
 }
 
 QByteArray summaryLine(const Summary &s)

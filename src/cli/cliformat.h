@@ -5,6 +5,7 @@
 #include "platform/deletion/deleteoutcome.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 
 // What the tool prints, as bytes for stdout.
@@ -37,6 +38,12 @@ QByteArray jsonSummary(const Summary &summary);
 // "12 files, 3456 bytes in 78 folders" ("1 file, 1 byte in 1 folder") and,
 // after a deletion, what became of them.
 QByteArray summaryLine(const Summary &summary);
+
+// The host path of a JSON object: "host_path", and its exact bytes in
+// "host_path_base64" when they are not UTF-8.
+void addHostPath(QJsonObject &o, const QByteArray &host);
+// The object as one line of JSON Lines.
+QByteArray jsonLine(const QJsonObject &o);
 
 // ISO 8601 local time with its offset, e.g. "2024-05-01T13:45:07+02:00".
 QString isoTime(qint64 mtimeSec);

@@ -53,7 +53,14 @@ const CliOptionInfo kOptions[] = {
     {"list", 0, Value::None, nullptr, Group::Action, "only list the files (the default)"},
     {"trash", 0, Value::None, nullptr, Group::Action,
      "move the files to the trash (never deleted for good)"},
-    {"purge", 0, Value::None, nullptr, Group::Action, "delete the files for good"},
+    {"purge", 0, Value::None, nullptr, Group::Action,
+     "delete the files for good (cannot be undone)"},
+    {"runs", 0, Value::None, nullptr, Group::Action,
+     "list the recorded trash runs, newest first, with how\n"
+     "many of their files are still in the trash"},
+    {"undo", 0, Value::None, nullptr, Group::Action,
+     "put the files of a trash run back where they came from\n"
+     "(operand RUN, default: the newest run still in the trash)"},
     {"yes", 'y', Value::None, nullptr, Group::Action,
      "do not ask; required when stdin is not a terminal"},
     {"long", 'l', Value::None, nullptr, Group::Output,
@@ -110,6 +117,18 @@ struct Toggle
     const char *on;  // lists such files
     const char *off; // leaves them out
     bool CliOptions::*ignore;
+};
+
+struct ActionName
+{
+    const char *name;
+    CliOptions::Action action;
+};
+
+const ActionName kActions[] = {
+    {"list", CliOptions::Action::List},   {"trash", CliOptions::Action::Trash},
+    {"purge", CliOptions::Action::Purge}, {"runs", CliOptions::Action::Runs},
+    {"undo", CliOptions::Action::Undo},
 };
 
 const Toggle kToggles[] = {
@@ -203,6 +222,8 @@ private:
 
     void option(const CliOptionInfo &info, const QString &name, const QString &value);
     bool toggle(const CliOptionInfo &info);
+    bool action(const CliOptionInfo &info);
+    void runOperand();
     void filter(const QString &value);
     void age(std::optional<qint64> &target, const QString &name, const QString &value);
     void size(std::optional<qint64> &target, const QString &name, const QString &value);
@@ -230,10 +251,21 @@ bool Parser::toggle(const CliOptionInfo &info)
     return false;
 }
 
+bool Parser::action(const CliOptionInfo &info)
+{
+    for (const ActionName &a : kActions) {
+        if (is(info, a.name)) {
+            setAction(a.action, QStringLiteral("--") + QLatin1String(a.name));
+            return true;
+        }
+    }
+    return false;
+}
+
 void Parser::option(const CliOptionInfo &info, const QString &name, const QString &value)
 {
     CliOptions &o = m_result.options;
-    if (toggle(info))
+    if (toggle(info) || action(info))
         return;
     if (is(info, "path")) {
         o.paths << value;
@@ -269,12 +301,6 @@ void Parser::option(const CliOptionInfo &info, const QString &name, const QStrin
                      .arg(name, value));
         else
             o.jobs = n;
-    } else if (is(info, "list")) {
-        setAction(CliOptions::Action::List, QStringLiteral("--list"));
-    } else if (is(info, "trash")) {
-        setAction(CliOptions::Action::Trash, QStringLiteral("--trash"));
-    } else if (is(info, "purge")) {
-        setAction(CliOptions::Action::Purge, QStringLiteral("--purge"));
     } else if (is(info, "yes")) {
         o.yes = true;
     } else if (is(info, "long")) {
@@ -358,9 +384,29 @@ void Parser::setFormat(CliOptions::Format format, const QString &name)
     m_result.options.format = format;
 }
 
+// --undo takes the run as its one operand; --runs takes none. Neither
+// searches, so no folder may be given.
+void Parser::runOperand()
+{
+    CliOptions &o = m_result.options;
+    if (o.action == CliOptions::Action::Undo && o.paths.size() == 1 && !o.allDrives) {
+        o.run = o.paths.takeFirst();
+        bool ok = false;
+        if (o.run.toLongLong(&ok) <= 0 || !ok)
+            fail(QStringLiteral("--undo: \"%1\" is not a run id (see --runs)").arg(o.run));
+    } else if (!o.paths.isEmpty() || o.allDrives) {
+        fail(QStringLiteral("%1 takes %2 and no folder")
+                 .arg(m_actionName, o.action == CliOptions::Action::Undo
+                                        ? QStringLiteral("at most one run id")
+                                        : QStringLiteral("no operand")));
+    }
+}
+
 void Parser::finish()
 {
     CliOptions &o = m_result.options;
+    if (o.action == CliOptions::Action::Runs || o.action == CliOptions::Action::Undo)
+        return runOperand();
     if (m_filterName.isEmpty()) {
         o.patterns = m_settings.normalList;
         o.filterLabel = QStringLiteral("Normal search");
@@ -496,13 +542,22 @@ QString cliHelpText()
     const QString indent(kColumn, u' ');
     QString text = QStringLiteral(
         "Usage: purlox98-cli [options] [--path DIR]... [DIR]...\n"
+        "       purlox98-cli --runs [--json]\n"
+        "       purlox98-cli --undo [-y] [-0 | --json] [RUN]\n"
         "\n"
         "Finds unwanted files (temporary and backup files by default) and lists them,\n"
         "one path a line, or moves them to the trash or deletes them. Without --path\n"
         "it lists the stored folder mask on every fixed drive, as the window does;\n"
         "--trash and --purge need --path or --all-drives. The window's stored\n"
         "settings give the defaults (--no-settings: the built-in ones); they are\n"
-        "never changed.\n");
+        "never changed.\n"
+        "\n"
+        "Every run that moves files to the trash (this tool's --trash and the\n"
+        "window's Recycle bin method) is recorded under\n"
+        "$XDG_STATE_HOME/purlox98/runs/ (default ~/.local/state/purlox98/runs/;\n"
+        "the last 100 runs of the last 90 days): --runs lists them, --undo puts a\n"
+        "run's files back. A plain delete (--purge, the window's Traditional delete)\n"
+        "is not recorded and cannot be undone.\n");
     const struct
     {
         Group group;
@@ -533,8 +588,9 @@ QString cliHelpText()
         "Options follow getopt: -j4 or -j 4, --jobs=4, bundled flags (-qy), and --\n"
         "ends the options. Names holding a newline are only safe with -0 or --json.\n"
         "\n"
-        "Exit status: 0 done, 1 some files could not be deleted, a folder could not\n"
-        "be read or the output could not be written, 2 bad usage or settings,\n"
-        "130 interrupted (Ctrl+C, the confirmation prompt included).\n");
+        "Exit status: 0 done, 1 some files could not be deleted (or, with --undo,\n"
+        "put back), a folder could not be read or the output could not be written,\n"
+        "2 bad usage or settings, 130 interrupted (Ctrl+C, the confirmation prompt\n"
+        "included).\n");
     return text;
 }

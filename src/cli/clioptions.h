@@ -17,7 +17,9 @@ struct CliOptions
     {
         List,
         Trash,
-        Purge
+        Purge,
+        Runs, // the recorded trash runs
+        Undo  // puts a recorded run back
     };
     enum class Format
     {
@@ -44,6 +46,7 @@ struct CliOptions
     std::optional<qint64> largerThanBytes;
     std::optional<qint64> smallerThanBytes;
     Action action = Action::List;
+    QString run; // the run --undo puts back; empty: the newest still in the trash
     bool yes = false;
     Format format = Format::Lines;
     bool quiet = false;

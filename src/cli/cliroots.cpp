@@ -68,6 +68,14 @@ QStringList CliRoots::windowsRoots() const
     return roots;
 }
 
+QList<QByteArray> CliRoots::hostRoots() const
+{
+    QList<QByteArray> hosts;
+    for (const Root &r : m_roots)
+        hosts << (r.host.isEmpty() ? QByteArray("/") : r.host);
+    return hosts;
+}
+
 const CliRoots::Root *CliRoots::innermost(const QByteArray &hostPath) const
 {
     const Root *best = nullptr;

@@ -20,6 +20,8 @@ public:
     CliRoots(const QStringList &windowsRoots, const QStringList &spellings, const DriveMap &map);
 
     QStringList windowsRoots() const;
+    // The same as absolute host paths.
+    QList<QByteArray> hostRoots() const;
     // An absolute host path as it is printed: under the spelling of the
     // innermost root that holds it, else unchanged.
     QByteArray shown(const QByteArray &hostPath) const;

@@ -5,9 +5,11 @@
 #include "cli/cliroots.h"
 #include "cli/cliscan.h"
 #include "cli/clisettings.h"
+#include "cli/cliundo.h"
 #include "core/errors.h"
 #include "core/versionblock.h"
 #include "platform/deletion/filedelete.h"
+#include "platform/deletion/runjournal.h"
 #include "platform/paths/drivemap.h"
 #include "platform/system/versionfile.h"
 
@@ -146,10 +148,19 @@ const char *actionName(CliOptions::Action a)
         return "trash";
     case CliOptions::Action::Purge:
         return "purge";
+    case CliOptions::Action::Runs:
+        return "runs";
+    case CliOptions::Action::Undo:
+        return "undo";
     case CliOptions::Action::List:
         break;
     }
     return "list";
+}
+
+QString actionOption(CliOptions::Action a)
+{
+    return QStringLiteral("--") + QLatin1String(actionName(a));
 }
 
 // Shows what would go, then asks; the answer is read from the terminal.
@@ -166,7 +177,8 @@ bool confirmed(const CliIo &io, const CliScanResult &found, const CliRoots &root
     return answer == u'y' || answer == QLatin1String("yes");
 }
 
-DeleteBatchResult deleteFound(const CliIo &io, const CliOptions &o, const CliScanResult &found)
+DeleteBatchResult deleteFound(const CliIo &io, const CliOptions &o, const CliScanResult &found,
+                              RunJournal *journal)
 {
     QList<FileIdentity> targets;
     targets.reserve(found.entries.size());
@@ -175,6 +187,7 @@ DeleteBatchResult deleteFound(const CliIo &io, const CliOptions &o, const CliSca
     FileDeleter deleter(o.action == CliOptions::Action::Trash ? FileDeleter::MoveToTrash
                                                               : FileDeleter::DeleteForGood);
     deleter.setJobs(o.jobs);
+    deleter.setJournal(journal);
     ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
     deleter.setCancelFlag(&g_stop);
     deleter.setProgress([&](qsizetype done, qsizetype total, const FileIdentity &current) {
@@ -299,6 +312,17 @@ QStringList reachablePaths(const CliIo &io, const QStringList &paths, bool *some
     return kept;
 }
 
+// What the journal of a trash run says of it: the folders it was given.
+RunHeader runHeader(const CliRoots &roots, qint64 nowSecs)
+{
+    RunHeader header;
+    header.started = nowSecs;
+    header.program = QStringLiteral("purlox98-cli");
+    for (const QByteArray &root : roots.hostRoots())
+        header.roots << QString::fromLocal8Bit(root);
+    return header;
+}
+
 int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &settings,
                qint64 nowSecs)
 {
@@ -359,7 +383,9 @@ int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &sett
         write(io.err, "Nothing deleted.\n");
         return done;
     }
-    const DeleteBatchResult deletion = deleteFound(io, o, found);
+    RunJournal journal(runHeader(roots, nowSecs));
+    const DeleteBatchResult deletion = deleteFound(io, o, found, &journal);
+    journal.finish();
     printResults(io, o, found, roots, &deletion, ask && io.out == stdout && io.stdoutIsTerminal);
     if (deletion.cancelled)
         return kExitInterrupted;
@@ -385,6 +411,16 @@ int withOutputChecked(const CliIo &io, int code)
 }
 
 } // namespace
+
+void cliWrite(FILE *f, const QByteArray &bytes)
+{
+    write(f, bytes);
+}
+
+void cliMessage(const CliIo &io, const QString &text)
+{
+    message(io, text);
+}
 
 void requestCliStop()
 {
@@ -424,12 +460,15 @@ int runCli(const QStringList &args, const CliIo &io)
         return kExitUsage;
     }
     const CliOptions &o = parsed.options;
+    if (o.action == CliOptions::Action::Runs)
+        return withOutputChecked(io, listRuns(io, o));
     if (o.action != CliOptions::Action::List && !o.yes && !io.stdinIsTerminal) {
         message(io, QStringLiteral("%1 asks for a deletion and stdin is not a terminal: add --yes "
                                    "to confirm it")
-                        .arg(o.action == CliOptions::Action::Trash ? QStringLiteral("--trash")
-                                                                   : QStringLiteral("--purge")));
+                        .arg(actionOption(o.action)));
         return kExitUsage;
     }
+    if (o.action == CliOptions::Action::Undo)
+        return withOutputChecked(io, undoRun(io, o, &g_stop));
     return withOutputChecked(io, scanAndAct(io, o, settings, now));
 }

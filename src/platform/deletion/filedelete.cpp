@@ -1,5 +1,6 @@
 #include "platform/deletion/filedelete.h"
 
+#include "platform/deletion/runjournal.h"
 #include "platform/deletion/safeunlink.h"
 #include "platform/deletion/trash.h"
 #include "platform/posix/fdtable.h"
@@ -73,6 +74,14 @@ FileDeleter::FileDeleter(Method method, Trash *trash)
 
 FileDeleter::~FileDeleter() = default;
 
+void FileDeleter::setJournal(RunJournal *journal)
+{
+    if (m_method != MoveToTrash)
+        return;
+    m_journal = journal;
+    m_trash->setJournal(journal);
+}
+
 int FileDeleter::defaultJobs()
 {
     return qBound(1, int(std::thread::hardware_concurrency()), kMaxJobs);
@@ -112,6 +121,8 @@ DeleteBatchResult FileDeleter::run(const QList<FileIdentity> &targets)
         if (done.contains(key)) {
             outcome = DeleteOutcome::gone();
         } else {
+            if (m_journal)
+                m_journal->plan(targets, i);
             outcome = deleteOne(target);
             if (outcome.status == DeleteOutcome::Deleted)
                 done.insert(key);
@@ -119,6 +130,8 @@ DeleteBatchResult FileDeleter::run(const QList<FileIdentity> &targets)
         result.outcomes[i] = outcome;
         count(result, outcome);
     }
+    if (m_journal)
+        m_journal->flush();
     if (m_progress && !result.cancelled && total > 0)
         m_progress(total, total, targets.last());
     return result;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class RunJournal;
 class Trash;
 
 // Deletes a batch of listed files, into the trash or for good: the one engine
@@ -43,6 +44,9 @@ public:
     // Moving to the trash always takes one file after another: the trash's
     // names and records are shared by the whole batch.
     void setJobs(int jobs) { m_jobs = qBound(1, jobs, kMaxJobs); }
+    // Records every file moved to the trash there (see RunJournal); it must
+    // outlive the runs. A plain delete records nothing: it cannot be undone.
+    void setJournal(RunJournal *journal);
 
     // Removing names from one file system's journal gains little past this.
     static constexpr int kMaxJobs = 8;
@@ -60,6 +64,7 @@ private:
     ParentCache m_parents;
     std::unique_ptr<Trash> m_ownTrash;
     Trash *m_trash = nullptr;
+    RunJournal *m_journal = nullptr;
     Progress m_progress;
     const std::atomic_bool *m_cancel = nullptr;
     int m_jobs = defaultJobs();

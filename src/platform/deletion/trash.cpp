@@ -1,5 +1,6 @@
 #include "platform/deletion/trash.h"
 
+#include "platform/deletion/runjournal.h"
 #include "platform/deletion/safeunlink.h"
 #include "platform/deletion/trashinfo.h"
 #include "platform/posix/fdio.h"
@@ -165,6 +166,11 @@ QByteArray entryName(const QByteArray &leaf, quint64 number)
     return stem + suffix + leaf.last(extLength);
 }
 
+QByteArray originalPath(const SafeParent &parent)
+{
+    return (parent.folderPath() == "/" ? QByteArray() : parent.folderPath()) + '/' + parent.leaf();
+}
+
 } // namespace
 
 struct Trash::Can
@@ -325,8 +331,7 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
         return DeleteOutcome::failed(why);
 
     const QByteArray &leaf = parent.leaf();
-    const QByteArray original =
-        (parent.folderPath() == "/" ? QByteArray() : parent.folderPath()) + '/' + leaf;
+    const QByteArray original = originalPath(parent);
     // Trashing an entry of a trash again would move it under a new name and
     // leave its old .trashinfo behind, so it could no longer be restored.
     if (!can->realPath.isEmpty() && original.startsWith(can->realPath + '/'))
@@ -384,8 +389,11 @@ DeleteOutcome Trash::checkArrival(Can &can, const SafeParent &parent, const File
     struct stat st;
     if (::fstatat(can.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return DeleteOutcome::failed(notConfirmed());
-    if (target.matches(st) && !S_ISDIR(st.st_mode))
+    if (target.matches(st) && !S_ISDIR(st.st_mode)) {
+        if (m_journal)
+            m_journal->add(RunFile::ofStat(originalPath(parent), can.path, name, st));
         return DeleteOutcome::deleted();
+    }
     if (::renameat2(can.files.get(), name.constData(), parent.fd(), parent.leaf().constData(),
                     RENAME_NOREPLACE) != 0)
         return DeleteOutcome::changedSinceScan(strangerLeft(can.path + "/files/" + name));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <unordered_map>
 
+class RunJournal;
 class SafeParent;
 
 // Moves listed files into the freedesktop.org trash (the one file managers
@@ -38,6 +39,9 @@ public:
     // The trash folder (with files/ and info/) of the current user's home.
     static QByteArray homeTrashDir();
 
+    // Each file moved from now on is recorded there (nullptr: none is).
+    void setJournal(RunJournal *journal) { m_journal = journal; }
+
 protected:
     enum class Moment
     {
@@ -62,6 +66,7 @@ private:
         std::unique_ptr<Can> can;
         QString why; // when there is no usable trash on that file system
     };
+    RunJournal *m_journal = nullptr;
     bool m_homeLooked = false;
     quint64 m_homeDevice = 0;
     std::unordered_map<quint64, Slot> m_cans; // by device

@@ -1,0 +1,373 @@
+#include "platform/deletion/runjournal.h"
+
+#include "platform/deletion/trashinfo.h"
+#include "platform/posix/fdio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kMagic = "purlox98-run 1";
+const QByteArray kSuffix = ".run";
+
+QByteArray encoded(const QByteArray &bytes)
+{
+    return TrashInfo::encodePath(bytes);
+}
+
+QByteArray encoded(const QString &text)
+{
+    return TrashInfo::encodePath(text.toUtf8());
+}
+
+QByteArray decoded(const QByteArray &field)
+{
+    return QByteArray::fromPercentEncoding(field);
+}
+
+QString decodedText(const QByteArray &field)
+{
+    return QString::fromUtf8(decoded(field));
+}
+
+QByteArray num(qint64 n)
+{
+    return QByteArray::number(n);
+}
+
+QByteArray num(quint64 n)
+{
+    return QByteArray::number(n);
+}
+
+void makePath(const QByteArray &path)
+{
+    for (qsizetype at = path.indexOf('/', 1); at > 0; at = path.indexOf('/', at + 1))
+        ::mkdir(path.first(at).constData(), 0700);
+    ::mkdir(path.constData(), 0700);
+}
+
+QByteArray headerText(const RunHeader &h)
+{
+    QByteArray text = kMagic + "\nstarted " + num(h.started) + "\nprogram " + encoded(h.program) +
+                      "\naction " + encoded(h.action) + '\n';
+    if (!h.undoes.isEmpty())
+        text += "undoes " + encoded(h.undoes) + '\n';
+    for (const QString &root : h.roots)
+        text += "root " + encoded(root) + '\n';
+    return text;
+}
+
+QByteArray planLine(const FileIdentity &t)
+{
+    return "plan " + num(t.device) + ' ' + num(t.inode) + ' ' + num(t.mtimeNs) + ' ' +
+           QByteArray::number(t.kind) + ' ' + encoded(t.hostPath) + '\n';
+}
+
+QByteArray fileLine(const RunFile &f)
+{
+    return "file " + num(f.device) + ' ' + num(f.inode) + ' ' + num(f.size) + ' ' + num(f.mtimeNs) +
+           ' ' + QByteArray::number(f.mode) + ' ' + encoded(f.trashDir) + ' ' + encoded(f.entry) +
+           ' ' + encoded(f.original) + '\n';
+}
+
+std::optional<RunFile> parseFile(const QList<QByteArray> &w)
+{
+    if (w.size() != 9)
+        return std::nullopt;
+    RunFile f;
+    f.device = w[1].toULongLong();
+    f.inode = w[2].toULongLong();
+    f.size = w[3].toLongLong();
+    f.mtimeNs = w[4].toLongLong();
+    f.mode = w[5].toUInt();
+    f.trashDir = decoded(w[6]);
+    f.entry = decoded(w[7]);
+    f.original = decoded(w[8]);
+    if (f.original.isEmpty() || f.entry.isEmpty() || f.trashDir.isEmpty())
+        return std::nullopt;
+    return f;
+}
+
+std::optional<FileIdentity> parsePlan(const QList<QByteArray> &w)
+{
+    if (w.size() != 6)
+        return std::nullopt;
+    FileIdentity t;
+    t.device = w[1].toULongLong();
+    t.inode = w[2].toULongLong();
+    t.mtimeNs = w[3].toLongLong();
+    t.kind = w[4].toUInt();
+    t.hostPath = decoded(w[5]);
+    if (t.hostPath.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+void parseHeaderLine(RunHeader &h, const QByteArray &key, const QByteArray &value)
+{
+    if (key == "started")
+        h.started = value.toLongLong();
+    else if (key == "program")
+        h.program = decodedText(value);
+    else if (key == "action")
+        h.action = decodedText(value);
+    else if (key == "undoes")
+        h.undoes = decodedText(value);
+    else if (key == "root")
+        h.roots << decodedText(value);
+}
+
+// A journal's text as a run. A line a kill cut short has no end of line and
+// is left out.
+std::optional<RunRecord> parseRun(const QByteArray &text)
+{
+    if (!text.startsWith(kMagic + '\n'))
+        return std::nullopt;
+    RunRecord run;
+    const qsizetype whole = text.lastIndexOf('\n') + 1;
+    for (const QByteArray &line : text.first(whole).split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space <= 0)
+            continue;
+        const QByteArray key = line.first(space);
+        if (key == "file") {
+            if (const auto f = parseFile(line.split(' ')))
+                run.files << *f;
+        } else if (key == "plan") {
+            if (const auto t = parsePlan(line.split(' ')))
+                run.planned << *t;
+        } else if (key == "ended") {
+            run.ended = true;
+        } else {
+            parseHeaderLine(run.header, key, line.mid(space + 1));
+        }
+    }
+    return run;
+}
+
+QByteArray readText(const QByteArray &file, qsizetype limit = -1)
+{
+    UniqueFd fd(::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    QByteArray text;
+    if (!fd.valid())
+        return text;
+    if (limit < 0) {
+        readAll(fd.get(), &text);
+        return text;
+    }
+    text.resize(limit);
+    const ssize_t n = ::read(fd.get(), text.data(), size_t(limit));
+    text.truncate(n > 0 ? n : 0);
+    return text;
+}
+
+struct Listed
+{
+    qint64 id;
+    QByteArray file;
+};
+
+// The journals of a folder by id, newest first.
+QList<Listed> listRuns(const QByteArray &dir)
+{
+    QList<Listed> runs;
+    DIR *d = ::opendir(dir.constData());
+    if (!d)
+        return runs;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (!name.endsWith(kSuffix))
+            continue;
+        bool ok = false;
+        const qint64 id = name.chopped(kSuffix.size()).toLongLong(&ok);
+        if (ok && id > 0)
+            runs.append({id, dir + '/' + name});
+    }
+    ::closedir(d);
+    std::sort(runs.begin(), runs.end(),
+              [](const Listed &a, const Listed &b) { return a.id > b.id; });
+    return runs;
+}
+
+} // namespace
+
+RunFile RunFile::ofStat(const QByteArray &original, const QByteArray &trashDir,
+                        const QByteArray &entry, const struct stat &st)
+{
+    RunFile f;
+    f.original = original;
+    f.trashDir = trashDir;
+    f.entry = entry;
+    f.device = quint64(st.st_dev);
+    f.inode = quint64(st.st_ino);
+    f.size = qint64(st.st_size);
+    f.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    f.mode = quint32(st.st_mode);
+    return f;
+}
+
+bool RunFile::sameAs(const struct stat &st) const
+{
+    const RunFile now = ofStat({}, {}, {}, st);
+    return now.device == device && now.inode == inode && now.size == size &&
+           now.mtimeNs == mtimeNs && (now.mode & S_IFMT) == (mode & S_IFMT);
+}
+
+qint64 RunRecord::bytes() const
+{
+    qint64 total = 0;
+    for (const RunFile &f : files)
+        total += f.size;
+    return total;
+}
+
+RunJournal::RunJournal(RunHeader header) : m_header(std::move(header))
+{
+    if (m_header.started == 0)
+        m_header.started = std::time(nullptr);
+}
+
+RunJournal::~RunJournal()
+{
+    finish();
+}
+
+QByteArray RunJournal::runsDir()
+{
+    QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (!state.startsWith('/'))
+        state = qgetenv("HOME") + "/.local/state";
+    return state + "/purlox98/runs";
+}
+
+// The next free id: one past the newest, taken with O_EXCL so two programs
+// running at once never share one.
+bool RunJournal::open()
+{
+    if (m_fd.valid() || m_failed)
+        return m_fd.valid();
+    const QByteArray dir = runsDir();
+    makePath(dir);
+    const QList<Listed> runs = listRuns(dir);
+    qint64 id = runs.isEmpty() ? 1 : runs.first().id + 1;
+    for (int tries = 0; tries < 100 && !m_fd.valid(); ++tries, ++id) {
+        m_path = dir + '/' + num(id) + kSuffix;
+        m_fd.reset(::open(m_path.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!m_fd.valid() && errno != EEXIST)
+            break;
+        if (m_fd.valid())
+            m_id = QString::number(id);
+    }
+    if (!m_fd.valid()) {
+        m_failed = true;
+        return false;
+    }
+    m_buffer.prepend(headerText(m_header));
+    prune(dir, m_header.started);
+    return true;
+}
+
+void RunJournal::write(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || !open())
+        return;
+    if (!writeAll(m_fd.get(), bytes))
+        m_failed = true; // the trash goes on; only the record of it is short
+}
+
+void RunJournal::plan(const QList<FileIdentity> &targets, qsizetype index)
+{
+    if (m_finished)
+        return;
+    if (index == 0)
+        m_plannedTo = 0;
+    if (index < m_plannedTo)
+        return;
+    const qsizetype end = std::min(targets.size(), index + kBatch);
+    for (qsizetype i = index; i < end; ++i)
+        m_buffer += planLine(targets[i]);
+    m_plannedTo = end;
+    flush();
+}
+
+void RunJournal::add(const RunFile &file)
+{
+    if (m_finished)
+        return;
+    m_buffer += fileLine(file);
+    ++m_recorded;
+    if (m_recorded % kBatch == 0)
+        flush();
+}
+
+void RunJournal::flush()
+{
+    if (m_buffer.isEmpty())
+        return;
+    if (!open())
+        return m_buffer.clear();
+    QByteArray bytes;
+    bytes.swap(m_buffer);
+    write(bytes);
+}
+
+void RunJournal::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_recorded == 0) {
+        // Nothing moved: no journal (its planned files, if any, stayed put).
+        m_buffer.clear();
+        if (m_fd.valid()) {
+            m_fd.reset();
+            ::unlink(m_path.constData());
+        }
+        return;
+    }
+    m_buffer += "ended " + num(qint64(std::time(nullptr))) + '\n';
+    flush();
+    m_fd.reset();
+}
+
+std::optional<RunRecord> RunJournal::read(const QByteArray &file, const QString &id)
+{
+    auto run = parseRun(readText(file));
+    if (run) {
+        run->id = id;
+        run->file = file;
+    }
+    return run;
+}
+
+QList<RunRecord> RunJournal::readAll()
+{
+    QList<RunRecord> runs;
+    for (const Listed &l : listRuns(runsDir())) {
+        if (auto run = read(l.file, QString::number(l.id)))
+            runs << *run;
+    }
+    return runs;
+}
+
+void RunJournal::prune(const QByteArray &dir, qint64 nowSecs)
+{
+    int kept = 0;
+    for (const Listed &l : listRuns(dir)) {
+        // The start is on the second line; the head of the file is enough.
+        const auto run = parseRun(readText(l.file, 4096));
+        const bool old = run && run->header.started < nowSecs - kKeptSecs;
+        if (kept >= kKeptRuns || old)
+            ::unlink(l.file.constData());
+        else
+            ++kept;
+    }
+}

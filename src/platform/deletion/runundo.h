@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/deletion/runjournal.h"
+#include "platform/deletion/safeparent.h"
+#include "platform/posix/uniquefd.h"
+
+#include <memory>
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// Puts the files of a recorded run back where they came from, and tells what
+// became of them meanwhile. Each entry is looked at in its trash folder
+// (opened once per folder and held) and must still be the file that was
+// trashed: same device, inode, size and time, and a .trashinfo that names
+// its original place. Anything else is left alone. The file goes back with
+// one rename that never replaces what now stands at its path; its
+// .trashinfo is removed only after it is back, so a run killed halfway is
+// finished by the next one.
+class RunUndo
+{
+public:
+    enum class State
+    {
+        InTrash,     // the entry is there and is the file that was trashed
+        Back,        // the file is at its original path again
+        Gone,        // emptied, or restored by another tool and changed since
+        Changed,     // files/ holds another file under that name
+        Unreachable, // its trash cannot be reached (a volume not mounted)
+        Left,        // it is in the trash, but could not be put back
+    };
+    struct Outcome
+    {
+        State state = State::Gone;
+        QString reason; // why it was not put back; empty for InTrash and Back
+    };
+
+    RunUndo();
+    ~RunUndo();
+    RunUndo(const RunUndo &) = delete;
+    RunUndo &operator=(const RunUndo &) = delete;
+
+    // Looks only; changes nothing.
+    Outcome look(const RunFile &file);
+    // Puts the file back: Back, or why not.
+    Outcome putBack(const RunFile &file);
+
+    // The files of a run that was killed before it recorded them: each
+    // planned file not recorded is looked for in the trash folders of its
+    // file system by its inode, and taken when it is the planned file and
+    // its .trashinfo names the planned path.
+    QList<RunFile> findPlanned(const RunRecord &run);
+    // The run's files, with those findPlanned() finds.
+    QList<RunFile> filesOf(const RunRecord &run);
+
+private:
+    struct Folder;
+    Folder *folder(const QByteArray &trashDir);
+    Outcome lookIn(Folder &f, const RunFile &file, struct stat *st);
+    bool infoNamesOriginal(Folder &f, const RunFile &file);
+    Outcome finishPutBack(Folder &f, const RunFile &file);
+    const SafeParent *parentFor(const QByteArray &original, QString *why);
+
+    QHash<QByteArray, std::shared_ptr<Folder>> m_folders;
+    ParentCache m_parents;
+};
