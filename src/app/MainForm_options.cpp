@@ -5,6 +5,7 @@
 
 #include "art/art.h"
 #include "components/HandCursor.h"
+#include "components/skinedge.h"
 #include "components/VclControls.h"
 #include "components/WinFont.h"
 
@@ -26,13 +27,19 @@ namespace {
 
 // The room each label that shows a value set at run time has, up to the
 // next control: the drive caption ends before the File menu's label, the
-// tallies before the animation box, the active filter's name in its box.
+// tallies at the inner edge of the dark plate they stand on (measured in the
+// skin: its bevel ends before the animation box does), the active filter's
+// name in its box.
 void fitRunTimeTexts(TfrmMain &form)
 {
     constexpr int gap = 4;
     form.main_caption->setFitWidth(form.Label11->x() - form.main_caption->x() - gap);
-    for (SkinLabel *tally : {form.s_lbl_found, form.s_lbl_size, form.s_lbl_scdirs})
-        tally->setFitWidth(form.scan_anim->x() - tally->x() - 2);
+    const QImage skin = form.Image1->pixmap().toImage();
+    for (SkinLabel *tally : {form.s_lbl_found, form.s_lbl_size, form.s_lbl_scdirs}) {
+        const QRect box(form.Image1->mapFrom(&form, tally->pos()), tally->size());
+        const int right = plainRunRight(skin, box, form.scan_anim->x() - 2);
+        tally->setFitWidth(right - tally->x() + 1);
+    }
     form.lbl_active_filter->setFitWidth(form.lbl_active_filter->width());
 }
 

@@ -50,8 +50,8 @@ struct PendingLabels
 void showTally(TfrmMain &form)
 {
     // The size label first, then the count, as the user has always seen it.
-    form.s_lbl_size->setText(form.Tally.sizeText());
-    form.s_lbl_found->setText(form.Tally.foundText());
+    form.s_lbl_size->setFigure(form.Tally.sizeSpellings());
+    form.s_lbl_found->setFigure({form.Tally.foundText()});
 }
 
 void showPendingLabels(TfrmMain &form, PendingLabels &pending)
@@ -59,7 +59,7 @@ void showPendingLabels(TfrmMain &form, PendingLabels &pending)
     if (pending.folderChanged) {
         form.status_label->setText(QStringLiteral("Scanning ") + pending.folder +
                                    QStringLiteral("..."));
-        form.s_lbl_scdirs->setText(QString::number(form.scannedFolders()));
+        form.s_lbl_scdirs->setFigure({QString::number(form.scannedFolders())});
     }
     if (pending.tallyChanged)
         showTally(form);
@@ -289,8 +289,8 @@ void TfrmMain::AddFoundFile(const FoundEntry &entry)
 void TfrmMain::ResetTally()
 {
     Tally.reset();
-    s_lbl_found->setText(Tally.foundText());
-    s_lbl_size->setText(Tally.sizeText());
+    s_lbl_found->setFigure({Tally.foundText()});
+    s_lbl_size->setFigure(Tally.sizeSpellings());
 }
 
 void TfrmMain::DiskListView1Change()

@@ -30,15 +30,26 @@ QString SkinLabel::shownText(const QString &caption)
 
 void SkinLabel::setCaption(const QString &caption)
 {
+    m_spellings.clear();
     m_caption = caption;
     showFitted(shownText(caption));
 }
 
 void SkinLabel::setText(const QString &text)
 {
+    m_spellings.clear();
     m_caption = text;
     m_caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
     showFitted(text);
+}
+
+void SkinLabel::setFigure(const QStringList &spellings)
+{
+    const QString whole = spellings.value(0);
+    m_caption = whole;
+    m_caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    m_spellings = spellings;
+    showFitted(whole);
 }
 
 void SkinLabel::setFitWidth(int width)
@@ -56,13 +67,34 @@ void SkinLabel::showFitted(const QString &shown)
     }
     m_fitting = true;
     const int margins = 2 * margin() + contentsMargins().left() + contentsMargins().right();
-    const winfont::FittedText fitted = winfont::fitText(font(), shown, m_fitWidth - margins, true);
+    const winfont::FittedText fitted = fitInto(shown, m_fitWidth - margins);
     setFont(fitted.font);
     QLabel::setText(fitted.text);
     m_fitting = false;
     fitToText();
     if (width() > m_fitWidth)
         resize(m_fitWidth, height());
+}
+
+winfont::FittedText SkinLabel::fitInto(const QString &shown, int room)
+{
+    // Every new text or figure starts from the label's own size.
+    QFont own = font();
+    if (m_figurePixels > 0)
+        own.setPixelSize(m_figurePixels);
+    if (m_spellings.isEmpty()) {
+        if (m_figureTip)
+            setToolTip(QString());
+        m_figureTip = false;
+        return winfont::fitText(own, shown, room, true);
+    }
+    const winfont::FittedText fitted =
+        winfont::fitFigure(own, m_spellings, room, winfont::kSmallestFigurePixels);
+    if (fitted.font.pixelSize() != own.pixelSize())
+        m_figurePixels = own.pixelSize();
+    m_figureTip = fitted.text != m_spellings.first();
+    setToolTip(m_figureTip ? m_spellings.first() : QString());
+    return fitted;
 }
 
 void SkinLabel::setAutoSize(bool on)

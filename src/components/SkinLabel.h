@@ -1,7 +1,10 @@
 #pragma once
 
+#include "components/WinFont.h"
+
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 
 // A label drawn straight onto the window's skin (no background of its own),
 // as the old designs used them for titles, menu names and links. It also
@@ -15,7 +18,9 @@
 // keeps the size of its text, as designed labels without a fixed size did.
 // With a fit width, the label never takes more room than that: a text too
 // wide for it takes the font's narrower cut, then ends in an ellipsis
-// (winfont::fitText); caption() and fullText() keep the whole text.
+// (winfont::fitText); caption() and fullText() keep the whole text. A
+// figure (setFigure) is never cut: it takes a larger unit or, a count, a
+// smaller size.
 class SkinLabel : public QLabel
 {
     Q_OBJECT
@@ -32,6 +37,11 @@ public:
     // figures); an auto-sized label keeps fitting it. Hides QLabel::setText,
     // which knows nothing of the label's size.
     void setText(const QString &text);
+
+    // Shows a figure, never cut: the first of its spellings that fits the
+    // fit width (winfont::fitFigure), the first one whole in the tooltip
+    // when another is shown. fullText() is the first spelling.
+    void setFigure(const QStringList &spellings);
 
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
@@ -61,8 +71,12 @@ protected:
 private:
     void fitToText();
     void showFitted(const QString &shown);
+    winfont::FittedText fitInto(const QString &shown, int room);
 
     QString m_caption;
+    QStringList m_spellings;  // of the figure shown; empty for a text
+    int m_figurePixels = 0;   // the font's own size, once a figure shrank it
+    bool m_figureTip = false; // the tooltip is the figure's, not the owner's
     bool m_autoSize = false;
     int m_fitWidth = 0;
     bool m_fitting = false;

@@ -181,6 +181,27 @@ FittedText fitText(const QFont &font, const QString &text, int width, bool elide
     return {narrow, cut, true};
 }
 
+FittedText fitFigure(const QFont &font, const QStringList &spellings, int width,
+                     int smallestPixelSize)
+{
+    if (spellings.isEmpty())
+        return {fullCut(font), QString(), true};
+    for (const QString &spelling : spellings) {
+        FittedText fitted = fitText(font, spelling, width, false);
+        if (fitted.fits)
+            return fitted;
+    }
+    // A count has no larger unit: it shrinks instead, and stays whole.
+    QFont smaller = narrowerCut(font);
+    const QString &last = spellings.last();
+    while (smaller.pixelSize() > smallestPixelSize) {
+        smaller.setPixelSize(smaller.pixelSize() - 1);
+        if (textWidth(smaller, last, false) <= width)
+            return {smaller, last, true};
+    }
+    return {smaller, last, false};
+}
+
 void fitTextToBox(QWidget *w)
 {
     if (!takesText(w))
@@ -222,6 +243,26 @@ void setFittedText(QWidget *w, const QString &text)
     w->setFont(fitted.font);
     if (fitted.text != text)
         setTextOf(w, fitted.text);
+}
+
+void setFittedFigure(QWidget *w, const QStringList &spellings)
+{
+    const QString whole = spellings.value(0);
+    // A figure shrunk before starts again from the box's own size.
+    QFont font = fullCut(w->font());
+    const QVariant ownPixels = w->property("winFigurePixels");
+    if (ownPixels.isValid())
+        font.setPixelSize(ownPixels.toInt());
+    else
+        w->setProperty("winFigurePixels", font.pixelSize());
+    w->setFont(font);
+    setTextOf(w, whole);
+    const int room = w->width() - chromeWidth(w, whole, false);
+    const FittedText fitted = fitFigure(w->font(), spellings, room, kSmallestFigurePixels);
+    w->setFont(fitted.font);
+    if (fitted.text != whole)
+        setTextOf(w, fitted.text);
+    w->setToolTip(fitted.text != whole ? whole : QString());
 }
 
 void keepBlankBetween(QLabel *title, QWidget *value)

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QWidget;
@@ -63,6 +64,22 @@ void fitTextToBox(QWidget *w);
 // over the next control; a text too wide even in the narrower cut ends in an
 // ellipsis. The box's font is the design font again for every new text.
 void setFittedText(QWidget *w, const QString &text);
+
+// A figure is never cut, neither through its digits nor through its unit.
+// Of its spellings (kilobyteSpellings: the same figure in KB, MB, GB, ...;
+// or one text, for a count) it takes the first that fits whole, in the font
+// or its narrower cut. When none does, the last one stays whole in the
+// narrower cut at smaller sizes, down to smallestPixelSize; fits is false
+// only when even that is too wide.
+FittedText fitFigure(const QFont &font, const QStringList &spellings, int width,
+                     int smallestPixelSize);
+
+// The smallest figures are drawn: the size of the captions beside them.
+inline constexpr int kSmallestFigurePixels = 8;
+
+// setFittedText for a figure (fitFigure in the box's own room); the box's
+// tooltip gives the first spelling whole when another one is shown.
+void setFittedFigure(QWidget *w, const QStringList &spellings);
 
 // A row title and the value beside it ("Version:" and the version) stay a
 // blank apart: the title takes the narrower cut when it would touch the

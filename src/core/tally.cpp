@@ -1,5 +1,7 @@
 #include "core/tally.h"
 
+#include "core/unitfigure.h"
+
 qint64 ResultTally::kilobytesOf(qint64 size)
 {
     if (size <= 0)
@@ -33,4 +35,11 @@ QString ResultTally::sizeText() const
     if (m_foundCount == 0)
         return QStringLiteral("0");
     return QString::number(m_foundKB) + QStringLiteral(" KB");
+}
+
+QStringList ResultTally::sizeSpellings() const
+{
+    if (m_foundCount == 0)
+        return {sizeText()};
+    return kilobyteSpellings(quint64(m_foundKB), FigureRounding::Up);
 }

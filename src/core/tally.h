@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // The found-files and size counters of a scan run. 64-bit: a scan of a big
@@ -19,6 +20,9 @@ public:
     // Label texts: "N files" and "N KB", "0" for both after a reset.
     QString foundText() const;
     QString sizeText() const;
+    // The size text and the same total in larger units, rounded up as the
+    // kilobytes are, for a label too narrow for the kilobytes.
+    QStringList sizeSpellings() const;
 
     // (size + 1023) / 1024 without overflow; 0 for sizes below 1.
     static qint64 kilobytesOf(qint64 size);

@@ -4,6 +4,7 @@
 #include "components/ModalDialog.h"
 #include "components/SysInfoComp.h"
 #include "components/WinFont.h"
+#include "core/unitfigure.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -11,6 +12,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabBar>
+
+#include <cmath>
 
 namespace {
 
@@ -29,22 +32,21 @@ QString trimControls(const QString &s)
     return s.mid(from, to - from);
 }
 
-// A progress bar holds int figures: both are scaled down together until the
-// maximum fits. A zero maximum would make the bar animate as "busy", so an
-// unknown total leaves an empty bar instead.
+// A bar shows its figure's share of the total in whole per cent, rounded to
+// the nearest. The bar's own drawing rounds its length down to whole steps,
+// so exact figures on either side of a step's edge (a kilobyte short of half
+// and a kilobyte past it) would draw a step apart; per cent also keeps the
+// KB figures of any machine within the bar's int range. A zero maximum would
+// make the bar animate as "busy": an unknown total leaves an empty bar.
 void setBar(QProgressBar *bar, quint64 maximum, quint64 position)
 {
+    bar->setRange(0, 100);
     if (maximum == 0) {
-        bar->setRange(0, 1);
         bar->setValue(0);
         return;
     }
-    while (maximum > quint64(std::numeric_limits<int>::max())) {
-        maximum >>= 1;
-        position >>= 1;
-    }
-    bar->setRange(0, int(maximum));
-    bar->setValue(int(std::min(position, maximum)));
+    const long double share = (long double)std::min(position, maximum) / (long double)maximum;
+    bar->setValue(int(std::lround(share * 100)));
 }
 
 // DejaVu Sans is wider than the face the tabs were measured in; less space
@@ -128,9 +130,10 @@ void TfrmAbout::FormCreate()
     const quint64 total = totalBytes / 1024;
     const quint64 free = freeBytes / 1024;
     const quint64 used = (totalBytes - freeBytes) / 1024;
-    winfont::setFittedText(lbl_total, QString::number(total) + QStringLiteral(" KB"));
-    winfont::setFittedText(lbl_free, QString::number(free) + QStringLiteral(" KB"));
-    winfont::setFittedText(lbl_used, QString::number(used) + QStringLiteral(" KB"));
+    // Truncated like the kilobytes in every larger unit a narrow row needs.
+    winfont::setFittedFigure(lbl_total, kilobyteSpellings(total, FigureRounding::Down));
+    winfont::setFittedFigure(lbl_free, kilobyteSpellings(free, FigureRounding::Down));
+    winfont::setFittedFigure(lbl_used, kilobyteSpellings(used, FigureRounding::Down));
     setBar(prog_free, total, free);
     setBar(prog_used, total, used);
 

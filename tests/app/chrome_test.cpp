@@ -4,6 +4,7 @@
 
 #include "components/LabelMenu.h"
 #include "components/WinFont.h"
+#include "core/tally.h"
 
 #include <QAction>
 #include <QMenu>
@@ -180,7 +181,6 @@ TEST_F(ChromeTest, RunningTextsFitTheirBoxesWhateverTheValues)
         {form->s_lbl_found, "0", anim, true},
         {form->s_lbl_found, "123456 files", anim, true},
         {form->s_lbl_size, "1234567 KB", anim, true},
-        {form->s_lbl_size, "1234567890 KB", anim, false},
         {form->s_lbl_scdirs, "1234567", anim, true},
         {form->main_caption, driveCaption(2), fileMenu, true},
         {form->main_caption, driveCaption(4), fileMenu, true},
@@ -198,6 +198,69 @@ TEST_F(ChromeTest, RunningTextsFitTheirBoxesWhateverTheValues)
     form->status_label->setText("Scanning C:\\R&D...");
     EXPECT_EQ(form->status_label->text(), "Scanning C:\\R&D...");
     EXPECT_EQ(SkinLabel::shownText(form->status_label->caption()), "Scanning C:\\R&D...");
+}
+
+// The dark plate under the figures ends at its bevel; measured here in the
+// skin picture itself: the first column right of the figures that is light.
+int plateInnerEdge(const TfrmMain &form, const QWidget *figure)
+{
+    const QImage skin = form.Image1->pixmap().toImage();
+    const int y = figure->y() + figure->height() / 2;
+    int x = figure->x();
+    while (x + 1 < skin.width() && qGray(skin.pixel(x + 1, y)) < 128)
+        ++x;
+    return x;
+}
+
+// A figure is never cut, neither through its digits nor through its unit,
+// and never drawn over the plate's bevel: a size too long for the plate in
+// the narrower cut is written in the next unit (rounded up as the kilobytes
+// are, the whole figure in the tooltip), a count shrinks and stays whole.
+TEST_F(ChromeTest, FiguresAreNeverCutAndKeepToTheirPlate)
+{
+    const int plate = plateInnerEdge(*form, form->s_lbl_size);
+    EXPECT_EQ(plate, 661);
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 TiB = KiB * KiB * KiB * KiB;
+    struct Case
+    {
+        const char *what;
+        SkinLabel *label;
+        QStringList spellings;
+        QString shown;
+    };
+    const auto sizeOf = [](qint64 bytes, int files) {
+        ResultTally tally;
+        for (int i = 0; i < files; ++i)
+            tally.add(bytes / files);
+        return tally.sizeSpellings();
+    };
+    const Case cases[] = {
+        {"a small total", form->s_lbl_size, sizeOf(1234567 * KiB, 1), "1234567 KB"},
+        {"8 digits, wider than the plate", form->s_lbl_size, sizeOf(97547034 * KiB, 1), "95261 MB"},
+        {"about 219 GiB", form->s_lbl_size, sizeOf(229802496 * KiB, 3), "224417 MB"},
+        {"9 TiB of sparse files", form->s_lbl_size, sizeOf(9 * TiB, 9), "9437184 MB"},
+        {"beyond every MB figure", form->s_lbl_size, sizeOf(2000 * TiB, 2000), "2048000 GB"},
+        {"a million files", form->s_lbl_found, {"1010000 files"}, "1010000 files"},
+        {"ten million files", form->s_lbl_found, {"10100000 files"}, "10100000 files"},
+        {"ten million folders", form->s_lbl_scdirs, {"10100000"}, "10100000"},
+        {"small again", form->s_lbl_found, {"12 files"}, "12 files"},
+    };
+    const int ownPixels = form->s_lbl_found->font().pixelSize();
+    for (const Case &c : cases) {
+        c.label->setFigure(c.spellings);
+        const QString shown = c.label->text();
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_EQ(c.label->fullText(), c.spellings.first()) << c.what;
+        EXPECT_LE(c.label->geometry().right(), plate) << c.what;
+        EXPECT_LE(QFontMetrics(c.label->font()).horizontalAdvance(shown), c.label->width())
+            << c.what;
+        EXPECT_EQ(c.label->toolTip(),
+                  shown == c.spellings.first() ? QString() : c.spellings.first())
+            << c.what;
+    }
+    // a count shrunk for ten million files has its own size back for twelve
+    EXPECT_EQ(form->s_lbl_found->font().pixelSize(), ownPixels);
 }
 
 // A long filter name is cut in its radio, and the active-filter label still

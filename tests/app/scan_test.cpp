@@ -45,6 +45,27 @@ TEST_F(ScanRun, ListsMatchesAndLeavesTheScanningState)
     EXPECT_FALSE(form->scan_anim->active());
 }
 
+// Sparse files make totals of hundreds of GiB in no room on disk: a total
+// too long for the plate reads in megabytes, rounded up like the kilobytes,
+// never cut.
+TEST_F(ScanRun, AHugeTotalReadsInTheNextUnit)
+{
+    write(QStringLiteral("big.tmp"));
+    write(QStringLiteral("small.tmp"), "1");
+    {
+        QFile f(onC(QStringLiteral("big.tmp")));
+        // about 219 GiB: 229802495 KB and one byte
+        if (!f.resize(qint64(229802495) * 1024 + 1))
+            GTEST_SKIP() << "no sparse files here";
+    }
+    open();
+    form->btnFind2Click();
+    EXPECT_EQ(form->s_lbl_size->fullText(), QStringLiteral("229802497 KB"));
+    EXPECT_EQ(form->s_lbl_size->text(), QStringLiteral("224417 MB"));
+    EXPECT_EQ(form->s_lbl_size->toolTip(), QStringLiteral("229802497 KB"));
+    EXPECT_EQ(form->s_lbl_found->text(), QStringLiteral("2 files"));
+}
+
 TEST_F(ScanRun, ShowsTheStopStateWhileRunning)
 {
     write(QStringLiteral("a.tmp"));

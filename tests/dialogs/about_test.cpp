@@ -132,14 +132,57 @@ TEST_F(AboutBox, SystemPageFigures)
         EXPECT_LE(about.prog_used->value(), about.prog_used->maximum());
         EXPECT_EQ(about.prog_used->maximum(), about.prog_free->maximum());
     }
+    // the bars show whole per cent of the total, rounded to the nearest
     TfrmAbout small{FixedSource(machine(64 * MiB, 2 * MiB))};
-    EXPECT_EQ(small.prog_free->maximum(), 65536);
-    EXPECT_EQ(small.prog_free->value(), 2048);
-    EXPECT_EQ(small.prog_used->value(), 63488);
-    // 8 TiB: KB figures beyond int are scaled into the bar
+    EXPECT_EQ(small.prog_free->maximum(), 100);
+    EXPECT_EQ(small.prog_free->value(), 3);  // 3.125 %
+    EXPECT_EQ(small.prog_used->value(), 97); // 96.875 %
+    // 8 TiB: KB figures far beyond int
     TfrmAbout huge{FixedSource(machine(8192 * GiB, 2048 * GiB))};
     EXPECT_EQ(huge.lbl_total->text(), QStringLiteral("8589934592 KB"));
-    EXPECT_NEAR(double(huge.prog_free->value()) / huge.prog_free->maximum(), 0.25, 0.001);
+    EXPECT_EQ(huge.prog_free->value(), 25);
+    EXPECT_EQ(huge.prog_used->value(), 75);
+}
+
+// The filled part of a bar as drawn: the columns of its middle row in the
+// highlight colour.
+int filledColumns(QProgressBar *bar)
+{
+    const QImage image = bar->grab().toImage();
+    const QRgb fill = bar->palette().color(QPalette::Highlight).rgb();
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x)
+        columns += image.pixel(x, image.height() / 2) == fill ? 1 : 0;
+    return columns;
+}
+
+// Free and used memory that are the same share of the total are drawn the
+// same length, whichever side of a half the bytes fall; the two bars always
+// fill the bar's length between them, give or take a step.
+TEST_F(AboutBox, BarsOfEqualSharesAreDrawnEqual)
+{
+    constexpr quint64 TiB = 1024 * GiB;
+    struct Case
+    {
+        const char *what;
+        quint64 total, avail;
+    } cases[] = {
+        {"8 TiB, a kilobyte short of half free", 8 * TiB, 4 * TiB - 1024},
+        {"8 TiB, a kilobyte past half free", 8 * TiB, 4 * TiB + 1024},
+        {"8 TiB, half free", 8 * TiB, 4 * TiB},
+        {"64 MiB, a byte past half free", 64 * MiB, 32 * MiB + 1},
+        {"3 GiB, half free", 3 * GiB, 3 * GiB / 2},
+    };
+    for (const Case &c : cases) {
+        TfrmAbout about{FixedSource(machine(c.total, c.avail))};
+        about.PageControl1->setCurrentIndex(1);
+        about.show();
+        QApplication::processEvents();
+        const int free = filledColumns(about.prog_free);
+        EXPECT_GT(free, 0) << c.what;
+        EXPECT_EQ(free, filledColumns(about.prog_used)) << c.what;
+        about.hide();
+    }
 }
 
 TEST_F(AboutBox, OsAndProcessorRows)
@@ -183,9 +226,9 @@ TEST_F(AboutBox, SingleLineTextsFitTheirLabels)
     }
 }
 
-// The figures of any machine keep to their rows: whole (in the narrower cut
-// if need be) or ending in an ellipsis, drawn inside their own box and their
-// group's frame, never over the next control.
+// The figures of any machine keep to their rows: whole (in the narrower cut,
+// or in the next unit, if need be; a name may end in an ellipsis), drawn
+// inside their own box and their group's frame, never over the next control.
 TEST_F(AboutBox, LongValuesFitTheirBoxes)
 {
     const QString distribution = QStringLiteral("Debian GNU/Linux 12 (bookworm) on x86-64");
@@ -207,8 +250,12 @@ TEST_F(AboutBox, LongValuesFitTheirBoxes)
         {"128 GiB", machine(128 * GiB, 100 * GiB), "lbl_free", "104857600 KB", true},
         {"128 GiB", machine(128 * GiB, 100 * GiB), "lbl_used", "29360128 KB", true},
         {"8 TiB", machine(8 * TiB, 6 * TiB), "lbl_total", "8589934592 KB", true},
-        {"8 TiB", machine(8 * TiB, 6 * TiB), "lbl_free", "6442450944 KB", false},
-        {"8 TiB", machine(8 * TiB, 6 * TiB), "lbl_used", "2147483648 KB", false},
+        // too long for the row in KB: the same figure in MB, never cut
+        {"8 TiB", machine(8 * TiB, 6 * TiB), "lbl_free", "6291456 MB", true},
+        {"8 TiB", machine(8 * TiB, 6 * TiB), "lbl_used", "2097152 MB", true},
+        // truncated in MB as in KB: a kilobyte short of 4 TiB is not 4 TiB
+        {"8 TiB, half free", machine(8 * TiB, 4 * TiB - 1024), "lbl_free", "4194303 MB", true},
+        {"8 TiB, half free", machine(8 * TiB, 4 * TiB - 1024), "lbl_used", "4194304 MB", true},
     };
     for (const Case &c : cases) {
         TfrmAbout about{FixedSource(c.figures)};
