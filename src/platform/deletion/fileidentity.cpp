@@ -25,6 +25,34 @@ int lstatFolderByFolder(const QByteArray &hostPath, struct stat *st)
     return 0;
 }
 
+// A found file keeps its kind as attribute bits only: a folder, a regular
+// file (archive), a device, pipe or socket (system), and a link, which has
+// none of these.
+quint32 kindOfAttributes(quint32 attributes)
+{
+    if (attributes & FileAttr::Directory)
+        return S_IFDIR;
+    if (attributes & FileAttr::Archive)
+        return S_IFREG;
+    if (attributes & FileAttr::System)
+        return S_IFIFO;
+    return S_IFLNK;
+}
+
+// The kinds the attribute bits tell apart: the four kinds of special file
+// are one to them.
+quint32 kindClass(quint32 kind)
+{
+    switch (kind) {
+    case S_IFCHR:
+    case S_IFBLK:
+    case S_IFSOCK:
+        return S_IFIFO;
+    default:
+        return kind;
+    }
+}
+
 } // namespace
 
 Result<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
@@ -43,18 +71,27 @@ Result<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
 
 FileIdentity FileIdentity::ofStat(const QByteArray &hostPath, const struct stat &st)
 {
-    return FileIdentity{hostPath, quint64(st.st_dev), quint64(st.st_ino),
+    return FileIdentity{hostPath,
+                        quint64(st.st_dev),
+                        quint64(st.st_ino),
                         quint32(st.st_mode & S_IFMT),
-                        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+                        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                        true,
+                        qint64(st.st_size)};
 }
 
 bool FileIdentity::matches(const FileIdentity &now) const
 {
     if (!sameFile(now.device, now.inode))
         return false;
-    if (kind != 0 && kind != now.kind)
+    if (kind != 0 && kindClass(kind) != kindClass(now.kind))
         return false;
-    return mtimeNs == 0 || mtimeNs == now.mtimeNs;
+    if (timeKnown && now.timeKnown && mtimeNs != now.mtimeNs)
+        return false;
+    // A folder's size follows its entries; a file's changes only with its
+    // contents (and then its time does too, unless someone set it back).
+    const bool folder = kind == S_IFDIR || now.kind == S_IFDIR;
+    return folder || size < 0 || now.size < 0 || size == now.size;
 }
 
 bool FileIdentity::matches(const struct stat &st) const
@@ -64,6 +101,11 @@ bool FileIdentity::matches(const struct stat &st) const
 
 FileIdentity FileIdentity::ofFound(const FoundEntry &entry)
 {
-    return FileIdentity{entry.hostPath, entry.dev, entry.ino, 0,
-                        entry.mtimeSec * 1000000000 + entry.mtimeNsec};
+    return FileIdentity{entry.hostPath,
+                        entry.dev,
+                        entry.ino,
+                        kindOfAttributes(entry.attributes),
+                        entry.mtimeSec * 1000000000 + entry.mtimeNsec,
+                        true,
+                        entry.size};
 }

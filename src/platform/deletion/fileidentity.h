@@ -9,22 +9,25 @@ struct stat;
 struct FoundEntry;
 
 // What a scan saw of one directory entry: its exact host path, the device and
-// inode it had then and, when known, its kind and modification time.
-// Deletion goes through the host path and refuses to touch the entry once
-// these no longer match. The kind and time matter because a file system
-// hands a freed inode number straight to the next new entry: a file deleted
-// and replaced by a link or a folder often has the very same inode.
+// inode it had then, its kind, modification time and size. Deletion goes
+// through the host path and refuses to touch the entry once these no longer
+// match. The kind, time and size matter because a file system hands a freed
+// inode number straight to the next new entry (ext4 does at once): a file
+// deleted and replaced by another file, a link or a folder often has the
+// very same inode. A time of 0 (1970) is a time like any other.
 struct FileIdentity
 {
     QByteArray hostPath;
     quint64 device = 0;
     quint64 inode = 0;
-    quint32 kind = 0;   // S_IFMT bits of st_mode; 0 = not known
-    qint64 mtimeNs = 0; // st_mtim in nanoseconds; 0 = not known
+    quint32 kind = 0;       // S_IFMT bits of st_mode; 0 = not known
+    qint64 mtimeNs = 0;     // st_mtim in nanoseconds, when timeKnown
+    bool timeKnown = false; // what a stat or a scan saw always knows it
+    qint64 size = -1;       // st_size; -1 = not known (never compared for a folder)
 
     bool sameFile(quint64 dev, quint64 ino) const { return device == dev && inode == ino; }
     // The one test of "still the listed entry": device and inode equal, and
-    // kind and time too where this identity knows them.
+    // kind, time and size too where this identity knows them.
     bool matches(const FileIdentity &now) const;
     bool matches(const struct stat &st) const;
     QString displayPath() const { return QString::fromLocal8Bit(hostPath); }
@@ -34,6 +37,7 @@ struct FileIdentity
     static Result<FileIdentity> ofPath(const QByteArray &hostPath);
     // What a stat (lstat) of hostPath gave.
     static FileIdentity ofStat(const QByteArray &hostPath, const struct stat &st);
-    // What a walk saw of a found file (its kind is not kept there).
+    // What a walk saw of a found file; its kind is read from its attributes
+    // (folder, regular file, device/pipe/socket, or else a link).
     static FileIdentity ofFound(const FoundEntry &entry);
 };
