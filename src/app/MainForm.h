@@ -209,6 +209,7 @@ public:
     // ---- command line and start timer (MainForm_cmdline.cpp) ----
     void ApplyCommandLine();
     void ExpandPatterns(FoundPathList &target, const QString &text);
+    static QString withoutEmptyItems(bool deleting, const QString &text);
     void Timer1Timer();
 
     // ---- tray and About box (MainForm_tray.cpp) ----

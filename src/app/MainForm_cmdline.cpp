@@ -4,6 +4,7 @@
 
 #include "components/DiskList.h"
 #include "core/cmdline.h"
+#include "core/commatext.h"
 #include "core/drivecaption.h"
 
 #include <QTimer>
@@ -23,6 +24,24 @@ void TfrmMain::ApplyCommandLine()
     }
 }
 
+// An empty item ("-ignore=", "-delete=a.tmp,,b.tmp") names nothing: it is
+// dropped with a line on stderr, so a switch built from an unset variable is
+// seen instead of silently protecting or deleting nothing the user meant.
+QString TfrmMain::withoutEmptyItems(bool deleting, const QString &text)
+{
+    const QStringList items = splitCommaText(text);
+    QStringList kept;
+    for (const QString &item : items)
+        if (!item.isEmpty())
+            kept << item;
+    if (items.isEmpty() || kept.size() < items.size()) {
+        const QByteArray line = QByteArray("purlox98: ") + (deleting ? "-delete=" : "-ignore=") +
+                                text.toLocal8Bit() + " holds an empty item, which names nothing\n";
+        std::fputs(line.constData(), stderr);
+    }
+    return joinCommaText(kept);
+}
+
 // A pattern whose spelling fits several files that differ only in letter
 // case, none exactly, leaves the choice to nobody: "-delete=" then names none
 // of them and says so, "-ignore=" protects them all.
@@ -31,8 +50,11 @@ void TfrmMain::ExpandPatterns(FoundPathList &target, const QString &text)
     const bool deleting = &target == &ForcedDeleteList;
     ExpandRules rules;
     rules.twins = deleting ? CaseTwins::None : CaseTwins::All;
+    const QString items = withoutEmptyItems(deleting, text);
+    if (items.isEmpty())
+        return;
     QStringList unclear;
-    ::ExpandPatterns(target, text, rules, &unclear);
+    ::ExpandPatterns(target, items, rules, &unclear);
     for (const QString &pattern : std::as_const(unclear)) {
         const QByteArray line = "purlox98: -delete=" + pattern.toLocal8Bit() +
                                 " names nothing: its spelling fits several entries that differ "

@@ -1,5 +1,6 @@
 #include "cli/clioptions.h"
 
+#include "core/commatext.h"
 #include "core/foundentry.h"
 
 #include <cstring>
@@ -156,9 +157,12 @@ public:
     {
         for (qsizetype i = 0; i < args.size() && m_result.ok(); ++i) {
             const QString &arg = args[i];
-            if (m_onlyPaths || !arg.startsWith(u'-') || arg == u'-')
-                m_result.options.paths << arg;
-            else if (arg == QLatin1String("--"))
+            if (m_onlyPaths || !arg.startsWith(u'-') || arg == u'-') {
+                if (arg.isEmpty())
+                    fail(QStringLiteral("an empty folder operand names nothing"));
+                else
+                    m_result.options.paths << arg;
+            } else if (arg == QLatin1String("--"))
                 m_onlyPaths = true;
             else if (arg.startsWith(QLatin1String("--")))
                 longOption(args, i);
@@ -223,6 +227,12 @@ private:
     void option(const CliOptionInfo &info, const QString &name, const QString &value);
     bool toggle(const CliOptionInfo &info);
     bool action(const CliOptionInfo &info);
+    bool searchOption(const CliOptionInfo &info, const QString &name, const QString &value);
+    bool limitOption(const CliOptionInfo &info, const QString &name, const QString &value);
+    // What is left: the answer, the output form, help and version.
+    void outputOption(const CliOptionInfo &info);
+    bool refusedEmpty(const QString &name, const QString &value);
+    bool refusedEmptyItem(const QString &name, const QString &value);
     void runOperand();
     void filter(const QString &value);
     void age(std::optional<qint64> &target, const QString &name, const QString &value);
@@ -264,11 +274,40 @@ bool Parser::action(const CliOptionInfo &info)
 
 void Parser::option(const CliOptionInfo &info, const QString &name, const QString &value)
 {
-    CliOptions &o = m_result.options;
-    if (toggle(info) || action(info))
+    if (toggle(info) || action(info) || searchOption(info, name, value) ||
+        limitOption(info, name, value))
         return;
+    outputOption(info);
+}
+
+// An empty folder, pattern or path pattern is a mistake of the caller's (an
+// unset variable, a bare ''), never "here" or "everything": find, fd and
+// trash-put refuse it too.
+bool Parser::refusedEmpty(const QString &name, const QString &value)
+{
+    if (!value.isEmpty())
+        return false;
+    fail(QStringLiteral("%1: an empty value names nothing").arg(name));
+    return true;
+}
+
+// "a.tmp,,b.tmp" or "$KEEP,x": an item left empty is as much a mistake as an
+// empty value.
+bool Parser::refusedEmptyItem(const QString &name, const QString &value)
+{
+    const QStringList items = splitCommaText(value);
+    if (!items.isEmpty() && !items.contains(QString()))
+        return false;
+    fail(QStringLiteral("%1 \"%2\": an empty item names nothing").arg(name, value));
+    return true;
+}
+
+bool Parser::searchOption(const CliOptionInfo &info, const QString &name, const QString &value)
+{
+    CliOptions &o = m_result.options;
     if (is(info, "path")) {
-        o.paths << value;
+        if (!refusedEmpty(name, value))
+            o.paths << value;
     } else if (is(info, "all-drives")) {
         o.allDrives = true;
     } else if (is(info, "no-settings")) {
@@ -281,11 +320,20 @@ void Parser::option(const CliOptionInfo &info, const QString &name, const QStrin
         m_filterName = QStringLiteral("--patterns");
         o.patterns = value;
         o.filterLabel = QStringLiteral("--patterns");
-    } else if (is(info, "ignore")) {
-        o.ignore << value;
-    } else if (is(info, "delete")) {
-        o.forced << value;
-    } else if (is(info, "older-than")) {
+        refusedEmpty(name, value);
+    } else if (is(info, "ignore") || is(info, "delete")) {
+        if (!refusedEmpty(name, value) && !refusedEmptyItem(name, value))
+            (is(info, "ignore") ? o.ignore : o.forced) << value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Parser::limitOption(const CliOptionInfo &info, const QString &name, const QString &value)
+{
+    CliOptions &o = m_result.options;
+    if (is(info, "older-than")) {
         age(o.olderThanSecs, name, value);
     } else if (is(info, "newer-than")) {
         age(o.newerThanSecs, name, value);
@@ -301,21 +349,29 @@ void Parser::option(const CliOptionInfo &info, const QString &name, const QStrin
                      .arg(name, value));
         else
             o.jobs = n;
-    } else if (is(info, "yes")) {
-        o.yes = true;
-    } else if (is(info, "long")) {
-        setFormat(CliOptions::Format::Columns, QStringLiteral("--long"));
-    } else if (is(info, "json")) {
-        setFormat(CliOptions::Format::Json, QStringLiteral("--json"));
-    } else if (is(info, "null")) {
-        setFormat(CliOptions::Format::Null, QStringLiteral("--null"));
-    } else if (is(info, "quiet")) {
-        o.quiet = true;
-    } else if (is(info, "help")) {
-        o.help = true;
-    } else if (is(info, "version")) {
-        o.version = true;
+    } else {
+        return false;
     }
+    return true;
+}
+
+void Parser::outputOption(const CliOptionInfo &info)
+{
+    CliOptions &o = m_result.options;
+    if (is(info, "yes"))
+        o.yes = true;
+    else if (is(info, "long"))
+        setFormat(CliOptions::Format::Columns, QStringLiteral("--long"));
+    else if (is(info, "json"))
+        setFormat(CliOptions::Format::Json, QStringLiteral("--json"));
+    else if (is(info, "null"))
+        setFormat(CliOptions::Format::Null, QStringLiteral("--null"));
+    else if (is(info, "quiet"))
+        o.quiet = true;
+    else if (is(info, "help"))
+        o.help = true;
+    else if (is(info, "version"))
+        o.version = true;
 }
 
 void Parser::age(std::optional<qint64> &target, const QString &name, const QString &value)

@@ -827,3 +827,29 @@ TEST_F(CliRun, theSystemdExampleRuns)
     EXPECT_TRUE(exists("Downloads/old.pdf"));
     EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files), QStringList{"old.tmp"});
 }
+
+// "--path $DIR" with DIR unset, a bare '' or an item left empty: the run is
+// refused before anything is read (under cron the working folder is $HOME).
+TEST_F(CliRun, emptyArgumentsActOnNothing)
+{
+    file("a.tmp");
+    file("sub/b.tmp");
+    const QList<QStringList> cases{
+        {"--purge", "--yes", "--path", ""},
+        {"--purge", "--yes", ""},
+        {"--trash", "--yes", "--path=", "sub"},
+        {"--purge", "--yes", "--patterns", "", "sub"},
+        {"--purge", "--yes", "--ignore", "", "sub"},
+        {"--purge", "--yes", "--ignore", "a.tmp,,b.tmp", "sub"},
+        {"--purge", "--yes", "--delete", "", "sub"},
+        {"-0", ""},
+    };
+    for (const QStringList &args : cases) {
+        const CliResult r = runAs(workingIn(tree()), args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString() << ": " << r.err.constData();
+        EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("names nothing")) << r.err.constData();
+        EXPECT_TRUE(exists("a.tmp") && exists("sub/b.tmp")) << args.join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(trashFiles()));
+}

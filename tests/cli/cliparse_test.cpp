@@ -226,6 +226,39 @@ TEST(CliOptionsTest, badUsageNamesTheArgument)
     }
 }
 
+// An unset variable or a bare '' is no folder, pattern or path pattern: it is
+// refused before anything is read, never taken for the working folder.
+TEST(CliOptionsTest, emptyValuesAreBadUsage)
+{
+    const struct
+    {
+        QStringList args;
+        const char *named;
+    } cases[] = {
+        {{""}, "folder operand"},
+        {{"--purge", "--yes", ""}, "folder operand"},
+        {{"--", ""}, "folder operand"},
+        {{"--path", ""}, "--path"},
+        {{"--path="}, "--path"},
+        {{"--patterns", ""}, "--patterns"},
+        {{"--patterns="}, "--patterns"},
+        {{"--ignore", ""}, "--ignore"},
+        {{"--ignore", "a.tmp,,b.tmp"}, "--ignore"},
+        {{"--ignore", ","}, "--ignore"},
+        {{"--delete="}, "--delete"},
+        {{"--delete", ",x.tmp"}, "--delete"},
+    };
+    for (const auto &c : cases) {
+        const CliParse p = parse(QStringList{"--path", "/tmp"} + c.args);
+        EXPECT_FALSE(p.ok()) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(p.error.contains(QString::fromLatin1(c.named)))
+            << c.args.join(' ').toStdString() << " -> " << p.error.toStdString();
+    }
+    // Items that are all there are taken.
+    const CliParse p = parse({"--path", "/tmp", "--ignore", "a.tmp, b.tmp", "--delete", "x"});
+    EXPECT_TRUE(p.ok()) << p.error.toStdString();
+}
+
 TEST(CliAge, takesADurationOrAnIsoDate)
 {
     const qint64 now =
