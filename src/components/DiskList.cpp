@@ -3,15 +3,53 @@
 #include "components/driveicon.h"
 #include "platform/paths/driveinfo.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int LetterRole = Qt::UserRole + 1;
 
 } // namespace
+
+QString fitDriveCaption(const QFontMetrics &metrics, const QString &caption, int width)
+{
+    if (metrics.horizontalAdvance(caption) <= width)
+        return caption;
+    const QString letter = DriveLetterOf(caption);
+    const QString suffix = QStringLiteral(" (%1:)").arg(letter);
+    if (letter.isEmpty() || !caption.endsWith(suffix, Qt::CaseInsensitive))
+        return metrics.elidedText(caption, Qt::ElideRight, width);
+    const QString name = caption.chopped(suffix.size());
+    const int room = std::max(0, width - metrics.horizontalAdvance(suffix));
+    return metrics.elidedText(name, Qt::ElideRight, room) + caption.right(suffix.size());
+}
+
+// Draws each row's caption fitted to the room its text has in the row, so
+// the shortening follows the column's width and the row's font.
+class TDiskListView::CaptionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QWidget *view = option->widget;
+        const QStyle *style = view ? view->style() : QApplication::style();
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, option, view);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        option->text =
+            fitDriveCaption(option->fontMetrics, option->text, text.width() - 2 * margin);
+    }
+};
 
 TDiskListView::TDiskListView(QWidget *parent) : QTreeWidget(parent)
 {
@@ -27,6 +65,7 @@ TDiskListView::TDiskListView(QWidget *parent) : QTreeWidget(parent)
     setSortingEnabled(false);
     setIconSize(QSize(16, 16));
     setMouseTracking(true);
+    setItemDelegate(new CaptionDelegate(this));
     connect(this, &QTreeWidget::itemSelectionChanged, this, &TDiskListView::changed);
 }
 
@@ -82,6 +121,36 @@ QString TDiskListView::GetSelectedDrives() const
         letters += letter;
     }
     return letters;
+}
+
+QString TDiskListView::shownCaption(int row) const
+{
+    const QTreeWidgetItem *item = topLevelItem(row);
+    if (!item)
+        return {};
+    const QModelIndex index = indexFromItem(item);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.widget = this;
+    static_cast<const CaptionDelegate *>(itemDelegate())->initStyleOption(&option, index);
+    return option.text;
+}
+
+bool TDiskListView::viewportEvent(QEvent *event)
+{
+    // The tooltip names the drive in full where its row had to shorten it.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        QTreeWidgetItem *item = itemAt(help->pos());
+        const QString shown = item ? shownCaption(indexOfTopLevelItem(item)) : QString();
+        if (item && shown != item->text(0))
+            QToolTip::showText(help->globalPos(), item->text(0), viewport(), visualItemRect(item));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 void TDiskListView::setHotItem(QTreeWidgetItem *item)

@@ -6,8 +6,17 @@
 #include <QString>
 #include <QTreeWidget>
 
+class QFontMetrics;
+
+// A drive's display name fitted to width: whole when it fits, else its name
+// part cut with an ellipsis before the " (X:)" it ends with, which always
+// stays. A caption without a letter is cut at its end.
+QString fitDriveCaption(const QFontMetrics &metrics, const QString &caption, int width);
+
 // The drive list: one row per drive with its small icon and display name,
-// any number selectable. The drive letter is kept with each row.
+// any number selectable. The drive letter is kept with each row. A name too
+// long for the row is shortened before its letter (fitDriveCaption), and the
+// row's tooltip gives it whole.
 class TDiskListView : public QTreeWidget
 {
     Q_OBJECT
@@ -26,6 +35,9 @@ public:
     bool SelectLocalDrives() const { return m_selectLocalDrives; }
     void setSelectLocalDrives(bool on) { m_selectLocalDrives = on; }
 
+    // The caption as the row draws it, and whether it is the whole name.
+    QString shownCaption(int row) const;
+
     // The icon list the rows' pictures come from (16x16 each).
     int imageCount() const { return m_imageCount; }
 
@@ -37,8 +49,10 @@ protected:
     // Hot tracking: a hand over rows, the row under the pointer underlined.
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    class CaptionDelegate;
     void setHotItem(QTreeWidgetItem *item);
 
     QTreeWidgetItem *m_hot = nullptr;

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -104,3 +107,60 @@ TEST_F(DiskListTest, HotTracking)
 }
 
 } // namespace
+
+// A drive whose name is far too long for the list keeps its letter in view:
+// its name part is shortened before " (H:)", and its tooltip names it whole.
+// A short name is shown as it is and has no tooltip.
+TEST_F(DiskListTest, ALongNameKeepsItsLetterAndHasATooltip)
+{
+    const QString longName = QStringLiteral("H_this_is_a_rather_long_volume_name_for_a_disk");
+    QDir().mkpath(dir.filePath(longName));
+    useDriveSpec(QStringLiteral("C=%1/c;H=%1/%2").arg(dir.path(), longName).toUtf8());
+    TDiskListView list;
+    list.setGeometry(0, 0, 193, 137); // as the window has it
+    list.FillDrives();
+    list.show();
+    QApplication::processEvents();
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    const QString whole = longName + QStringLiteral(" (H:)");
+    EXPECT_EQ(list.topLevelItem(1)->text(0), whole);
+    const QString shown = list.shownCaption(1);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026 (H:)"))) << qPrintable(shown);
+    EXPECT_TRUE(longName.startsWith(shown.chopped(6))) << qPrintable(shown);
+    const QRect row = list.visualItemRect(list.topLevelItem(1));
+    EXPECT_LE(list.fontMetrics().horizontalAdvance(shown), row.width() - list.iconSize().width());
+    EXPECT_EQ(list.shownCaption(0), QStringLiteral("c (C:)"));
+
+    struct Case
+    {
+        int row;
+        QString tip;
+    } cases[] = {{0, QString()}, {1, whole}};
+    for (const Case &c : cases) {
+        QToolTip::hideText();
+        const QPoint at = list.visualItemRect(list.topLevelItem(c.row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip) << c.row;
+    }
+    QToolTip::hideText();
+}
+
+TEST(FitDriveCaption, CutsTheNameAndNeverTheLetter)
+{
+    const QFontMetrics fm(QApplication::font());
+    const QString caption = QStringLiteral("My (old) disk (D:)");
+    EXPECT_EQ(fitDriveCaption(fm, caption, 1000), caption);
+    const int letter = fm.horizontalAdvance(QStringLiteral(" (D:)"));
+    for (int width : {fm.horizontalAdvance(caption) - 1, letter + fm.horizontalAdvance("My…"), 0}) {
+        const QString shown = fitDriveCaption(fm, caption, width);
+        ASSERT_TRUE(shown.endsWith(QStringLiteral(" (D:)"))) << width << qPrintable(shown);
+        QString name = shown.chopped(5); // the name part, with its ellipsis if any
+        if (name.endsWith(u'\u2026'))
+            name.chop(1);
+        EXPECT_TRUE(caption.startsWith(name)) << width << qPrintable(shown);
+        EXPECT_LE(fm.horizontalAdvance(shown), std::max(width, letter)) << width;
+    }
+    // no letter to keep: cut at the end
+    EXPECT_TRUE(fitDriveCaption(fm, QStringLiteral("a rather long name"), 30).endsWith(u'\u2026'));
+}
