@@ -60,70 +60,55 @@ const char *statusWord(DeleteOutcome::Status status, const char *action)
     return "skipped";
 }
 
-QByteArray pathList(const QList<CliEntry> &entries, const CliRoots &roots, char terminator)
+void appendPath(QByteArray &out, const FoundEntry &entry, const CliRoots &roots, char terminator)
 {
-    QByteArray out;
-    for (const CliEntry &e : entries) {
-        roots.appendShown(out, e.entry.hostPath);
-        out += terminator;
-    }
-    return out;
+    roots.appendShown(out, entry.hostPath);
+    out += terminator;
 }
 
-QByteArray columns(const QList<CliEntry> &entries, const CliRoots &roots)
+// Wide enough for most paths and type names; longer ones push their line.
+constexpr qsizetype kPathWidth = 60;
+constexpr qsizetype kTypeWidth = 24;
+
+QByteArray columnsHeader()
 {
-    constexpr qsizetype kMaxPathWidth = 60;
-    qsizetype pathWidth = 4;
-    qsizetype typeWidth = 4;
-    QStringList types;
-    QStringList paths;
-    types.reserve(entries.size());
-    paths.reserve(entries.size());
-    for (const CliEntry &e : entries) {
-        paths << QString::fromLocal8Bit(roots.shown(e.entry.hostPath));
-        pathWidth = qMax(pathWidth, qMin(paths.last().size(), kMaxPathWidth));
-        types << FileTypes::typeName(e.entry.name());
-        typeWidth = qMax(typeWidth, types.last().size());
-    }
-    QString out;
-    out += padRight(QStringLiteral("Path"), pathWidth) +
-           QStringLiteral("  %1  ").arg(QStringLiteral("Size"), 12) +
-           padRight(QStringLiteral("Type"), typeWidth) +
-           QStringLiteral("  Modified          Attr  Drive path\n");
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const FoundEntry &e = entries[i].entry;
-        out += padRight(paths[i], pathWidth) + QStringLiteral("  %1  ").arg(e.size, 12) +
-               padRight(types[i], typeWidth) + QStringLiteral("  ") +
-               padRight(RowText::modifiedText(e.mtimeSec), 16) + QStringLiteral("  ") +
-               RowText::attributeText(e.attributes) + QStringLiteral("  ") + e.path + u'\n';
-    }
-    return out.toUtf8();
+    return (padRight(QStringLiteral("Path"), kPathWidth) +
+            QStringLiteral("  %1  ").arg(QStringLiteral("Size"), 12) +
+            padRight(QStringLiteral("Type"), kTypeWidth) +
+            QStringLiteral("  Modified          Attr  Drive path\n"))
+        .toUtf8();
 }
 
-QByteArray jsonLines(const QList<CliEntry> &entries, const CliRoots &roots,
-                     const QList<DeleteOutcome> *outcomes, const char *action)
+void appendColumns(QByteArray &out, const FoundEntry &e, const CliRoots &roots)
 {
-    QByteArray out;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const FoundEntry &e = entries[i].entry;
-        QJsonObject o;
-        o.insert(QStringLiteral("path"), QString::fromUtf8(roots.shown(e.hostPath)));
-        o.insert(QStringLiteral("windows_path"), e.path);
-        addHostPath(o, e.hostPath);
-        o.insert(QStringLiteral("size"), double(e.size));
-        o.insert(QStringLiteral("modified"), isoTime(e.mtimeSec));
-        o.insert(QStringLiteral("type"), FileTypes::typeName(e.name()));
-        o.insert(QStringLiteral("attributes"), RowText::attributeText(e.attributes).remove(u' '));
-        o.insert(QStringLiteral("pattern"), entries[i].pattern);
-        if (outcomes && i < outcomes->size()) {
-            const DeleteOutcome &d = outcomes->at(i);
-            o.insert(QStringLiteral("status"), QString::fromLatin1(statusWord(d.status, action)));
-            if (!d.reason.isEmpty())
-                o.insert(QStringLiteral("reason"), d.reason);
-        }
-        out += jsonLine(o);
+    const QString line = padRight(QString::fromLocal8Bit(roots.shown(e.hostPath)), kPathWidth) +
+                         QStringLiteral("  %1  ").arg(e.size, 12) +
+                         padRight(FileTypes::typeName(e.name()), kTypeWidth) +
+                         QStringLiteral("  ") + padRight(RowText::modifiedText(e.mtimeSec), 16) +
+                         QStringLiteral("  ") + RowText::attributeText(e.attributes) +
+                         QStringLiteral("  ") + e.path + u'\n';
+    out += line.toUtf8();
+}
+
+void appendJson(QByteArray &out, const FoundEntry &e, const QString &pattern, const CliRoots &roots,
+                const DeleteOutcome *outcome, const char *action)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("path"), QString::fromUtf8(roots.shown(e.hostPath)));
+    o.insert(QStringLiteral("windows_path"), e.path);
+    addHostPath(o, e.hostPath);
+    o.insert(QStringLiteral("size"), double(e.size));
+    o.insert(QStringLiteral("modified"), isoTime(e.mtimeSec));
+    o.insert(QStringLiteral("type"), FileTypes::typeName(e.name()));
+    o.insert(QStringLiteral("attributes"), RowText::attributeText(e.attributes).remove(u' '));
+    o.insert(QStringLiteral("pattern"), pattern);
+    if (outcome) {
+        o.insert(QStringLiteral("status"),
+                 QString::fromLatin1(statusWord(outcome->status, action)));
+        if (!outcome->reason.isEmpty())
+            o.insert(QStringLiteral("reason"), outcome->reason);
     }
-    return out;
+    out += jsonLine(o);
 }
 
 QByteArray jsonSummary(const Summary &s)

@@ -24,16 +24,20 @@ struct Summary
     bool stopped = false;
 };
 
-// Paths are printed as the roots spell them (see CliRoots).
-// The paths, each followed by the terminator: '\n' for one path a line,
-// '\0' for the NUL-separated list.
-QByteArray pathList(const QList<CliEntry> &entries, const CliRoots &roots, char terminator);
-// Aligned columns: path, size in bytes, type, modified, attributes ("RHSA"),
-// and the drive-form path.
-QByteArray columns(const QList<CliEntry> &entries, const CliRoots &roots);
-// One JSON object per line; with outcomes, each also says what became of it.
-QByteArray jsonLines(const QList<CliEntry> &entries, const CliRoots &roots,
-                     const QList<DeleteOutcome> *outcomes, const char *action = "list");
+// Each file is appended to out as it comes, so no output needs the whole
+// list. Paths are printed as the roots spell them (see CliRoots).
+
+// The path and the terminator: '\n' for one path a line, '\0' for the
+// NUL-separated list.
+void appendPath(QByteArray &out, const FoundEntry &entry, const CliRoots &roots, char terminator);
+// Columns of a fixed width (a wider path or type pushes the rest of its own
+// line only): path, size in bytes, type, modified, attributes ("RHSA"), and
+// the drive-form path. The header comes before the first row.
+QByteArray columnsHeader();
+void appendColumns(QByteArray &out, const FoundEntry &entry, const CliRoots &roots);
+// One JSON object per line; with an outcome, it also says what became of it.
+void appendJson(QByteArray &out, const FoundEntry &entry, const QString &pattern,
+                const CliRoots &roots, const DeleteOutcome *outcome, const char *action = "list");
 QByteArray jsonSummary(const Summary &summary);
 // "12 files, 3456 bytes in 78 folders" ("1 file, 1 byte in 1 folder") and,
 // after a deletion, what became of them.

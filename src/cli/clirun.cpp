@@ -5,6 +5,7 @@
 #include "cli/cliroots.h"
 #include "cli/cliscan.h"
 #include "cli/clisettings.h"
+#include "cli/clispool.h"
 #include "cli/cliundo.h"
 #include "core/errors.h"
 #include "core/versionblock.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -163,115 +165,85 @@ QString actionOption(CliOptions::Action a)
     return QStringLiteral("--") + QLatin1String(actionName(a));
 }
 
-// Shows what would go, then asks; the answer is read from the terminal.
-bool confirmed(const CliIo &io, const CliScanResult &found, const CliRoots &roots,
-               CliOptions::Action action)
-{
-    write(io.err, cliformat::columns(found.entries, roots));
-    const QString what = action == CliOptions::Action::Trash
-                             ? QStringLiteral("Move %1 files (%2 bytes) to the trash? [y/N] ")
-                             : QStringLiteral("Delete %1 files (%2 bytes) for good? [y/N] ");
-    write(io.err, what.arg(found.found).arg(found.bytes).toLocal8Bit());
-    std::fflush(io.err);
-    const QString answer = io.readAnswer ? io.readAnswer().trimmed().toLower() : QString();
-    return answer == u'y' || answer == QLatin1String("yes");
-}
-
-DeleteBatchResult deleteFound(const CliIo &io, const CliOptions &o, const CliScanResult &found,
-                              RunJournal *journal)
-{
-    QList<FileIdentity> targets;
-    targets.reserve(found.entries.size());
-    for (const CliEntry &e : found.entries)
-        targets << FileIdentity::ofFound(e.entry);
-    FileDeleter deleter(o.action == CliOptions::Action::Trash ? FileDeleter::MoveToTrash
-                                                              : FileDeleter::DeleteForGood);
-    deleter.setJobs(o.jobs);
-    deleter.setJournal(journal);
-    ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
-    deleter.setCancelFlag(&g_stop);
-    deleter.setProgress([&](qsizetype done, qsizetype total, const FileIdentity &current) {
-        progress.show(QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(current.displayPath()));
-    });
-    const DeleteBatchResult result = deleter.run(targets);
-    progress.clear();
-    for (const QString &line : result.failureLines(targets))
-        message(io, QStringLiteral("could not delete ") + line);
-    return result;
-}
-
-// listShown: the list was shown before the question; streamed: it went out
-// during the walk.
-void printResults(const CliIo &io, const CliOptions &o, const CliScanResult &found,
-                  const CliRoots &roots, const DeleteBatchResult *deletion, bool listShown = false,
-                  bool streamed = false)
-{
-    cliformat::Summary s;
-    s.found = found.found;
-    s.bytes = found.bytes;
-    s.folders = found.folders;
-    s.action = actionName(o.action);
-    s.stopped = found.stopped || (deletion && deletion->cancelled);
-    if (deletion) {
-        s.deleted = deletion->deleted;
-        s.gone = deletion->gone;
-        s.failed = deletion->failed;
-        s.skipped = deletion->skipped;
-    }
-    if (o.quiet)
-        return;
-    switch (o.format) {
-    case CliOptions::Format::Null:
-        if (!streamed)
-            write(io.out, cliformat::pathList(found.entries, roots, '\0'));
-        break;
-    case CliOptions::Format::Json:
-        write(io.out, cliformat::jsonLines(found.entries, roots,
-                                           deletion ? &deletion->outcomes : nullptr, s.action));
-        write(io.out, cliformat::jsonSummary(s));
-        break;
-    case CliOptions::Format::Lines:
-        // Only paths on stdout, so the list can be piped. The totals go to
-        // stderr for a person watching, or after a deletion (a cron job's
-        // log then says what went); a plain listing in a script stays quiet.
-        if (!listShown && !streamed)
-            write(io.out, cliformat::pathList(found.entries, roots, '\n'));
-        if (io.stderrIsTerminal || deletion)
-            write(io.err, cliformat::summaryLine(s));
-        break;
-    case CliOptions::Format::Columns:
-        if (!found.entries.isEmpty() && !listShown)
-            write(io.out, cliformat::columns(found.entries, roots));
-        write(io.out, cliformat::summaryLine(s));
-        break;
-    }
-}
-
-// A plain listing goes out path by path as the walk finds them (the walk
-// reports in the final order), in large writes, rather than kept to the end.
-class StreamedList
+// The run's output, written as the files come (in large writes, never kept
+// to the end): paths, columns or JSON lines on stdout, then the summary.
+class RunOutput
 {
 public:
-    StreamedList(const CliIo &io, const CliRoots &roots, char end)
-        : m_io(io), m_roots(roots), m_end(end)
+    RunOutput(const CliIo &io, const CliOptions &o, const CliRoots &roots, ProgressLine &progress)
+        : m_io(io), m_options(o), m_roots(roots), m_progress(progress)
     {
         m_buffer.reserve(kChunk + 4096);
     }
-    ~StreamedList() { flush(); }
+    ~RunOutput() { flush(); }
 
-    void add(const FoundEntry &entry)
+    // The list was on the screen before the question: the lines and columns
+    // are not printed again after the deletion.
+    void setListShown(bool shown) { m_listShown = shown; }
+
+    void add(const FoundEntry &entry, const QString &pattern, const DeleteOutcome *outcome)
     {
-        m_roots.appendShown(m_buffer, entry.hostPath);
-        m_buffer += m_end;
+        if (m_options.quiet)
+            return;
+        switch (m_options.format) {
+        case CliOptions::Format::Null:
+            cliformat::appendPath(m_buffer, entry, m_roots, '\0');
+            break;
+        case CliOptions::Format::Lines:
+            if (!m_listShown)
+                cliformat::appendPath(m_buffer, entry, m_roots, '\n');
+            break;
+        case CliOptions::Format::Columns:
+            if (m_listShown)
+                break;
+            if (!m_headerDone)
+                m_buffer += cliformat::columnsHeader();
+            m_headerDone = true;
+            cliformat::appendColumns(m_buffer, entry, m_roots);
+            break;
+        case CliOptions::Format::Json:
+            cliformat::appendJson(m_buffer, entry, pattern, m_roots, outcome, m_action);
+            break;
+        }
         if (m_buffer.size() >= kChunk)
             flush();
     }
+
+    // The summary, last. deleted: a deletion ran (a cron job's log then says
+    // what went even without a terminal).
+    void finish(const cliformat::Summary &s, bool deleted)
+    {
+        flush();
+        if (m_options.quiet)
+            return;
+        switch (m_options.format) {
+        case CliOptions::Format::Null:
+            break;
+        case CliOptions::Format::Json:
+            write(m_io.out, cliformat::jsonSummary(s));
+            break;
+        case CliOptions::Format::Lines:
+            // Only paths on stdout, so the list can be piped. The totals go
+            // to stderr for a person watching, or after a deletion; a plain
+            // listing in a script stays quiet.
+            if (m_io.stderrIsTerminal || deleted)
+                write(m_io.err, cliformat::summaryLine(s));
+            break;
+        case CliOptions::Format::Columns:
+            write(m_io.out, cliformat::summaryLine(s));
+            break;
+        }
+    }
+
     // A reader that is slow to drain the pipe keeps the write waiting, and
-    // Ctrl+C then must stop the walk, not cut the list short.
+    // Ctrl+C then must stop the walk, not cut the list short. On a terminal
+    // the progress line goes first, so the two do not mix.
     void flush()
     {
         if (m_buffer.isEmpty())
             return;
+        if (m_io.stdoutIsTerminal)
+            m_progress.clear();
         write(m_io.out, m_buffer);
         m_buffer.clear();
     }
@@ -279,21 +251,93 @@ public:
 private:
     static constexpr qsizetype kChunk = 64 * 1024;
     const CliIo &m_io;
+    const CliOptions &m_options;
     const CliRoots &m_roots;
-    char m_end;
+    ProgressLine &m_progress;
+    const char *m_action = actionName(m_options.action);
     QByteArray m_buffer;
+    bool m_listShown = false;
+    bool m_headerDone = false;
 };
 
-// Whether a listing can go out while the walk runs: a list-only run in the
-// one-path-a-line or NUL form, printed to a file or a pipe (on a terminal
-// the progress line shares the screen, so the list waits for the walk).
-bool streamsList(const CliIo &io, const CliOptions &o)
+// Deletes the files handed to it in batches of a bounded size, each as soon
+// as it is full, and hands every file with its outcome to the output. The
+// outcomes and counts are those of one batch of all files: each file is
+// checked against what the walk saw of it, and once Ctrl+C is seen the rest
+// is skipped.
+class BatchedDeletion
 {
-    return o.action == CliOptions::Action::List && !io.stdoutIsTerminal &&
-           (o.quiet || o.format == CliOptions::Format::Lines ||
-            o.format == CliOptions::Format::Null);
-}
+public:
+    BatchedDeletion(const CliIo &io, const CliOptions &o, RunOutput &output, ProgressLine &progress,
+                    RunHeader journalHeader)
+        : m_io(io), m_output(output), m_progress(progress), m_journal(std::move(journalHeader)),
+          m_deleter(o.action == CliOptions::Action::Trash ? FileDeleter::MoveToTrash
+                                                          : FileDeleter::DeleteForGood)
+    {
+        m_deleter.setJobs(o.jobs);
+        m_deleter.setJournal(&m_journal); // one journal for all the batches
+        m_deleter.setCancelFlag(&g_stop);
+        m_deleter.setProgress([this](qsizetype done, qsizetype, const FileIdentity &current) {
+            m_progress.show(QStringLiteral("%1/%2 %3")
+                                .arg(m_done + done)
+                                .arg(m_taken)
+                                .arg(current.displayPath()));
+        });
+        m_batch.reserve(kBatch);
+    }
 
+    void add(const FoundEntry &entry, const QString &pattern)
+    {
+        m_batch.append({entry, pattern});
+        ++m_taken;
+        if (m_batch.size() >= kBatch)
+            act();
+    }
+    // Deletes what is left; the totals then hold every file's count.
+    const DeleteBatchResult &finish()
+    {
+        act();
+        m_journal.finish();
+        m_progress.clear();
+        return m_totals;
+    }
+
+private:
+    static constexpr qsizetype kBatch = 4096;
+
+    void act()
+    {
+        if (m_batch.isEmpty())
+            return;
+        QList<FileIdentity> targets;
+        targets.reserve(m_batch.size());
+        for (const CliEntry &e : std::as_const(m_batch))
+            targets << FileIdentity::ofFound(e.entry);
+        const DeleteBatchResult result = m_deleter.run(targets);
+        m_progress.clear();
+        for (const QString &line : result.failureLines(targets))
+            message(m_io, QStringLiteral("could not delete ") + line);
+        for (qsizetype i = 0; i < m_batch.size(); ++i)
+            m_output.add(m_batch[i].entry, m_batch[i].pattern, &result.outcomes.at(i));
+        m_totals.deleted += result.deleted;
+        m_totals.gone += result.gone;
+        m_totals.failed += result.failed;
+        m_totals.skipped += result.skipped;
+        m_totals.cancelled = m_totals.cancelled || result.cancelled;
+        m_done += m_batch.size(); // the outcomes went out with their files
+        m_batch.clear();
+    }
+
+    const CliIo &m_io;
+    RunOutput &m_output;
+    ProgressLine &m_progress;
+    RunJournal m_journal;
+    FileDeleter m_deleter;
+    QList<CliEntry> m_batch;
+    qsizetype m_taken = 0;
+    qsizetype m_done = 0;
+    DeleteBatchResult m_totals;
+};
 // Leaves out the folders given that cannot even be looked at (a parent that
 // may not be searched), each reported; the others are still walked.
 QStringList reachablePaths(const CliIo &io, const QStringList &paths, bool *someLeftOut)
@@ -323,6 +367,157 @@ RunHeader runHeader(const CliRoots &roots, qint64 nowSecs)
     return header;
 }
 
+// What the walk must give each file: sizes, times and modes when anything
+// shown or done needs them (without, a walk that tests none takes a file's
+// kind from its folder entry and makes no stat per file), and the pattern
+// for the JSON lines.
+CliKeep keepFor(const CliIo &io, const CliOptions &o)
+{
+    CliKeep keep;
+    keep.patterns = o.format == CliOptions::Format::Json;
+    keep.outsideTrash = o.action == CliOptions::Action::Trash;
+    if (o.action != CliOptions::Action::List)
+        keep.stats = true;
+    else if (o.quiet || o.format == CliOptions::Format::Null)
+        keep.stats = false;
+    else if (o.format == CliOptions::Format::Lines)
+        keep.stats = io.stderrIsTerminal; // the summary line shows bytes
+    return keep;
+}
+
+cliformat::Summary summaryOf(const CliOptions &o, const CliScanResult &found,
+                             const DeleteBatchResult *deletion)
+{
+    cliformat::Summary s;
+    s.found = found.found;
+    s.bytes = found.bytes;
+    s.folders = found.folders;
+    s.action = actionName(o.action);
+    s.stopped = found.stopped || (deletion && deletion->cancelled);
+    if (deletion) {
+        s.deleted = deletion->deleted;
+        s.gone = deletion->gone;
+        s.failed = deletion->failed;
+        s.skipped = deletion->skipped;
+    }
+    return s;
+}
+
+// The scan itself, each file handed to take as it is found; messages for the
+// notes and the folders that could not be read.
+CliScanResult scanRoots(const CliIo &io, const CliScan &scan, const CliRoots &roots, qint64 nowSecs,
+                        ProgressLine &progress, const CliKeep &keep)
+{
+    CliScanResult found = scan.run(
+        roots.windowsRoots(), &g_stop,
+        [&](const QString &folder) { progress.show(QStringLiteral("Scanning ") + folder); },
+        nowSecs, keep);
+    progress.clear();
+    for (const QString &note : std::as_const(found.notes))
+        message(io, note);
+    for (const CliUnreadable &u : std::as_const(found.unreadable))
+        cannotRead(io, roots.shown(u.hostPath), u.error);
+    return found;
+}
+
+int exitAfterDeletion(const DeleteBatchResult &deletion, int done)
+{
+    if (deletion.cancelled)
+        return kExitInterrupted;
+    return deletion.failed > 0 ? kExitSomeLeft : done;
+}
+
+// A list, or a deletion with --yes: each file goes out, or into the next
+// batch to delete, as the walk reports it.
+int streamRun(const CliIo &io, const CliOptions &o, const CliScan &scan, const CliRoots &roots,
+              qint64 nowSecs, bool someLeftOut)
+{
+    ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
+    RunOutput output(io, o, roots, progress);
+    std::optional<BatchedDeletion> deletion;
+    CliKeep keep = keepFor(io, o);
+    if (o.action == CliOptions::Action::List) {
+        keep.listener = [&](const FoundEntry &e, const QString &pattern) {
+            output.add(e, pattern, nullptr);
+        };
+    } else {
+        deletion.emplace(io, o, output, progress, runHeader(roots, nowSecs));
+        keep.listener = [&](const FoundEntry &e, const QString &pattern) {
+            deletion->add(e, pattern);
+        };
+    }
+    const CliScanResult found = scanRoots(io, scan, roots, nowSecs, progress, keep);
+    const int done = someLeftOut || !found.unreadable.isEmpty() ? kExitSomeLeft : kExitDone;
+    if (!deletion) {
+        output.finish(summaryOf(o, found, nullptr), false);
+        return found.stopped ? kExitInterrupted : done;
+    }
+    const DeleteBatchResult &totals = deletion->finish();
+    output.finish(summaryOf(o, found, &totals), found.found > 0);
+    return found.stopped ? kExitInterrupted : exitAfterDeletion(totals, done);
+}
+
+// Shows what would go, then asks; the answer is read from the terminal.
+bool confirmed(const CliIo &io, MatchSpool &spool, const CliScanResult &found,
+               const CliRoots &roots, CliOptions::Action action)
+{
+    QByteArray shown = cliformat::columnsHeader();
+    spool.forEach([&](const FoundEntry &e, const QString &) {
+        cliformat::appendColumns(shown, e, roots);
+        if (shown.size() >= 64 * 1024) {
+            write(io.err, shown);
+            shown.clear();
+        }
+    });
+    write(io.err, shown);
+    const QString what = action == CliOptions::Action::Trash
+                             ? QStringLiteral("Move %1 files (%2 bytes) to the trash? [y/N] ")
+                             : QStringLiteral("Delete %1 files (%2 bytes) for good? [y/N] ");
+    write(io.err, what.arg(found.found).arg(found.bytes).toLocal8Bit());
+    std::fflush(io.err);
+    const QString answer = io.readAnswer ? io.readAnswer().trimmed().toLower() : QString();
+    return answer == u'y' || answer == QLatin1String("yes");
+}
+
+// A deletion without --yes: the files are kept in a spool while the walk
+// runs, shown, and deleted in batches once the user says yes.
+int askedRun(const CliIo &io, const CliOptions &o, const CliScan &scan, const CliRoots &roots,
+             qint64 nowSecs, bool someLeftOut)
+{
+    MatchSpool spool;
+    CliKeep keep = keepFor(io, o);
+    keep.listener = [&](const FoundEntry &e, const QString &pattern) { spool.add(e, pattern); };
+    ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
+    const CliScanResult found = scanRoots(io, scan, roots, nowSecs, progress, keep);
+    const int done = someLeftOut || !found.unreadable.isEmpty() ? kExitSomeLeft : kExitDone;
+    if (spool.error()) {
+        message(io, QStringLiteral("cannot keep the list of files: %1; nothing deleted")
+                        .arg(QString::fromLocal8Bit(std::strerror(spool.error()))));
+        return kExitSomeLeft;
+    }
+    RunOutput output(io, o, roots, progress);
+    if (found.found == 0 || found.stopped) {
+        spool.forEach([&](const FoundEntry &e, const QString &p) { output.add(e, p, nullptr); });
+        output.finish(summaryOf(o, found, nullptr), false);
+        return found.stopped ? kExitInterrupted : done;
+    }
+    if (!confirmed(io, spool, found, roots, o.action)) {
+        // Ctrl+C at the question is an interrupt like any other.
+        if (g_stop) {
+            write(io.err, "\n");
+            return kExitInterrupted;
+        }
+        write(io.err, "Nothing deleted.\n");
+        return done;
+    }
+    output.setListShown(io.out == stdout && io.stdoutIsTerminal);
+    BatchedDeletion deletion(io, o, output, progress, runHeader(roots, nowSecs));
+    spool.forEach([&](const FoundEntry &e, const QString &p) { deletion.add(e, p); });
+    const DeleteBatchResult &totals = deletion.finish();
+    output.finish(summaryOf(o, found, &totals), true);
+    return exitAfterDeletion(totals, done);
+}
+
 int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &settings,
                qint64 nowSecs)
 {
@@ -343,53 +538,9 @@ int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &sett
     for (const QString &path : std::as_const(o.paths))
         spellings << (isDriveForm(path) ? QString() : path);
     const CliRoots roots(windowsRoots, spellings, map);
-    CliScanResult found;
-    const bool streamed = streamsList(io, o);
-    {
-        StreamedList list(io, roots, o.format == CliOptions::Format::Null ? '\0' : '\n');
-        CliKeep keep;
-        keep.patterns = o.format == CliOptions::Format::Json;
-        // A streamed list shows paths alone; of what it prints, only the
-        // summary line of a lines list on a terminal shows bytes.
-        keep.stats =
-            !streamed || (o.format == CliOptions::Format::Lines && !o.quiet && io.stderrIsTerminal);
-        if (streamed && !o.quiet)
-            keep.listener = [&](const FoundEntry &entry) { list.add(entry); };
-        else if (streamed)
-            keep.listener = [](const FoundEntry &) {};
-        ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
-        found = scan.run(
-            roots.windowsRoots(), &g_stop,
-            [&](const QString &folder) { progress.show(QStringLiteral("Scanning ") + folder); },
-            nowSecs, keep);
-    }
-    for (const QString &note : std::as_const(found.notes))
-        message(io, note);
-    for (const CliUnreadable &u : std::as_const(found.unreadable))
-        cannotRead(io, roots.shown(u.hostPath), u.error);
-    unreadable = unreadable || !found.unreadable.isEmpty();
-    const int done = unreadable ? kExitSomeLeft : kExitDone;
-    if (o.action == CliOptions::Action::List || found.found == 0 || found.stopped) {
-        printResults(io, o, found, roots, nullptr, false, streamed);
-        return found.stopped ? kExitInterrupted : done;
-    }
-    const bool ask = !o.yes;
-    if (ask && !confirmed(io, found, roots, o.action)) {
-        // Ctrl+C at the question is an interrupt like any other.
-        if (g_stop) {
-            write(io.err, "\n");
-            return kExitInterrupted;
-        }
-        write(io.err, "Nothing deleted.\n");
-        return done;
-    }
-    RunJournal journal(runHeader(roots, nowSecs));
-    const DeleteBatchResult deletion = deleteFound(io, o, found, &journal);
-    journal.finish();
-    printResults(io, o, found, roots, &deletion, ask && io.out == stdout && io.stdoutIsTerminal);
-    if (deletion.cancelled)
-        return kExitInterrupted;
-    return deletion.failed > 0 ? kExitSomeLeft : done;
+    if (o.action != CliOptions::Action::List && !o.yes)
+        return askedRun(io, o, scan, roots, nowSecs, unreadable);
+    return streamRun(io, o, scan, roots, nowSecs, unreadable);
 }
 
 // The output's own failure (a full disk, a closed pipe when SIGPIPE is

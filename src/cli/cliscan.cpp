@@ -5,6 +5,7 @@
 #include "core/foldermask.h"
 #include "core/patternset.h"
 #include "core/walksink.h"
+#include "platform/deletion/trash.h"
 #include "platform/paths/drivemap.h"
 #include "platform/paths/expandpatterns.h"
 #include "platform/paths/hostpath.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +64,36 @@ private:
     bool m_hasFolders = false;
 };
 
+// The trash folders a path may lie in: the home trash (by its real path, as
+// the walk reports paths) and any file system's own, $topdir/.Trash-$uid or
+// $topdir/.Trash/$uid.
+class TrashFolders
+{
+public:
+    TrashFolders()
+    {
+        const QByteArray home = Trash::homeTrashDir();
+        const qsizetype slash = home.lastIndexOf('/');
+        char real[PATH_MAX];
+        if (slash > 0 && ::realpath(home.left(slash).constData(), real))
+            m_home = QByteArray(real) + home.mid(slash) + '/';
+        const QByteArray uid = QByteArray::number(::getuid());
+        m_ownVolume = "/.Trash-" + uid + '/';
+        m_sharedVolume = "/.Trash/" + uid + '/';
+    }
+
+    bool holds(const QByteArray &hostPath) const
+    {
+        return (!m_home.isEmpty() && hostPath.startsWith(m_home)) ||
+               hostPath.contains(m_ownVolume) || hostPath.contains(m_sharedVolume);
+    }
+
+private:
+    QByteArray m_home;
+    QByteArray m_ownVolume;
+    QByteArray m_sharedVolume;
+};
+
 // Collects what the walk reports, dropping files outside the age and size
 // limits, files --ignore names and files already listed (forced, or under an
 // earlier root). seen is null when nothing can be met twice.
@@ -94,14 +126,12 @@ public:
                 return;
             m_seen->insert(entry.hostPath);
         }
+        if (m_keep.outsideTrash && m_trashes.holds(entry.hostPath))
+            return;
         ++m_result.found;
         m_result.bytes += entry.size;
-        if (m_keep.listener) {
-            m_keep.listener(entry);
-            return;
-        }
         const int match = m_keep.patterns ? m_set.firstMatch(entry.name()) : -1;
-        m_result.entries.append({entry, match >= 0 ? m_patterns.at(match) : QString()});
+        m_keep.listener(entry, match >= 0 ? m_patterns.at(match) : m_noPattern);
     }
     void folderUnreadable(const QString &, const QByteArray &hostPath, int error) override
     {
@@ -120,6 +150,8 @@ private:
     const CliScan::FolderProgress &m_progress;
     qint64 m_now;
     const CliKeep &m_keep;
+    TrashFolders m_trashes;
+    const QString m_noPattern;
 };
 
 // "a/" names the folder a, as a shell user means it.
@@ -283,10 +315,7 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
         seen.insert(f.entry.hostPath);
         ++result.found;
         result.bytes += f.entry.size;
-        if (keep.listener)
-            keep.listener(f.entry);
-        else
-            result.entries.append(f);
+        keep.listener(f.entry, keep.patterns ? f.pattern : QString());
     }
 
     WalkOptions walk;

@@ -29,10 +29,7 @@ struct CliUnreadable
 
 struct CliScanResult
 {
-    // The --delete files first, then each root's walk; empty when the files
-    // went to a listener instead (see CliScan::run).
-    QList<CliEntry> entries;
-    qsizetype found = 0; // files listed, kept or not
+    qsizetype found = 0; // files listed
     QList<CliUnreadable> unreadable;
     qint64 folders = 0;
     qint64 bytes = 0;
@@ -46,16 +43,20 @@ struct CliScanResult
 // What a search's caller needs of each file it lists.
 struct CliKeep
 {
-    // Takes each file as it is found, in the final order; the files are then
-    // not kept in the result.
-    std::function<void(const FoundEntry &entry)> listener;
-    // Which pattern brought each kept file in (matching the name again costs
+    // Takes each file as it is found, in the final order (the --delete files
+    // first, then each root's walk); nothing is kept in the result. pattern
+    // is empty unless patterns is set.
+    std::function<void(const FoundEntry &entry, const QString &pattern)> listener;
+    // Which pattern brought each file in (matching the name again costs
     // time, so only the outputs that show it ask for it).
     bool patterns = true;
     // Whether anything shown needs the files' sizes, times or modes. Without,
     // a walk that tests none of them takes a file's kind from its folder
     // entry and makes no stat per file.
     bool stats = true;
+    // Leaves out what lies in a trash folder: a run that moves files to the
+    // trash as it finds them must not meet them there again.
+    bool outsideTrash = false;
 };
 
 // The search of one run: the roots (the folders given, or the stored folder

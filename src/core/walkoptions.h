@@ -31,4 +31,10 @@ struct WalkOptions
     // itself, one at a time, so a tree of tens of thousands of folders should
     // not meet it.
     int readAhead = 65536;
+    // With several threads: matches the readers may hold in folders read
+    // ahead of the reporter (about a hundred bytes each until reported). A
+    // reader past it waits, in the middle of a folder if need be, unless its
+    // folder is the one the reporter waits for: a tree of big flat folders
+    // then costs a few of them at a time, not all of them.
+    int matchesAhead = 65536;
 };

@@ -198,6 +198,9 @@ TEST_F(CliRun, columnsShowPathSizeAndAttributes)
     EXPECT_TRUE(lines[1].startsWith(host("a.tmp") + ' '));
     EXPECT_TRUE(lines[1].contains(" 3 "));
     EXPECT_TRUE(lines[1].endsWith("R  A  C:\\a.tmp")) << lines[1].constData();
+    // The widths are fixed, not taken from the whole list: the sizes end
+    // under the header's "Size".
+    EXPECT_EQ(lines[1].indexOf(" 3 ") + 2, lines[0].indexOf("Size") + 4) << r.out.constData();
     EXPECT_EQ(lines[2], "1 file, 3 bytes in 1 folder");
 }
 
@@ -459,6 +462,115 @@ TEST_F(CliRun, aStreamedListIsTheListOfAFullRun)
     }
 }
 
+// A deletion goes in batches of a few thousand files as the walk reports
+// them (or, after the question, as the kept list is read back); across the
+// batches every file is taken once, in the listing's order, with the outcome
+// a single batch gives it, and the totals add up.
+TEST_F(CliRun, deletionsInBatchesTakeTheWholeListInItsOrder)
+{
+    const bool haveScript = !QStandardPaths::findExecutable("script").isEmpty();
+    struct Row
+    {
+        const char *action;
+        bool asked; // answered on a terminal instead of --yes
+        const char *status;
+        bool readOnlyStays; // a plain delete refuses read-only files, the trash takes them
+    };
+    for (const Row &row :
+         {Row{"--purge", false, "deleted", true}, Row{"--trash", false, "trashed", false},
+          Row{"--purge", true, "deleted", true}}) {
+        SCOPED_TRACE(std::string(row.action) + (row.asked ? " asked" : " --yes"));
+        if (row.asked && !haveScript)
+            continue;
+        QSet<QByteArray> readOnly;
+        for (int d = 0; d < 3; ++d) {
+            for (int f = 0; f < (d == 1 ? 4200 : 2600); ++f)
+                file(QStringLiteral("d%1/f%2.tmp").arg(d).arg(f), "");
+            const QString ro = QStringLiteral("d%1/f%2.tmp").arg(d).arg(d * 1000 + 7);
+            ::chmod(host(ro).constData(), 0444);
+            if (row.readOnlyStays)
+                readOnly << host(ro);
+        }
+        const int stays = int(readOnly.size());
+        const QStringList flags{"--read-only", "--empty", "-j1"};
+        const CliResult listed = run(QStringList{"--null"} + flags + QStringList{tree()});
+        QList<QByteArray> order = listed.out.split('\0');
+        order.removeLast();
+        ASSERT_EQ(order.size(), 9400);
+        QList<QByteArray> failed;
+        if (row.asked) {
+            QProcess p;
+            p.setProcessEnvironment(environment());
+            p.start("script", {"-qec",
+                               QStringLiteral("'%1' %2 %3 --path '%4'")
+                                   .arg(QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli"),
+                                        row.action, flags.join(' '), tree()),
+                               "/dev/null"});
+            ASSERT_TRUE(p.waitForStarted(10000));
+            p.write("y\n");
+            p.closeWriteChannel();
+            ASSERT_TRUE(p.waitForFinished(120000));
+            const QByteArray shown = p.readAll();
+            EXPECT_TRUE(shown.contains("9397 deleted, 3 could not be deleted"))
+                << shown.right(300).constData();
+            for (const QByteArray &path : std::as_const(order)) {
+                if (QFileInfo::exists(QFile::decodeName(path)))
+                    failed << path;
+            }
+        } else {
+            const CliResult r =
+                run(QStringList{row.action, "--yes", "--json"} + flags + QStringList{tree()});
+            EXPECT_EQ(r.code, stays ? 1 : 0) << r.err.constData();
+            const QList<QJsonObject> lines = jsonLines(r.out);
+            ASSERT_EQ(lines.size(), 9400 + 1);
+            for (qsizetype i = 0; i < 9400; ++i) {
+                ASSERT_EQ(QFile::encodeName(lines[i]["path"].toString()), order[i]) << i;
+                if (lines[i]["status"].toString() == "failed")
+                    failed << order[i];
+                else
+                    ASSERT_EQ(lines[i]["status"].toString(), row.status) << i;
+            }
+            const QJsonObject summary = lines.last()["summary"].toObject();
+            EXPECT_EQ(summary["found"].toInt(), 9400);
+            EXPECT_EQ(summary["deleted"].toInt(), 9400 - stays);
+            EXPECT_EQ(summary["failed"].toInt(), stays);
+            EXPECT_EQ(r.err.count("could not delete"), stays) << r.err.constData();
+        }
+        EXPECT_EQ(QSet<QByteArray>(failed.cbegin(), failed.cend()), readOnly);
+        for (const QByteArray &path : std::as_const(order))
+            EXPECT_EQ(QFileInfo::exists(QFile::decodeName(path)), readOnly.contains(path))
+                << path.constData();
+        QDir(tree()).removeRecursively();
+        QDir().mkpath(tree());
+    }
+}
+
+// A run that moves files to the trash while it walks never meets them again
+// in a trash that lies in the tree: here the files of the root go to the
+// trash in batches before the walk enters the folder that holds it.
+TEST_F(CliRun, aTrashRunLeavesOutWhatLiesInATrash)
+{
+    for (int f = 0; f < 4500; ++f)
+        file(QStringLiteral("f%1.tmp").arg(f), "");
+    QDir().mkpath(tree() + "/data/Trash/files");
+    QDir().mkpath(tree() + "/data/Trash/info");
+    QProcess p;
+    QProcessEnvironment env = environment();
+    env.insert("XDG_DATA_HOME", tree() + "/data");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli"),
+            {"--trash", "--yes", "--json", "--empty", "-j1", tree()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const QList<QJsonObject> lines = jsonLines(p.readAllStandardOutput());
+    ASSERT_FALSE(lines.isEmpty());
+    const QJsonObject summary = lines.last()["summary"].toObject();
+    EXPECT_EQ(summary["found"].toInt(), 4500);
+    EXPECT_EQ(summary["deleted"].toInt(), 4500);
+    EXPECT_EQ(QDir(tree() + "/data/Trash/files").entryList(QDir::Files).size(), 4500);
+    EXPECT_EQ(QDir(tree() + "/data/Trash/info").entryList(QDir::Files).size(), 4500);
+}
+
 TEST_F(CliRun, quietPrintsOnlyErrors)
 {
     file("a.tmp");
@@ -718,11 +830,12 @@ TEST_F(CliRun, interruptWhileTheOutputWaitsKeepsTheListWhole)
 
 // The systemd example that ships with the tool does what it says: the old
 // temporary files of Downloads go to the trash, the rest stays.
-// Output made at the end (JSON here) waits on a pipe nobody reads; two
-// interrupts then must not cut it: it comes out whole once it is read. The
-// program is started by posix_spawn on a pipe of our own, so that nothing
-// reads the output until we do.
-TEST_F(CliRun, interruptsWhileTheFinalOutputWaitsKeepItWhole)
+// JSON lines go out as the walk finds the files, and wait on a pipe nobody
+// reads; two interrupts then stop the walk but cut nothing: what comes out
+// once it is read is whole lines of files found, then the summary, which
+// says the run was stopped. The program is started by posix_spawn on a pipe
+// of our own, so that nothing reads the output until we do.
+TEST_F(CliRun, interruptsWhileTheJsonOutputWaitsKeepItWhole)
 {
     const QString longName = QString(100, u'n');
     for (int i = 0; i < 3000; ++i)
@@ -771,7 +884,7 @@ TEST_F(CliRun, interruptsWhileTheFinalOutputWaitsKeepItWhole)
         return 0;
     };
     const qulonglong first = waitingWrite(0);
-    ASSERT_GT(first, 65536u) << "the output is written in one go";
+    ASSERT_GE(first, 65536u) << "the output is written in large pieces";
     ::usleep(100 * 1000); // the pipe is full: the write waits
     ::kill(pid, SIGINT);
     ASSERT_GT(waitingWrite(first), 0u) << "the rest is written";
@@ -794,9 +907,16 @@ TEST_F(CliRun, interruptsWhileTheFinalOutputWaitsKeepItWhole)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_FALSE(errors.contains("cannot write")) << errors.constData();
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    ASSERT_TRUE(output.endsWith('\n'));
     const QList<QJsonObject> lines = jsonLines(output);
-    ASSERT_EQ(lines.size(), 3000 + 1);
-    EXPECT_TRUE(lines.last().contains("summary")) << "the summary comes last";
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_LT(lines.size(), 3000 + 1) << "the walk stopped early";
+    const QJsonObject summary = lines.last().value("summary").toObject();
+    EXPECT_TRUE(summary.value("stopped").toBool()) << "the summary comes last";
+    EXPECT_EQ(summary.value("found").toInt(), lines.size() - 1);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        ASSERT_TRUE(QFileInfo::exists(lines[i].value("host_path").toString())) << i;
 }
 
 TEST_F(CliRun, theSystemdExampleRuns)

@@ -55,6 +55,8 @@ constexpr int TickEvery = 256;
 // Up to this many matches a folder's names are collated at each comparison;
 // above it each name's collation key is made once.
 constexpr std::size_t CollateDirectly = 32;
+// Sort buffers for up to this many matches stay allocated for the next folder.
+constexpr std::size_t KeepScratchUpTo = 4096;
 
 constexpr unsigned StatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
 // What a sub-folder needs: its kind, identity and mount.
@@ -108,14 +110,24 @@ void FolderReader::sortMatches(const std::string &names, std::vector<MatchRecord
             return c != 0 ? c < 0 : compareBytes(names, records[a], records[b]) < 0;
         });
     } else {
-        m_keys.resize(count);
-        for (std::size_t i = 0; i < count; ++i)
-            m_keys[i] = sortKeyOf(view(i));
+        // One buffer for all keys: a key apiece would leave a hundred
+        // thousand small blocks in each reader's heap after a big folder.
+        m_keys.truncate(0);
+        m_keyStarts.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            m_keyStarts.push_back(m_keys.size());
+            m_keys += sortKeyOf(view(i));
+        }
+        m_keyStarts.push_back(m_keys.size());
+        auto key = [&](std::size_t i) {
+            return QByteArrayView(m_keys).sliced(m_keyStarts[i],
+                                                 m_keyStarts[i + 1] - m_keyStarts[i]);
+        };
         std::sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
-            const QByteArray &ka = m_keys[a];
-            const QByteArray &kb = m_keys[b];
-            const int c = std::memcmp(ka.constData(), kb.constData(),
-                                      std::size_t(std::min(ka.size(), kb.size())));
+            const QByteArrayView ka = key(a);
+            const QByteArrayView kb = key(b);
+            const int c =
+                std::memcmp(ka.data(), kb.data(), std::size_t(std::min(ka.size(), kb.size())));
             if (c != 0)
                 return c < 0;
             if (ka.size() != kb.size())
@@ -127,6 +139,20 @@ void FolderReader::sortMatches(const std::string &names, std::vector<MatchRecord
     for (std::size_t i : m_order)
         m_sorted.push_back(records[i]);
     std::copy(m_sorted.begin(), m_sorted.end(), matches.begin() + qsizetype(from));
+    // A reader keeps its buffers from folder to folder, but not the size of
+    // one huge folder's: each thread would hold that much to the end.
+    if (count > KeepScratchUpTo)
+        releaseScratch();
+}
+
+void FolderReader::releaseScratch()
+{
+    QString().swap(m_utf16);
+    std::vector<qsizetype>().swap(m_starts);
+    QByteArray().swap(m_keys);
+    std::vector<qsizetype>().swap(m_keyStarts);
+    std::vector<std::size_t>().swap(m_order);
+    std::vector<MatchRecord>().swap(m_sorted);
 }
 
 bool FolderReader::read(int fd, const WalkContext &context, std::string &matchNames,

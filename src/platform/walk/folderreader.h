@@ -84,11 +84,14 @@ public:
                      std::size_t from = 0);
 
 private:
+    void releaseScratch();
+
     std::vector<char> m_buffer;
-    QString m_utf16;                  // the names being sorted, one after the other
-    std::vector<qsizetype> m_starts;  // where each begins in m_utf16
-    std::vector<QByteArray> m_keys;   // collation keys of a big folder's names
-    std::vector<std::size_t> m_order; // record indexes, sorted
+    QString m_utf16;                    // the names being sorted, one after the other
+    std::vector<qsizetype> m_starts;    // where each begins in m_utf16
+    QByteArray m_keys;                  // collation keys of a big folder's names
+    std::vector<qsizetype> m_keyStarts; // where each begins in m_keys
+    std::vector<std::size_t> m_order;   // record indexes, sorted
     std::vector<MatchRecord> m_sorted;
 };
 

@@ -43,23 +43,14 @@ struct Node
     // path). The root's is the walk's root descriptor, open to the end.
     UniqueFd fd;
     std::atomic<int> state{Queued};
-    bool counted = false;                // taken by a reader: counts as read ahead until reported
+    bool counted = false; // taken by a reader: counts as read ahead until reported
+    long held = 0;        // matches counted in ParallelWalk::m_held for it, by its reader
     std::atomic<std::size_t> untaken{0}; // sub-folders not yet opened
     // Filled by the reader:
     int error = 0;     // errno when the folder could not be opened
     std::string names; // of the matches
     std::vector<MatchRecord> matches;
     std::vector<std::unique_ptr<Node>> children;
-};
-
-class CancelHook : public ReadHook
-{
-public:
-    explicit CancelHook(std::stop_token stop) : m_stop(std::move(stop)) {}
-    bool beforeMatch() override { return !m_stop.stop_requested(); }
-
-private:
-    std::stop_token m_stop;
 };
 
 // The reader threads. However the walk ends (done, stopped, or an exception
@@ -144,7 +135,7 @@ public:
         : m_context(context), m_rootFd(rootFd.get()), m_sink(sink), m_pacer(sink),
           m_reporter(context), m_budget(openBudget()),
           m_aheadLimit(std::max(1, context.options.readAhead)), m_resumeAt(m_aheadLimit / 2),
-          m_top(std::make_unique<Node>())
+          m_matchLimit(std::max(1, context.options.matchesAhead)), m_top(std::make_unique<Node>())
     {
         m_top->fd = std::move(rootFd);
         m_host.assign(rootHost.constData(), std::size_t(rootHost.size()));
@@ -170,6 +161,36 @@ private:
         std::size_t hostLength;  // trailing '/' included
     };
 
+    // A reader's: stops with the walk, and counts the matches it holds.
+    class ReaderHook : public ReadHook
+    {
+    public:
+        ReaderHook(ParallelWalk &walk, std::stop_token stop) : m_walk(walk), m_stop(std::move(stop))
+        {
+        }
+        void start(Node &node) { m_node = &node; }
+        bool beforeMatch() override
+        {
+            if (++m_unsettled >= kSettleEvery)
+                settle();
+            return !m_stop.stop_requested();
+        }
+        // Adds what was counted since the last time to the walk's total, and
+        // waits while that is over the limit.
+        void settle()
+        {
+            m_walk.hold(*m_node, m_unsettled, m_stop);
+            m_unsettled = 0;
+        }
+
+    private:
+        static constexpr long kSettleEvery = 256;
+        ParallelWalk &m_walk;
+        std::stop_token m_stop;
+        Node *m_node = nullptr;
+        long m_unsettled = 0;
+    };
+
     class ReporterHook : public ReadHook
     {
     public:
@@ -182,6 +203,7 @@ private:
     };
 
     void worker(std::stop_token stop);
+    void hold(Node &node, long matches, const std::stop_token &stop);
     bool mayTake();
     void reported(Node &node);
     UniqueFd open(Node &node);
@@ -211,6 +233,12 @@ private:
     const int m_resumeAt;
     std::atomic<int> m_ahead{0};
     bool m_heldBack = false; // under the lock
+    // Matches in folders taken by readers and not yet reported (counted a
+    // few hundred at a time), held at about m_matchLimit.
+    const long m_matchLimit;
+    std::atomic<long> m_held{0};
+    std::atomic<int> m_waitingForRoom{0};
+    std::condition_variable m_room; // readers over the match limit
     std::unique_ptr<Node> m_top;
 
     std::mutex m_mutex;
@@ -353,15 +381,34 @@ void ParallelWalk::worker(std::stop_token stop)
     }
 }
 
+// A reader adds matches it holds; past the limit it waits until the reporter
+// has taken enough, or waits for this very folder, or the walk stops.
+void ParallelWalk::hold(Node &node, long matches, const std::stop_token &stop)
+{
+    if (matches == 0)
+        return;
+    node.held += matches;
+    if (m_held.fetch_add(matches, std::memory_order_seq_cst) + matches <= m_matchLimit)
+        return;
+    std::unique_lock lock(m_mutex);
+    m_waitingForRoom.fetch_add(1, std::memory_order_seq_cst);
+    m_room.wait(lock, [&] {
+        return stop.stop_requested() || m_awaited == &node ||
+               m_held.load(std::memory_order_seq_cst) <= m_matchLimit;
+    });
+    m_waitingForRoom.fetch_sub(1, std::memory_order_relaxed);
+}
+
 void ParallelWalk::readFolders(std::stop_token stop, Node *&current)
 {
     Scratch scratch;
-    CancelHook hook(stop);
+    ReaderHook hook(*this, stop);
     // Registered once: a stop-aware wait would register (and the condition
     // variable lock) at every folder.
     const std::stop_callback wake(stop, [this] {
         std::lock_guard lock(m_mutex);
         m_work.notify_all();
+        m_room.notify_all();
     });
     for (;;) {
         {
@@ -379,7 +426,9 @@ void ParallelWalk::readFolders(std::stop_token stop, Node *&current)
             current->counted = true;
             m_ahead.fetch_add(1, std::memory_order_relaxed);
         }
+        hook.start(*current);
         readNode(*current, scratch, hook);
+        hook.settle();
         finished(*current);
         current = nullptr;
     }
@@ -442,6 +491,8 @@ void ParallelWalk::waitFor(Node &node)
         return;
     }
     m_awaited = &node;
+    if (m_waitingForRoom.load(std::memory_order_relaxed) > 0)
+        m_room.notify_all(); // its reader may wait for room
     while (node.state.load(std::memory_order_acquire) != Done) {
         m_done.wait_for(lock, std::chrono::milliseconds(WalkPacer::PumpIntervalMs));
         if (node.state.load(std::memory_order_acquire) == Done)
@@ -460,6 +511,15 @@ void ParallelWalk::reported(Node &node)
     if (!node.counted)
         return;
     node.counted = false;
+    if (node.held > 0) {
+        const long held = m_held.fetch_sub(node.held, std::memory_order_seq_cst) - node.held;
+        // Paired with hold(): either the reader sees the new total, or it is
+        // counted as waiting here and woken under the lock.
+        if (held <= m_matchLimit && m_waitingForRoom.load(std::memory_order_seq_cst) > 0) {
+            std::lock_guard lock(m_mutex);
+            m_room.notify_all();
+        }
+    }
     if (m_ahead.fetch_sub(1, std::memory_order_relaxed) - 1 == m_resumeAt) {
         // Under the lock: a reader holds it from reading the count to waiting,
         // so it either saw this count or is held back and woken here.

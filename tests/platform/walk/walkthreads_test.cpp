@@ -229,3 +229,40 @@ TEST(WalkReadAhead, ReadersStopAtTheLimitAndTheResultIsTheSame)
 }
 
 } // namespace
+
+namespace {
+
+// Readers past the match limit wait in the middle of a folder unless the
+// reporter waits for that folder: whatever the limit, a tree of big flat
+// folders is walked to the end, in the one-thread order.
+TEST(WalkMatchLimit, ReadersHeldInsideBigFoldersGiveTheSameResult)
+{
+    TempDrive drive;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray f = "big" + QByteArray::number(i);
+        drive.folder(f);
+        for (int j = 0; j < 1500; ++j)
+            drive.file(f + "/m" + QByteArray::number(j) + (j % 3 ? ".tmp" : ".txt"), 0);
+        drive.folder(f + "/small");
+        drive.file(f + "/small/a.bak", 0);
+    }
+    WalkOptions base;
+    base.ignoreZeroLength = false;
+    const RecordingSink one = [&] {
+        RecordingSink s;
+        Walker(DefaultPatterns, base).walk(u"C:\\"_qs, s);
+        return s;
+    }();
+    ASSERT_EQ(one.files.size(), 6u * 1001);
+    for (int limit : {1, 300, 1000000}) {
+        WalkOptions o = base;
+        o.jobs = 4;
+        o.matchesAhead = limit;
+        RecordingSink sink;
+        Walker(DefaultPatterns, o).walk(u"C:\\"_qs, sink);
+        EXPECT_EQ(sink.paths(), one.paths()) << "limit " << limit;
+        EXPECT_EQ(sink.folders, one.folders) << "limit " << limit;
+    }
+}
+
+} // namespace
