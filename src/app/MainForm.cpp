@@ -28,37 +28,8 @@ const QString VersionMessage =
 
 using SettingsDefaults::Holds;
 
-// Where a stored value lives while the window runs.
+// The same type as TfrmMain::SettingHome, for the helpers below.
 using SettingHome = std::variant<QString *, bool *, PatternList *, QLineEdit *>;
-
-SettingHome homeOf(TfrmMain &form, const SettingsDefaults::Value &v)
-{
-    switch (v.holds) {
-    case Holds::FilterName:
-        return &form.FilterName[v.filter];
-    case Holds::DirectoryMask:
-        return form.edtDirectory;
-    case Holds::IgnoreHidden:
-        return &form.IgnoreHiddenFiles;
-    case Holds::IgnoreReadOnly:
-        return &form.IgnoreReadOnlyFiles;
-    case Holds::IgnoreSystem:
-        return &form.IgnoreSystemFiles;
-    case Holds::IgnoreZeroLength:
-        return &form.IgnoreZeroLengthFiles;
-    case Holds::UseRecycleBin:
-        return &form.UseRecycleBin;
-    case Holds::PlaySounds:
-        return &form.PlaySounds;
-    case Holds::NormalPatterns:
-        return &form.NormalList;
-    case Holds::ExtraPatterns:
-        return &form.ExtraList;
-    case Holds::UserPatterns:
-        return &form.UserList[v.filter];
-    }
-    Q_UNREACHABLE();
-}
 
 template <typename... F> struct Overloaded : F...
 {
@@ -154,6 +125,35 @@ void TfrmMain::reportFailedStart(const QString &message, const std::function<voi
 
 TfrmMain::~TfrmMain() = default;
 
+TfrmMain::SettingHome TfrmMain::settingHome(const SettingsDefaults::Value &v)
+{
+    switch (v.holds) {
+    case Holds::FilterName:
+        return &FilterName[v.filter];
+    case Holds::DirectoryMask:
+        return edtDirectory;
+    case Holds::IgnoreHidden:
+        return &IgnoreHiddenFiles;
+    case Holds::IgnoreReadOnly:
+        return &IgnoreReadOnlyFiles;
+    case Holds::IgnoreSystem:
+        return &IgnoreSystemFiles;
+    case Holds::IgnoreZeroLength:
+        return &IgnoreZeroLengthFiles;
+    case Holds::UseRecycleBin:
+        return &UseRecycleBin;
+    case Holds::PlaySounds:
+        return &PlaySounds;
+    case Holds::NormalPatterns:
+        return &NormalList;
+    case Holds::ExtraPatterns:
+        return &ExtraList;
+    case Holds::UserPatterns:
+        return &UserList[v.filter];
+    }
+    Q_UNREACHABLE();
+}
+
 void TfrmMain::FormCreate()
 {
     StartupComplete = false;
@@ -197,7 +197,7 @@ void TfrmMain::readSettings()
     RegIni = m_options.registry ? std::make_unique<TRegIniFile>(m_options.registry, KeyPath)
                                 : std::make_unique<TRegIniFile>(KeyPath);
     for (const SettingsDefaults::Value &v : SettingsDefaults::Values) {
-        land(homeOf(*this, v), SettingsDefaults::read(*RegIni, v));
+        land(settingHome(v), SettingsDefaults::read(*RegIni, v));
         ++m_valuesRead;
     }
 
@@ -226,7 +226,7 @@ void TfrmMain::writeSettings()
     RegIni->BeginUpdate();
     for (const std::size_t index : SettingsDefaults::WriteOrder) {
         const SettingsDefaults::Value &v = SettingsDefaults::Values[index];
-        const QString text = storedForm(homeOf(*this, v));
+        const QString text = storedForm(settingHome(v));
         if (wasRead(int(index)) && !unchanged(int(index), text))
             SettingsDefaults::write(*RegIni, v, text);
     }

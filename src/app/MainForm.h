@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class QAction;
 class QMenu;
@@ -27,6 +28,9 @@ class TfrmSplash;
 class TRegIniFile;
 class TTrayIcon;
 class TVersionInfoResource;
+namespace SettingsDefaults {
+struct Value;
+}
 
 // What the main window is started with. main() fills it from the real
 // process; tests replace the parts they need to control.
@@ -65,13 +69,16 @@ public:
     explicit TfrmMain(StartupOptions options = {}, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    // ---- flags (creation step, scan run, exit routes) ----
-    bool StartupComplete = false;
-    bool AltFilterActive = false;
-    bool AutoDelete = false;
+    // ---- what the window holds, for reading ----
+    // The handlers below change the window's state; from outside it is read
+    // only, so nothing but a handler moves it under a run.
+
+    // The creation step went through.
+    bool startupComplete() const { return StartupComplete; }
+    // The command line asked for an unattended run (-autodel).
+    bool autoDelete() const { return AutoDelete; }
     // Where the scan and the delete stand: whether one is on the stack below
-    // the handler that runs now, and whether a stop was asked for. The
-    // handlers change it; everything else only reads it.
+    // the handler that runs now, and whether a stop was asked for.
     const ScanState &scanState() const { return m_run; }
 
     // The status the program ends with: 0 when all went as asked, 1 when an
@@ -81,40 +88,35 @@ public:
     int exitStatus() const { return m_exitStatus; }
     void raiseExitStatus(int status) { m_exitStatus = std::max(m_exitStatus, status); }
 
-    // The window's size at the end of start-up: its minimum tracking size.
-    qint32 MinTrackWidth = 0;
-    qint32 MinTrackHeight = 0;
+    // The settings store is open: from the creation step until the close
+    // sequence releases it, unless it could not be read at all.
+    bool settingsOpen() const { return RegIni != nullptr; }
+    // The settings in memory, as the option boxes last set them.
+    bool ignoreHiddenFiles() const { return IgnoreHiddenFiles; }
+    bool ignoreReadOnlyFiles() const { return IgnoreReadOnlyFiles; }
+    bool ignoreSystemFiles() const { return IgnoreSystemFiles; }
+    bool ignoreZeroLengthFiles() const { return IgnoreZeroLengthFiles; }
+    bool useRecycleBin() const { return UseRecycleBin; }
+    bool playSounds() const { return PlaySounds; }
+    // The name of user filter n (1..5).
+    const QString &filterName(int n) const { return FilterName.at(n - 1); }
 
-    // ---- settings ----
-    // Open from the creation step until the close sequence releases it; null
-    // when the hive could not be read at all.
-    std::unique_ptr<TRegIniFile> RegIni;
-    bool IgnoreHiddenFiles = true;
-    bool IgnoreReadOnlyFiles = true;
-    bool IgnoreSystemFiles = true;
-    bool IgnoreZeroLengthFiles = true;
-    bool UseRecycleBin = true;
-    bool PlaySounds = true;
-    // FilterName[0..4] are the names of user filters 1 to 5.
-    std::array<QString, 5> FilterName;
+    // The filter sets: a scan uses altList() while altFilterActive() holds,
+    // else normalList().
+    const PatternList &normalList() const { return NormalList; }
+    const PatternList &extraList() const { return ExtraList; }
+    // The patterns of user filter n (1..5).
+    const PatternList &userList(int n) const { return UserList.at(n - 1); }
+    bool altFilterActive() const { return AltFilterActive; }
+    const PatternList &altList() const { return *AltList; }
 
-    // ---- filter sets ----
-    PatternList NormalList;
-    PatternList ExtraList;
-    // UserList[0..4] are the patterns of user filters 1 to 5.
-    std::array<PatternList, 5> UserList;
-    // The list a scan uses while AltFilterActive is set; never null.
-    PatternList *AltList = &ExtraList;
+    // The files the command line protects (-ignore=) and lists (-delete=).
+    const FoundPathList &ignoreList() const { return IgnoreList; }
+    const FoundPathList &forcedDeleteList() const { return ForcedDeleteList; }
 
-    // ---- command line ----
-    const QStringList Arguments;
-    FoundPathList IgnoreList;
-    FoundPathList ForcedDeleteList;
-
-    // ---- scan run ----
-    // Folders the walk entered in this run.
+    // Folders the walk entered in this run, and what it found.
     qint64 scannedFolders() const { return ScannedFolders; }
-    ResultTally Tally;
+    const ResultTally &tally() const { return Tally; }
 
     // ---- components that are not widgets of the design ----
     QTimer *Timer1 = nullptr;
@@ -229,10 +231,47 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    int m_exitStatus = 0;
+    // ---- flags (creation step, scan run, exit routes) ----
+    bool StartupComplete = false;
+    bool AltFilterActive = false;
+    bool AutoDelete = false;
     ScanState m_run;
+    int m_exitStatus = 0;
+
+    // The window's size at the end of start-up: its minimum tracking size.
+    qint32 MinTrackWidth = 0;
+    qint32 MinTrackHeight = 0;
+
+    // ---- settings ----
+    // Open from the creation step until the close sequence releases it; null
+    // when the hive could not be read at all.
+    std::unique_ptr<TRegIniFile> RegIni;
+    bool IgnoreHiddenFiles = true;
+    bool IgnoreReadOnlyFiles = true;
+    bool IgnoreSystemFiles = true;
+    bool IgnoreZeroLengthFiles = true;
+    bool UseRecycleBin = true;
+    bool PlaySounds = true;
+    // FilterName[0..4] are the names of user filters 1 to 5.
+    std::array<QString, 5> FilterName;
+
+    // ---- filter sets ----
+    PatternList NormalList;
+    PatternList ExtraList;
+    // UserList[0..4] are the patterns of user filters 1 to 5.
+    std::array<PatternList, 5> UserList;
+    // The list a scan uses while AltFilterActive is set; never null.
+    PatternList *AltList = &ExtraList;
+
+    // ---- command line ----
+    const QStringList Arguments;
+    FoundPathList IgnoreList;
+    FoundPathList ForcedDeleteList;
+
+    // ---- scan run ----
     qint64 ScannedFolders = 0;
     quint32 AttrMask = 0;
+    ResultTally Tally;
     // The walk's sink (MainForm_scan.cpp): counts folders and hands each file
     // found to AddFoundFile.
     class FormSink;
@@ -254,6 +293,7 @@ private:
     void setupChrome();           // MainForm_options.cpp: pictures, fonts, menus
     void connectChromeHandlers(); // MainForm_options.cpp
     void connectFilterHandlers(); // MainForm_filters.cpp
+    void chooseUserFilter(int n); // MainForm_filters.cpp
     // Runs handler (through the error guard) when radio becomes checked.
     void connectWhenChecked(QAbstractButton *radio, const std::function<void()> &handler);
     void setupFilterControls(); // MainForm_filters.cpp: creation step, filter part
@@ -262,6 +302,9 @@ private:
     void setupTrayParts();      // MainForm_tray.cpp: Main_Tray, tray_pop, version info
 
     // Creation step helpers (MainForm.cpp).
+    // Where a stored value lives while the window runs.
+    using SettingHome = std::variant<QString *, bool *, PatternList *, QLineEdit *>;
+    SettingHome settingHome(const SettingsDefaults::Value &v);
     void readSettings();
     void writeSettings();
     bool versionTestPassed();

@@ -269,7 +269,7 @@ int deleteSelectedForGood(TfrmMain &form)
             continue;
         }
         ++left;
-        if (form.AutoDelete)
+        if (form.autoDelete())
             reportOnStderr(QStringLiteral("could not delete %1: %2")
                                .arg(quotedHostPath(entry), reasonLeft(outcome, now)));
         dropLeavingRows(); // the list behind the box shows the rows done so far
@@ -380,7 +380,7 @@ int moveSelectedToTrash(TfrmMain &form)
     }
     list->deleteRows(leaving);
 
-    if (form.AutoDelete) {
+    if (form.autoDelete()) {
         for (const FileLeft &f : leftFiles)
             reportOnStderr(QStringLiteral("could not move %1 to the trash: %2")
                                .arg(quotedHostPath(f.entry), f.reason));

@@ -31,8 +31,8 @@ namespace {
 void showUserFilterNames(TfrmMain &form)
 {
     for (int n = 1; n <= 5; ++n) {
-        winfont::setFittedText(form.userFilterRadio(n), form.FilterName[n - 1]);
-        form.userFilterRadio(n)->setToolTip(form.UserList[n - 1].commaText());
+        winfont::setFittedText(form.userFilterRadio(n), form.filterName(n));
+        form.userFilterRadio(n)->setToolTip(form.userList(n).commaText());
     }
 }
 
@@ -84,42 +84,38 @@ void TfrmMain::btnExtraFilesClick()
     lbl_active_filter->setCaption(btnExtraFiles->text());
 }
 
-namespace {
-
-void chooseUserFilter(TfrmMain *form, int n)
+void TfrmMain::chooseUserFilter(int n)
 {
-    if (form->scanState().scanOptionsLocked())
+    if (m_run.scanOptionsLocked())
         return;
-    form->AltFilterActive = true;
-    form->AltList = &form->UserList[n - 1];
-    form->lbl_active_filter->setCaption(form->FilterName[n - 1]);
+    AltFilterActive = true;
+    AltList = &UserList[n - 1];
+    lbl_active_filter->setCaption(FilterName[n - 1]);
 }
-
-} // namespace
 
 void TfrmMain::chk_user1Click()
 {
-    chooseUserFilter(this, 1);
+    chooseUserFilter(1);
 }
 
 void TfrmMain::chk_user2Click()
 {
-    chooseUserFilter(this, 2);
+    chooseUserFilter(2);
 }
 
 void TfrmMain::chk_user3Click()
 {
-    chooseUserFilter(this, 3);
+    chooseUserFilter(3);
 }
 
 void TfrmMain::chk_user4Click()
 {
-    chooseUserFilter(this, 4);
+    chooseUserFilter(4);
 }
 
 void TfrmMain::chk_user5Click()
 {
-    chooseUserFilter(this, 5);
+    chooseUserFilter(5);
 }
 
 void TfrmMain::Filtersettings1Click()

@@ -50,8 +50,8 @@ struct PendingLabels
 void showTally(TfrmMain &form)
 {
     // The size label first, then the count, as the user has always seen it.
-    form.s_lbl_size->setFigure(form.Tally.sizeSpellings());
-    form.s_lbl_found->setFigure({form.Tally.foundText()});
+    form.s_lbl_size->setFigure(form.tally().sizeSpellings());
+    form.s_lbl_found->setFigure({form.tally().foundText()});
 }
 
 void showPendingLabels(TfrmMain &form, PendingLabels &pending)
@@ -79,7 +79,7 @@ void setScanCaptions(TfrmMain &form, const QString &caption)
 // the identity the file has at this scan, as a walked file's row does.
 void listForcedDeleteFiles(TfrmMain &form)
 {
-    for (const FoundEntry &named : form.ForcedDeleteList.entries()) {
+    for (const FoundEntry &named : form.forcedDeleteList().entries()) {
         FoundEntry now;
         if (!statHostPath(named.hostPath, now))
             continue;
@@ -98,7 +98,7 @@ void endScanRun(TfrmMain &form)
     form.btnSelectAll->setEnabled(true);
     form.mnu_SelectAll->setEnabled(true);
     form.scan_anim->setActive(false);
-    if (form.Tally.foundCount() != 0) {
+    if (form.tally().foundCount() != 0) {
         form.status_label->setText(QString());
     } else {
         form.status_label->setText(QStringLiteral("No files found"));
@@ -107,9 +107,9 @@ void endScanRun(TfrmMain &form)
     }
 }
 
-void countFoundFile(TfrmMain &form, PendingLabels &pending, qint64 size)
+void countFoundFile(TfrmMain &form, ResultTally &tally, PendingLabels &pending, qint64 size)
 {
-    form.Tally.add(size);
+    tally.add(size);
     if (pending.deferred)
         pending.tallyChanged = true;
     else
@@ -283,7 +283,7 @@ void TfrmMain::AddFoundFile(const FoundEntry &entry)
 {
     qint64 size = 0;
     if (FileListView1->AddFile(entry, size))
-        countFoundFile(*this, m_scan->labels, size);
+        countFoundFile(*this, Tally, m_scan->labels, size);
 }
 
 void TfrmMain::ResetTally()

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         form = makeForm(std::make_shared<RecordingRegistry>());
-        ASSERT_TRUE(form->StartupComplete);
+        ASSERT_TRUE(form->startupComplete());
     }
 
     MessageBoxRecorder recorder;
@@ -424,27 +424,27 @@ TEST_F(ChromeTest, IgnoreBoxesKeepTheSettingsOfARunningScan)
     struct Box
     {
         QCheckBox *box;
-        bool TfrmMain::*setting;
+        bool (TfrmMain::*setting)() const;
     };
     const Box boxes[] = {
-        {form->chkHidden, &TfrmMain::IgnoreHiddenFiles},
-        {form->chkReadOnly, &TfrmMain::IgnoreReadOnlyFiles},
-        {form->chkSystem, &TfrmMain::IgnoreSystemFiles},
-        {form->chkZeroLength, &TfrmMain::IgnoreZeroLengthFiles},
+        {form->chkHidden, &TfrmMain::ignoreHiddenFiles},
+        {form->chkReadOnly, &TfrmMain::ignoreReadOnlyFiles},
+        {form->chkSystem, &TfrmMain::ignoreSystemFiles},
+        {form->chkZeroLength, &TfrmMain::ignoreZeroLengthFiles},
     };
     for (const Box &b : boxes) {
         const std::string name = b.box->objectName().toStdString();
         duringScan(*form, [&] {
             b.box->click(); // the box moves, the setting stays
             EXPECT_FALSE(b.box->isChecked()) << name;
-            EXPECT_TRUE(form.get()->*b.setting) << name;
+            EXPECT_TRUE((form.get()->*b.setting)()) << name;
         });
         b.box->click();
         b.box->click(); // outside a scan the box is copied again
         EXPECT_FALSE(b.box->isChecked()) << name;
-        EXPECT_FALSE(form.get()->*b.setting) << name;
+        EXPECT_FALSE((form.get()->*b.setting)()) << name;
         b.box->setChecked(true); // a change made by the program runs the handler
-        EXPECT_TRUE(form.get()->*b.setting) << name;
+        EXPECT_TRUE((form.get()->*b.setting)()) << name;
     }
 }
 
@@ -453,9 +453,9 @@ TEST_F(ChromeTest, DeleteMethodTakesEffectAtOnceAlsoDuringAScan)
     const auto switchBothWays = [&](bool scanning) {
         form->btnTraditionalDelete->click();
         EXPECT_FALSE(form->btnUseRecycleBin->isChecked());
-        EXPECT_FALSE(form->UseRecycleBin) << scanning;
+        EXPECT_FALSE(form->useRecycleBin()) << scanning;
         form->btnUseRecycleBin->click();
-        EXPECT_TRUE(form->UseRecycleBin) << scanning;
+        EXPECT_TRUE(form->useRecycleBin()) << scanning;
     };
     switchBothWays(false);
     duringScan(*form, [&] { switchBothWays(true); });
@@ -468,7 +468,7 @@ TEST_F(ChromeTest, TheSoundBoxIsNeverVisible)
     EXPECT_FALSE(form->chk_sound->isVisible());
     EXPECT_FALSE(form->GroupBox2->isVisible());
     form->chk_sound->setChecked(false);
-    EXPECT_FALSE(form->PlaySounds);
+    EXPECT_FALSE(form->playSounds());
     form->close();
 }
 

@@ -16,12 +16,12 @@ TEST_F(StartTimer, ArgumentsReachTheWindow)
           QStringLiteral("-junk"), QStringLiteral("-Delete=c:\\sub\\KEEP.TXT"),
           QStringLiteral("-AutoDel")});
     EXPECT_EQ(form->edtDirectory->text(), QStringLiteral("\\Mixed\\Case"));
-    EXPECT_TRUE(form->AutoDelete);
+    EXPECT_TRUE(form->autoDelete());
     // The patterns as typed: the folder part kept, each name as on disk.
-    ASSERT_EQ(form->IgnoreList.count(), 1);
-    EXPECT_EQ(form->IgnoreList.at(0).path, QStringLiteral("C:\\SUB\\A.TMP"));
-    ASSERT_EQ(form->ForcedDeleteList.count(), 1);
-    EXPECT_EQ(form->ForcedDeleteList.at(0).path, QStringLiteral("c:\\sub\\keep.txt"));
+    ASSERT_EQ(form->ignoreList().count(), 1);
+    EXPECT_EQ(form->ignoreList().at(0).path, QStringLiteral("C:\\SUB\\A.TMP"));
+    ASSERT_EQ(form->forcedDeleteList().count(), 1);
+    EXPECT_EQ(form->forcedDeleteList().at(0).path, QStringLiteral("c:\\sub\\keep.txt"));
 }
 
 // Files and folders that differ only in letter case: a pattern reaches the
@@ -52,7 +52,7 @@ TEST_F(StartTimer, PatternsNameTheFileSpeltAsTyped)
             write(rel);
         ::testing::internal::CaptureStderr();
         open(c.arguments);
-        form->UseRecycleBin = false;
+        chooseDeleteMethod(false);
         form->Timer1Timer();
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(form->closeSequenceDone()) << what;
@@ -68,7 +68,7 @@ TEST_F(StartTimer, AutodelAsFirstArgumentIsTheFolderMask)
 {
     write(QStringLiteral("x.tmp"));
     open({QStringLiteral("-autodel")});
-    EXPECT_FALSE(form->AutoDelete);
+    EXPECT_FALSE(form->autoDelete());
     form->Timer1Timer();
     EXPECT_EQ(form->edtDirectory->text(), QStringLiteral("-autodel"));
     EXPECT_EQ(form->FileListView1->count(), 0);
@@ -107,7 +107,7 @@ TEST_F(StartTimer, UnattendedRunDeletesAndCloses)
     write(QStringLiteral("keep.txt"));
     open({QStringLiteral("\\"), QStringLiteral("-ignore=c:\\sub\\ignored.tmp"),
           QStringLiteral("-autodel")});
-    form->UseRecycleBin = false;
+    chooseDeleteMethod(false);
     form->Timer1Timer();
     EXPECT_FALSE(exists(QStringLiteral("x.tmp")));
     EXPECT_FALSE(exists(QStringLiteral("Sub/y.bak")));
@@ -133,11 +133,11 @@ TEST_F(StartTimer, StoppingTheUnattendedScanStillDeletesWhatWasFound)
     for (int i = 0; i < 60; ++i)
         write(QStringLiteral("d%1/f.tmp").arg(i, 2, 10, QLatin1Char('0')));
     open({QStringLiteral("\\"), QStringLiteral("-autodel")});
-    form->UseRecycleBin = false;
+    chooseDeleteMethod(false);
     int listed = -1;
     duringNextPump([&] { form->btnFind2Click(); });
     QObject::connect(form.get(), &TfrmMain::closeSequenceFinished,
-                     [&] { listed = int(form->Tally.foundCount()); });
+                     [&] { listed = int(form->tally().foundCount()); });
     form->Timer1Timer();
     EXPECT_TRUE(form->closeSequenceDone());
     ASSERT_GE(listed, 0);
@@ -153,7 +153,7 @@ TEST_F(StartTimer, ExitDuringTheUnattendedScanDeletesNothing)
     for (int i = 0; i < 60; ++i)
         write(QStringLiteral("d%1/f.tmp").arg(i, 2, 10, QLatin1Char('0')));
     open({QStringLiteral("\\"), QStringLiteral("-autodel")});
-    form->UseRecycleBin = false;
+    chooseDeleteMethod(false);
     int closes = 0;
     QObject::connect(form.get(), &TfrmMain::closeSequenceFinished, [&] { ++closes; });
     duringNextPump([&] { form->btnExit2Click(); });

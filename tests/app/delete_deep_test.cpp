@@ -58,7 +58,7 @@ TEST_F(DeepDeletion, aRowLeavesOnlyWhenItsFileIsGone)
         if (!deepFileExists(levels))
             makeDeepFile();
         open();
-        form->UseRecycleBin = trash;
+        chooseDeleteMethod(trash);
         form->btnFind2Click();
         if (form->FileListView1->count() == 0)
             GTEST_SKIP() << "the walk does not reach paths this long here";

@@ -17,7 +17,7 @@ protected:
     void scanWithPlainDelete(const QStringList &args = {})
     {
         open(args);
-        form->UseRecycleBin = false;
+        chooseDeleteMethod(false);
         form->btnFind2Click();
     }
     void select(std::initializer_list<int> rows)
@@ -115,8 +115,8 @@ TEST_F(Deletion, PlainDeleteFailuresAreReportedBottomRowFirst)
     makeReadOnly(QStringLiteral("c.tmp"));
     makeReadOnly(QStringLiteral("d.tmp"));
     open();
-    form->IgnoreReadOnlyFiles = false;
-    form->UseRecycleBin = false;
+    form->chkReadOnly->setChecked(false); // read-only files are listed too
+    chooseDeleteMethod(false);
     form->btnFind2Click();
     form->btnSelectAll2Click();
     form->btnDelete2Click();
@@ -243,7 +243,7 @@ TEST_F(ChangedSinceScan, aFileThatIsThereKeepsItsRowAndIsReportedAsChanged)
             write(QStringLiteral("Sub/x.tmp"), "listed");
             boxes.clear();
             open();
-            form->UseRecycleBin = trash;
+            chooseDeleteMethod(trash);
             form->btnFind2Click();
             ASSERT_EQ(captions(), QStringList{"c:\\sub\\x.tmp"});
             change(what);
@@ -378,10 +378,13 @@ TEST_F(Deletion, UnattendedFailuresGoToStandardErrorAndTheStatus)
                 makeReadOnly(QString::fromUtf8(name));
         }
         boxes.clear();
-        open();
-        form->UseRecycleBin = c.trash;
-        form->IgnoreReadOnlyFiles = false;
-        form->AutoDelete = c.autoDelete;
+        // Whole drives, and for an unattended run -autodel (the start
+        // timer, which would scan and delete at once, is stopped).
+        open(c.autoDelete ? QStringList{QStringLiteral("\\"), QStringLiteral("-autodel")}
+                          : QStringList{});
+        ASSERT_EQ(form->autoDelete(), c.autoDelete);
+        chooseDeleteMethod(c.trash);
+        form->chkReadOnly->setChecked(false); // read-only files are listed too
         form->btnFind2Click();
         ASSERT_EQ(form->FileListView1->count(), 2);
         form->btnSelectAll2Click();
@@ -445,7 +448,7 @@ TEST_F(Deletion, DeleteWithNothingSelectedChangesNothing)
     write(QStringLiteral("a.tmp"));
     for (bool recycle : {true, false}) {
         open();
-        form->UseRecycleBin = recycle;
+        chooseDeleteMethod(recycle);
         form->btnFind2Click();
         form->btnDelete2Click();
         EXPECT_EQ(form->FileListView1->count(), 1) << recycle;
@@ -473,8 +476,8 @@ TEST_F(Deletion, NoScanOrSecondDeleteRunsInsideADelete)
         write(QString::fromUtf8(name));
     makeReadOnly(QStringLiteral("c.tmp"));
     open();
-    form->IgnoreReadOnlyFiles = false;
-    form->UseRecycleBin = false;
+    form->chkReadOnly->setChecked(false); // read-only files are listed too
+    chooseDeleteMethod(false);
     form->btnFind2Click();
     form->btnSelectAll2Click();
     // The failure box runs its own event loop: whatever the user clicks

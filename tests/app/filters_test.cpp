@@ -26,7 +26,7 @@ protected:
         storeString(*registry, "UserFilesToFind4", "*.old");
         storeString(*registry, "ExtraFilesToFind", "*.xyz");
         form = makeForm(registry);
-        ASSERT_TRUE(form->StartupComplete);
+        ASSERT_TRUE(form->startupComplete());
     }
 
     // Shows the dialog through the window's handler; while it is up, edit
@@ -60,11 +60,11 @@ const auto closeBox = [](Tfilter_settings &d) { d.close(); };
 TEST_F(FiltersTest, StartUpIsAlwaysNormalSearch)
 {
     EXPECT_TRUE(form->btnMostFiles->isChecked());
-    EXPECT_FALSE(form->AltFilterActive);
-    EXPECT_EQ(form->AltList, &form->ExtraList);
+    EXPECT_FALSE(form->altFilterActive());
+    EXPECT_EQ(&form->altList(), &form->extraList());
     // the label keeps its design text until a radio is clicked
     EXPECT_EQ(form->lbl_active_filter->caption(), "Normal Search");
-    EXPECT_EQ(form->ExtraList.commaText(), "*.xyz");
+    EXPECT_EQ(form->extraList().commaText(), "*.xyz");
     EXPECT_EQ(form->chk_user2->text(), "Pictures");
     EXPECT_EQ(form->chk_user2->toolTip(), "*.gif,*.jpg");
     EXPECT_TRUE(form->chk_user2->isEnabled());
@@ -83,18 +83,18 @@ TEST_F(FiltersTest, EachRadioSelectsItsSet)
         QString label;
     };
     const Case cases[] = {
-        {form->chk_user2, true, &form->UserList[1], "Pictures"},
-        {form->btnExtraFiles, true, &form->ExtraList, "Extra files"},
-        {form->chk_user4, true, &form->UserList[3], "Backups"},
+        {form->chk_user2, true, &form->userList(2), "Pictures"},
+        {form->btnExtraFiles, true, &form->extraList(), "Extra files"},
+        {form->chk_user4, true, &form->userList(4), "Backups"},
         {form->btnMostFiles, false, nullptr, "Normal search"},
     };
     for (const Case &c : cases) {
         const std::string name = c.radio->objectName().toStdString();
         c.radio->click();
         EXPECT_TRUE(c.radio->isChecked()) << name;
-        EXPECT_EQ(form->AltFilterActive, c.alt) << name;
+        EXPECT_EQ(form->altFilterActive(), c.alt) << name;
         if (c.list) {
-            EXPECT_EQ(form->AltList, c.list) << name;
+            EXPECT_EQ(&form->altList(), c.list) << name;
         }
         EXPECT_EQ(form->lbl_active_filter->caption(), c.label) << name;
         // one group: every other filter radio is clear
@@ -112,8 +112,8 @@ TEST_F(FiltersTest, ExtraFilesResetsItsListAndLeavesUserListsAlone)
 {
     form->chk_user2->click();
     form->btnExtraFiles->click();
-    EXPECT_EQ(form->ExtraList.commaText(), "*.fts,*.gid");
-    EXPECT_EQ(form->UserList[1].commaText(), "*.gif,*.jpg");
+    EXPECT_EQ(form->extraList().commaText(), "*.fts,*.gid");
+    EXPECT_EQ(form->userList(2).commaText(), "*.gif,*.jpg");
     form->close();
     EXPECT_EQ(storedText(*registry, "ExtraFilesToFind"), "*.fts,*.gid");
     EXPECT_EQ(storedText(*registry, "UserFilesToFind2"), "*.gif,*.jpg");
@@ -125,9 +125,9 @@ TEST_F(FiltersTest, RadiosChangeNothingDuringAScan)
         for (QRadioButton *r : {form->btnExtraFiles, form->chk_user2, form->chk_user4}) {
             r->click();
             EXPECT_TRUE(r->isChecked()); // the mark moves
-            EXPECT_FALSE(form->AltFilterActive);
+            EXPECT_FALSE(form->altFilterActive());
             EXPECT_EQ(form->lbl_active_filter->caption(), "Normal Search");
-            EXPECT_EQ(form->ExtraList.commaText(), "*.xyz");
+            EXPECT_EQ(form->extraList().commaText(), "*.xyz");
         }
     });
 }
@@ -145,8 +145,8 @@ TEST_F(FiltersTest, OkTakesNamesAndNormalisedPatterns)
             d.nameEdit(5)->setText("");
         },
         ok);
-    EXPECT_EQ(form->FilterName[0], "Temp stuff");
-    EXPECT_EQ(form->UserList[0].commaText(), "*.bak,*.TMP");
+    EXPECT_EQ(form->filterName(1), "Temp stuff");
+    EXPECT_EQ(form->userList(1).commaText(), "*.bak,*.TMP");
     EXPECT_EQ(form->chk_user1->text(), "Temp stuff");
     EXPECT_EQ(form->chk_user1->toolTip(), "*.bak,*.TMP");
     EXPECT_TRUE(form->chk_user1->isEnabled());
@@ -172,8 +172,8 @@ TEST_F(FiltersTest, CancelAndTheCloseBoxChangeNothing)
                 d.patternEdit(2)->setText("*.zzz");
             },
             end);
-        EXPECT_EQ(form->FilterName[1], "First");
-        EXPECT_EQ(form->UserList[1].commaText(), "*.gif,*.jpg");
+        EXPECT_EQ(form->filterName(2), "First");
+        EXPECT_EQ(form->userList(2).commaText(), "*.gif,*.jpg");
         EXPECT_EQ(form->chk_user2->text(), "First");
     }
 }
@@ -183,21 +183,21 @@ TEST_F(FiltersTest, CancelAndTheCloseBoxChangeNothing)
 TEST_F(FiltersTest, EmptyingTheActiveUserFilterKeepsItActive)
 {
     form->chk_user4->click();
-    ASSERT_EQ(form->AltList, &form->UserList[3]);
+    ASSERT_EQ(&form->altList(), &form->userList(4));
     exchange([](Tfilter_settings &d) { d.patternEdit(4)->setText(""); }, ok);
     EXPECT_FALSE(form->chk_user4->isChecked());
     EXPECT_FALSE(form->chk_user4->isEnabled());
     EXPECT_EQ(form->chk_user4->toolTip(), "");
-    EXPECT_TRUE(form->AltFilterActive);
-    EXPECT_EQ(form->AltList, &form->UserList[3]);
-    EXPECT_EQ(form->AltList->count(), 0);
+    EXPECT_TRUE(form->altFilterActive());
+    EXPECT_EQ(&form->altList(), &form->userList(4));
+    EXPECT_EQ(form->altList().count(), 0);
     EXPECT_EQ(form->lbl_active_filter->caption(), "Backups");
     for (QRadioButton *r : {form->btnMostFiles, form->btnExtraFiles, form->chk_user2})
         EXPECT_FALSE(r->isChecked());
     // the group still works afterwards
     form->chk_user2->click();
     EXPECT_TRUE(form->chk_user2->isChecked());
-    EXPECT_EQ(form->AltList, &form->UserList[1]);
+    EXPECT_EQ(&form->altList(), &form->userList(2));
     form->chk_user4->setEnabled(true);
     form->chk_user4->click();
     EXPECT_FALSE(form->chk_user2->isChecked());

@@ -102,6 +102,12 @@ protected:
         form->DiskListView1->FillDrives();
     }
 
+    // Picks the delete method as the user does, with its radio.
+    void chooseDeleteMethod(bool trash) const
+    {
+        (trash ? form->btnUseRecycleBin : form->btnTraditionalDelete)->setChecked(true);
+    }
+
     // Runs action once, nested inside the next event processing (the scan's
     // pump), as a click during a scan would.
     void duringNextPump(std::function<void()> action)

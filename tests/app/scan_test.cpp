@@ -250,7 +250,7 @@ TEST_F(ScanRun, ScansWithTheActiveFilterSet)
     write(QStringLiteral("a.tmp"));
     write(QStringLiteral("b.gid"));
     open();
-    form->AltFilterActive = true; // "Extra files"
+    form->btnExtraFiles->click();
     form->btnFind2Click();
     EXPECT_EQ(captions(), QStringList{"c:\\b.gid"});
 }
@@ -261,9 +261,9 @@ TEST_F(ScanRun, AnEmptyFilterStillLetsTheWindowAnswer)
 {
     buildWideTree(60);
     open();
-    form->AltFilterActive = true;
-    form->AltList = &form->UserList[0];
-    ASSERT_EQ(form->AltList->count(), 0);
+    form->chk_user1Click(); // its radio is disabled: the filter is empty
+    ASSERT_TRUE(form->altFilterActive());
+    ASSERT_EQ(form->altList().count(), 0);
     bool stoppedDuringRun = false;
     duringNextPump([&] {
         stoppedDuringRun = form->scanState().scanning();

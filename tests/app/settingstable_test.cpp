@@ -36,27 +36,29 @@ const QString NormalSorted = QStringLiteral("*.?~?,*.~*,*.$$$,*.aps,*.bak,*.bk?,
 const std::vector<Stored> &format()
 {
     static const std::vector<Stored> values{
-        {"Filter1", "<not set>", "One", [](TfrmMain &f) { return f.FilterName[0]; }},
-        {"Filter2", "<not set>", "Two", [](TfrmMain &f) { return f.FilterName[1]; }},
-        {"Filter3", "<not set>", "Three", [](TfrmMain &f) { return f.FilterName[2]; }},
-        {"Filter4", "<not set>", "Four", [](TfrmMain &f) { return f.FilterName[3]; }},
-        {"Filter5", "<not set>", "Five", [](TfrmMain &f) { return f.FilterName[4]; }},
+        {"Filter1", "<not set>", "One", [](TfrmMain &f) { return f.filterName(1); }},
+        {"Filter2", "<not set>", "Two", [](TfrmMain &f) { return f.filterName(2); }},
+        {"Filter3", "<not set>", "Three", [](TfrmMain &f) { return f.filterName(3); }},
+        {"Filter4", "<not set>", "Four", [](TfrmMain &f) { return f.filterName(4); }},
+        {"Filter5", "<not set>", "Five", [](TfrmMain &f) { return f.filterName(5); }},
         {"DirectoryMask", "\\", "\\Data", [](TfrmMain &f) { return f.edtDirectory->text(); }},
-        {"IgnoreHiddenFiles", "1", "0", [](TfrmMain &f) { return flag(f.IgnoreHiddenFiles); }},
-        {"IgnoreReadOnlyFiles", "1", "0", [](TfrmMain &f) { return flag(f.IgnoreReadOnlyFiles); }},
-        {"IgnoreSystemFiles", "1", "0", [](TfrmMain &f) { return flag(f.IgnoreSystemFiles); }},
+        {"IgnoreHiddenFiles", "1", "0", [](TfrmMain &f) { return flag(f.ignoreHiddenFiles()); }},
+        {"IgnoreReadOnlyFiles", "1", "0",
+         [](TfrmMain &f) { return flag(f.ignoreReadOnlyFiles()); }},
+        {"IgnoreSystemFiles", "1", "0", [](TfrmMain &f) { return flag(f.ignoreSystemFiles()); }},
         {"IgnoreZeroLengthFiles", "1", "0",
-         [](TfrmMain &f) { return flag(f.IgnoreZeroLengthFiles); }},
-        {"UseRecycleBin", "1", "0", [](TfrmMain &f) { return flag(f.UseRecycleBin); }},
-        {"PlaySounds", "1", "0", [](TfrmMain &f) { return flag(f.PlaySounds); }},
-        {"FilesToFind", NormalSorted, "*.n", [](TfrmMain &f) { return f.NormalList.commaText(); }},
+         [](TfrmMain &f) { return flag(f.ignoreZeroLengthFiles()); }},
+        {"UseRecycleBin", "1", "0", [](TfrmMain &f) { return flag(f.useRecycleBin()); }},
+        {"PlaySounds", "1", "0", [](TfrmMain &f) { return flag(f.playSounds()); }},
+        {"FilesToFind", NormalSorted, "*.n",
+         [](TfrmMain &f) { return f.normalList().commaText(); }},
         {"ExtraFilesToFind", "*.fts,*.gid", "*.e",
-         [](TfrmMain &f) { return f.ExtraList.commaText(); }},
-        {"UserFilesToFind1", "", "*.u1", [](TfrmMain &f) { return f.UserList[0].commaText(); }},
-        {"UserFilesToFind2", "", "*.u2", [](TfrmMain &f) { return f.UserList[1].commaText(); }},
-        {"UserFilesToFind3", "", "*.u3", [](TfrmMain &f) { return f.UserList[2].commaText(); }},
-        {"UserFilesToFind4", "", "*.u4", [](TfrmMain &f) { return f.UserList[3].commaText(); }},
-        {"UserFilesToFind5", "", "*.u5", [](TfrmMain &f) { return f.UserList[4].commaText(); }},
+         [](TfrmMain &f) { return f.extraList().commaText(); }},
+        {"UserFilesToFind1", "", "*.u1", [](TfrmMain &f) { return f.userList(1).commaText(); }},
+        {"UserFilesToFind2", "", "*.u2", [](TfrmMain &f) { return f.userList(2).commaText(); }},
+        {"UserFilesToFind3", "", "*.u3", [](TfrmMain &f) { return f.userList(3).commaText(); }},
+        {"UserFilesToFind4", "", "*.u4", [](TfrmMain &f) { return f.userList(4).commaText(); }},
+        {"UserFilesToFind5", "", "*.u5", [](TfrmMain &f) { return f.userList(5).commaText(); }},
     };
     return values;
 }
@@ -99,7 +101,7 @@ TEST_F(SettingsTableTest, AFirstRunStoresEveryDefault)
     const QString hive = dir.filePath("HKCU.reg");
     qputenv("PURLOX_REGISTRY", hive.toLocal8Bit());
     auto form = makeForm(nullptr);
-    ASSERT_TRUE(form->StartupComplete);
+    ASSERT_TRUE(form->startupComplete());
     form->close();
     form.reset();
     qunsetenv("PURLOX_REGISTRY");
@@ -127,7 +129,7 @@ TEST_F(SettingsTableTest, EachValueLandsInItsOwnMemberAndGoesBackUnderItsName)
         registry->RegistryTree::setValue(SettingsKey,
                                          RegValue::text(s.name, s.other, RegType::ExpandSz));
         auto form = makeForm(registry);
-        ASSERT_TRUE(form->StartupComplete);
+        ASSERT_TRUE(form->startupComplete());
         for (const Stored &t : format())
             EXPECT_EQ(t.held(*form), &t == &s ? s.other : t.firstRun) << t.name;
 
@@ -153,7 +155,7 @@ TEST_F(SettingsTableTest, AnUnreadableValueStopsTheReadingInReadOrder)
         auto form = makeForm(registry);
         ASSERT_EQ(recorder.boxes.size(), 1u);
         EXPECT_EQ(recorder.boxes[0].text, QStringLiteral("Invalid data type for '%1'").arg(s.name));
-        EXPECT_FALSE(form->StartupComplete);
+        EXPECT_FALSE(form->startupComplete());
 
         form->show();
         pumpEvents();

@@ -36,30 +36,30 @@ TEST_F(StartupTest, FirstRunTakesEveryDefault)
 {
     auto form = makeForm(registry);
     EXPECT_TRUE(recorder.boxes.empty());
-    EXPECT_TRUE(form->StartupComplete);
+    EXPECT_TRUE(form->startupComplete());
     EXPECT_FALSE(form->scanState().scanning());
     EXPECT_FALSE(form->scanState().stopRequested());
-    EXPECT_FALSE(form->AltFilterActive);
-    EXPECT_FALSE(form->AutoDelete);
+    EXPECT_FALSE(form->altFilterActive());
+    EXPECT_FALSE(form->autoDelete());
     for (int n = 1; n <= 5; ++n) {
-        EXPECT_EQ(form->FilterName[n - 1], "<not set>");
-        EXPECT_EQ(form->UserList[n - 1].count(), 0);
+        EXPECT_EQ(form->filterName(n), "<not set>");
+        EXPECT_EQ(form->userList(n).count(), 0);
         EXPECT_EQ(form->userFilterRadio(n)->text(), "<not set>");
         EXPECT_FALSE(form->userFilterRadio(n)->isEnabled());
     }
     EXPECT_EQ(form->edtDirectory->text(), "\\");
     for (bool setting :
-         {form->IgnoreHiddenFiles, form->IgnoreReadOnlyFiles, form->IgnoreSystemFiles,
-          form->IgnoreZeroLengthFiles, form->UseRecycleBin, form->PlaySounds})
+         {form->ignoreHiddenFiles(), form->ignoreReadOnlyFiles(), form->ignoreSystemFiles(),
+          form->ignoreZeroLengthFiles(), form->useRecycleBin(), form->playSounds()})
         EXPECT_TRUE(setting);
-    EXPECT_EQ(form->NormalList.count(), 16);
-    EXPECT_EQ(form->ExtraList.commaText(), "*.fts,*.gid");
-    EXPECT_EQ(form->AltList, &form->ExtraList);
+    EXPECT_EQ(form->normalList().count(), 16);
+    EXPECT_EQ(form->extraList().commaText(), "*.fts,*.gid");
+    EXPECT_EQ(&form->altList(), &form->extraList());
     EXPECT_TRUE(form->btnMostFiles->isChecked());
     EXPECT_TRUE(form->btnUseRecycleBin->isChecked());
     EXPECT_EQ(form->lbl_active_filter->caption(), "Normal Search");
-    EXPECT_EQ(form->MinTrackWidth, 732);
-    EXPECT_EQ(form->MinTrackHeight, 594);
+    EXPECT_EQ(form->WMGetMinMaxInfo().width(), 732);
+    EXPECT_EQ(form->WMGetMinMaxInfo().height(), 594);
     EXPECT_EQ(form->minimumSize(), QSize(732, 594));
     EXPECT_EQ(form->WMGetMinMaxInfo(), QSize(732, 594));
     // the delete commands wait for results
@@ -91,19 +91,19 @@ TEST_F(StartupTest, StoredValuesReachTheControls)
                                      RegValue::text("FilesToFind", "%TEMP%", RegType::ExpandSz));
     auto form = makeForm(registry);
 
-    EXPECT_TRUE(form->StartupComplete);
+    EXPECT_TRUE(form->startupComplete());
     EXPECT_EQ(form->edtDirectory->text(), "\\Windows");
     EXPECT_FALSE(form->chkHidden->isChecked());
-    EXPECT_FALSE(form->IgnoreHiddenFiles);
+    EXPECT_FALSE(form->ignoreHiddenFiles());
     EXPECT_TRUE(form->chkReadOnly->isChecked());
     EXPECT_FALSE(form->chkZeroLength->isChecked());
-    EXPECT_FALSE(form->IgnoreZeroLengthFiles);
+    EXPECT_FALSE(form->ignoreZeroLengthFiles());
     EXPECT_TRUE(form->btnTraditionalDelete->isChecked());
     EXPECT_FALSE(form->btnUseRecycleBin->isChecked());
-    EXPECT_FALSE(form->UseRecycleBin);
+    EXPECT_FALSE(form->useRecycleBin());
     EXPECT_FALSE(form->chk_sound->isChecked());
-    EXPECT_FALSE(form->PlaySounds);
-    EXPECT_EQ(form->NormalList.commaText(), "%TEMP%"); // not expanded
+    EXPECT_FALSE(form->playSounds());
+    EXPECT_EQ(form->normalList().commaText(), "%TEMP%"); // not expanded
 
     EXPECT_EQ(form->chk_user2->text(), "Pictures");
     EXPECT_EQ(form->chk_user2->toolTip(), "*.gif,*.jpg");
@@ -114,7 +114,7 @@ TEST_F(StartupTest, StoredValuesReachTheControls)
     EXPECT_FALSE(form->chk_user1->isEnabled());
     // the active set is always Normal search at start
     EXPECT_TRUE(form->btnMostFiles->isChecked());
-    EXPECT_FALSE(form->AltFilterActive);
+    EXPECT_FALSE(form->altFilterActive());
 }
 
 TEST_F(StartupTest, AWrongTypedValueStopsTheCreationStep)
@@ -130,9 +130,9 @@ TEST_F(StartupTest, AWrongTypedValueStopsTheCreationStep)
     EXPECT_EQ(recorder.boxes[0].text, "Invalid data type for 'IgnoreSystemFiles'");
     EXPECT_EQ(recorder.boxes[0].title, "Purlox 98");
     EXPECT_EQ(recorder.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_FALSE(form->StartupComplete);
+    EXPECT_FALSE(form->startupComplete());
     EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_FALSE(form->IgnoreHiddenFiles); // read before the failure
+    EXPECT_FALSE(form->ignoreHiddenFiles()); // read before the failure
 
     // The window closes on its first showing and writes back only what it read.
     int finished = 0;
@@ -182,7 +182,7 @@ TEST_F(StartupTest, CloseWritesAllNineteenValuesInOrder)
     EXPECT_EQ(storedText(*registry, "PlaySounds"), "1");
     for (const QString &name : writeOrder())
         EXPECT_EQ(registry->value(SettingsKey, name)->type, RegType::Sz) << name.toStdString();
-    EXPECT_EQ(form->RegIni, nullptr);
+    EXPECT_FALSE(form->settingsOpen());
 }
 
 // Every value the program writes is a plain string: one stored in another
@@ -253,7 +253,7 @@ TEST_F(StartupTest, AFailedWriteKeepsTheWindowOpen)
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].text, "Failed to set data for 'Filter3'");
     EXPECT_EQ(registry->writes.size(), 6); // FilesToFind .. UserFilesToFind2
-    EXPECT_NE(form->RegIni, nullptr);      // nothing was released
+    EXPECT_TRUE(form->settingsOpen());     // nothing was released
     EXPECT_FALSE(form->closeSequenceDone());
 
     // After one reported failure the next close ends the program without
@@ -354,12 +354,12 @@ TEST_F(StartupTest, TheVersionTestFailsOnlyWhenTheSystemCannotBeAsked)
 {
     StartupOptions options;
     options.osVersion = [] { return osVersionFromRelease("3.10.0-1160.el7.x86_64"); };
-    EXPECT_TRUE(makeForm(registry, options)->StartupComplete);
+    EXPECT_TRUE(makeForm(registry, options)->startupComplete());
     EXPECT_TRUE(recorder.boxes.empty());
 
     options.osVersion = [] { return osVersionQueryFailed(EPERM); };
     auto form = makeForm(registry, options);
-    EXPECT_FALSE(form->StartupComplete);
+    EXPECT_FALSE(form->startupComplete());
     EXPECT_EQ(form->exitStatus(), 2);
     ASSERT_EQ(recorder.boxes.size(), 1u);
     const QStringList lines = recorder.boxes[0].text.split(u'\r');
@@ -391,7 +391,7 @@ TEST_F(StartupTest, AnUnsupportedSystemStopsStartUpButStoresEverything)
               "Purlox 98 requires at least Windows 95 or NT 4 to run.\nYour system does not "
               "appear to meet this requirement");
     EXPECT_TRUE(box.buttons.isEmpty()); // a plain OK box
-    EXPECT_FALSE(form->StartupComplete);
+    EXPECT_FALSE(form->startupComplete());
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(form->edtDirectory->text(), "\\Kept"); // the command line was not applied
 
@@ -427,8 +427,8 @@ TEST_F(StartupTest, AnUnreadableHiveIsReportedAndLeftAlone)
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_TRUE(recorder.boxes[0].text.contains(path)) << recorder.boxes[0].text.toStdString();
     EXPECT_TRUE(recorder.boxes[0].text.contains("line", Qt::CaseInsensitive));
-    EXPECT_FALSE(form->StartupComplete);
-    EXPECT_EQ(form->RegIni, nullptr);
+    EXPECT_FALSE(form->startupComplete());
+    EXPECT_FALSE(form->settingsOpen());
 
     form->show();
     pumpEvents();
@@ -606,7 +606,7 @@ const QStringList Unattended{"purlox98", "\\nothing", "-autodel"};
 TEST_F(HiveStartupTest, TheCloseReplacesTheHiveOnce)
 {
     auto form = makeForm(nullptr);
-    ASSERT_TRUE(form->StartupComplete);
+    ASSERT_TRUE(form->startupComplete());
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(),
@@ -663,7 +663,7 @@ TEST_F(HiveStartupTest, AnUnreadableHiveNamesItsFileAndEndsAnUnattendedRun)
         testing::internal::CaptureStderr();
         auto form = makeForm(nullptr, withArguments(c.args));
         const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
-        EXPECT_FALSE(form->StartupComplete);
+        EXPECT_FALSE(form->startupComplete());
         EXPECT_EQ(form->exitStatus(), 2);
 
         QString message;
@@ -716,7 +716,7 @@ TEST_F(HiveStartupTest, AHiveDamagedDuringTheRunIsReportedOnceWithItsReason)
         StartupOptions options = withArguments(args);
         auto form = makeForm(nullptr, options);
         form->Timer1->stop(); // no scan: only the close matters here
-        ASSERT_TRUE(form->StartupComplete);
+        ASSERT_TRUE(form->startupComplete());
         writeHive(damaged);
 
         testing::internal::CaptureStderr();

@@ -51,7 +51,7 @@ protected:
     void make()
     {
         form = makeForm(std::make_shared<RecordingRegistry>());
-        ASSERT_TRUE(form->StartupComplete);
+        ASSERT_TRUE(form->startupComplete());
         form->show();
         pumpEvents();
     }
