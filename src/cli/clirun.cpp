@@ -614,9 +614,12 @@ int runCli(const QStringList &args, const CliIo &io)
     if (o.action == CliOptions::Action::Runs)
         return withOutputChecked(io, listRuns(io, o));
     if (o.action != CliOptions::Action::List && !o.yes && !io.stdinIsTerminal) {
-        message(io, QStringLiteral("%1 asks for a deletion and stdin is not a terminal: add --yes "
-                                   "to confirm it")
-                        .arg(actionOption(o.action)));
+        const QString what = o.action == CliOptions::Action::Undo
+                                 ? QStringLiteral("to put files back")
+                                 : QStringLiteral("for a deletion");
+        message(io,
+                QStringLiteral("%1 asks %2 and stdin is not a terminal: add --yes to confirm it")
+                    .arg(actionOption(o.action), what));
         return kExitUsage;
     }
     if (o.action == CliOptions::Action::Undo)

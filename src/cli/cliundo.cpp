@@ -281,8 +281,14 @@ int undoRun(const CliIo &io, const CliOptions &o, const std::atomic_bool *stop)
         const RunUndo::Outcome now = undo.look(f);
         if (now.state == State::InTrash)
             inTrash << f;
-        else if (now.state != State::Back)
+        else if (now.state == State::Back)
+            undo.putBack(f); // drops the .trashinfo an undo stopped halfway left behind
+        else
             done.append({f, now}); // left as it is; named in the report
+    }
+    if (inTrash.isEmpty() && done.isEmpty()) {
+        cliMessage(io, QStringLiteral("nothing of run %1 is in the trash").arg(v.run.id));
+        return kExitDone;
     }
     if (!inTrash.isEmpty() && !o.yes && !confirmed(io, v, inTrash)) {
         if (stop->load()) {
