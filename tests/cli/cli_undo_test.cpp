@@ -1,7 +1,7 @@
 // purlox98-cli --trash, --runs and --undo run as a user runs them, with their
 // own home, trash and journals, and what they left on disk compared byte for
 // byte with what was there before.
-#include "support/testvolume_helper.h"
+#include "platform/deletion/volume_helper.h"
 
 #include <csignal>
 #include <dirent.h>

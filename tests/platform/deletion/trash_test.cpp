@@ -7,7 +7,6 @@
 #include "platform/deletion/trash.h"
 #include "platform/deletion/trashinfo.h"
 
-#include "support/testvolume_helper.h"
 #include "trashhome_helper.h"
 #include "volume_helper.h"
 
