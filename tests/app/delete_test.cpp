@@ -2,6 +2,8 @@
 #include "scan_fixture.h"
 
 #include "components/AnimPlayer.h"
+#include "platform/deletion/runjournal.h"
+#include "platform/deletion/runundo.h"
 
 #include <fcntl.h>
 #include <QAction>
@@ -319,6 +321,35 @@ TEST_F(Deletion, RecycleBinMovesFilesAndDropsTheirRows)
     EXPECT_EQ(trashed(), (QStringList{"a.tmp", "b.tmp"}));
     EXPECT_TRUE(exists(QStringLiteral("c.tmp")));
     EXPECT_EQ(form->findChild<QMessageBox *>(QStringLiteral("trashFailureReport")), nullptr);
+}
+
+// The window's trash records its run as the command-line tool's does, so
+// purlox98-cli --undo puts it back; a plain delete records nothing.
+TEST_F(Deletion, TrashRunsAreRecordedForUndoAndPlainDeletesAreNot)
+{
+    for (const char *name : {"a.tmp", "b.tmp", "c.tmp"})
+        write(QString::fromUtf8(name));
+    open();
+    form->btnFind2Click();
+    select({0, 1});
+    form->btnDelete2Click();
+    const QList<RunRecord> runs = RunJournal::readAll();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].header.program, QStringLiteral("purlox98"));
+    EXPECT_EQ(runs[0].header.roots, QStringList{QStringLiteral("C:\\")});
+    ASSERT_EQ(runs[0].files.size(), 2);
+    RunUndo undo;
+    for (const RunFile &f : runs[0].files)
+        EXPECT_EQ(undo.putBack(f).state, RunUndo::State::Back) << f.original.constData();
+    EXPECT_TRUE(exists(QStringLiteral("a.tmp")) && exists(QStringLiteral("b.tmp")));
+    EXPECT_TRUE(trashed().isEmpty());
+
+    chooseDeleteMethod(false);
+    form->btnFind2Click();
+    form->btnSelectAll2Click();
+    form->btnDelete2Click();
+    EXPECT_FALSE(exists(QStringLiteral("c.tmp")));
+    EXPECT_EQ(RunJournal::readAll().size(), 1);
 }
 
 TEST_F(Deletion, FilesTheTrashRefusesStayWithOneReport)

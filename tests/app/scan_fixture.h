@@ -48,6 +48,7 @@ protected:
         setEnv("HOME", m_tmp.filePath(QStringLiteral("home")));
         setEnv("XDG_DATA_HOME", m_tmp.filePath(QStringLiteral("home/.local/share")));
         setEnv("XDG_CONFIG_HOME", m_tmp.filePath(QStringLiteral("home/.config")));
+        setEnv("XDG_STATE_HOME", m_tmp.filePath(QStringLiteral("home/.local/state")));
         DriveMap::invalidate();
         m_previousHook = vcl::setMessageBoxHook([this](const vcl::MessageBoxRequest &r) {
             boxes.push_back(r);
