@@ -1,5 +1,6 @@
 #include "cli/cliroots.h"
 
+#include "core/hosttext.h"
 #include "platform/paths/hostpath.h"
 #include "platform/walk/folderreader.h"
 
@@ -28,8 +29,7 @@ CliRoots::CliRoots(const QStringList &windowsRoots, const QStringList &spellings
         r.host = withoutTrailingSlashes(host ? host->path : QByteArray());
         const QString spelling = i < spellings.size() ? spellings[i] : QString();
         // "/" keeps its spelling as the empty prefix of "/etc/...".
-        r.spelling =
-            spelling.isEmpty() ? r.host : withoutTrailingSlashes(QFile::encodeName(spelling));
+        r.spelling = spelling.isEmpty() ? r.host : withoutTrailingSlashes(hostBytes(spelling));
         const int fd =
             ::open(r.host.isEmpty() ? "/" : r.host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat st;

@@ -8,6 +8,7 @@
 #include "cli/clispool.h"
 #include "cli/cliundo.h"
 #include "core/errors.h"
+#include "core/hosttext.h"
 #include "core/versionblock.h"
 #include "platform/deletion/filedelete.h"
 #include "platform/deletion/runjournal.h"
@@ -345,7 +346,7 @@ QStringList reachablePaths(const CliIo &io, const QStringList &paths, bool *some
     QStringList kept;
     for (const QString &path : paths) {
         struct stat st;
-        const QByteArray host = QFile::encodeName(path);
+        const QByteArray host = hostBytes(path);
         if (!isDriveForm(path) && ::stat(host.constData(), &st) != 0 && errno == EACCES) {
             cannotRead(io, host, EACCES);
             *someLeftOut = true;

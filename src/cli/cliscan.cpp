@@ -15,8 +15,6 @@
 #include <climits>
 #include <cstdlib>
 #include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -266,10 +264,10 @@ QStringList CliScan::roots(QString *error) const
         }
         return roots;
     }
-    static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:"));
     for (const QString &path : m_options.paths) {
-        const bool driveForm = drivePath.match(path).hasMatch();
-        const QString root = realRoot(driveForm ? path : QFileInfo(path).absoluteFilePath(), m_map);
+        // A host path goes to the kernel as given: "current/.." is the
+        // folder above where the link points, "LOWER" is no "lower".
+        const QString root = realRoot(path, m_map);
         if (root.isEmpty()) {
             *error = QStringLiteral("--path %1: no such folder on any drive").arg(path);
             return {};

@@ -1,4 +1,5 @@
 #include "cli/clirun.h"
+#include "core/hosttext.h"
 
 #include <csignal>
 #include <cstdio>
@@ -51,10 +52,12 @@ int main(int argc, char **argv)
     // some thread's heap, so the peak grew with the number of threads. A
     // fixed threshold gives them back when they are freed.
     ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    // Arguments are taken before Qt sees them, so none is taken for its own.
+    // Arguments are taken before Qt sees them, so none is taken for its own,
+    // and with every byte kept: a folder named by bytes that are not UTF-8
+    // must reach that folder, not a sibling.
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << hostText(argv[i]);
     QCoreApplication app(argc, argv);
 
     struct sigaction sa = {};

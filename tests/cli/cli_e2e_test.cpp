@@ -973,3 +973,78 @@ TEST_F(CliRun, emptyArgumentsActOnNothing)
     }
     EXPECT_FALSE(QFileInfo::exists(trashFiles()));
 }
+
+// A host path names what the kernel finds there: its exact bytes (no letter
+// case ignored, no stray byte read as a sibling's), ".." from the folder a
+// link leads to, a linked root followed. A name that is not there is bad
+// usage and nothing is touched. The arguments go through sh, so that bytes
+// that are not UTF-8 reach the tool as they are.
+TEST_F(CliRun, hostPathsAreReadAsTheKernelReadsThem)
+{
+    const QByteArray fe = host("dir") + "\xfe"; // a name that is not UTF-8
+    const auto build = [&] {
+        file("lower/a.tmp");
+        ::mkdir(fe.constData(), 0755);
+        const int fd = ::open((fe + "/b.tmp").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+        file("releases/r1/keep.txt");
+        file("releases/up.tmp");
+        file("up.tmp"); // beside "current": a lexical ".." would reach this one
+        ::symlink("releases/r1", host("current").constData());
+        file("real/c.tmp");
+        ::symlink("real", host("linked").constData());
+    };
+    const struct
+    {
+        const char *args; // sh words after the tool
+        int code;
+        QList<QByteArray> gone; // below the tree
+    } cases[] = {
+        {"--purge --yes --path LOWER", 2, {}},
+        {"--purge --yes --path \"$(printf 'dir\\377')\"", 2, {}},
+        {"--purge --yes --path \"$(printf 'dir\\376')\"", 0, {"dir\xfe/b.tmp"}},
+        {"--purge --yes --path current/..", 0, {"releases/up.tmp"}},
+        {"--purge --yes --path linked", 0, {"real/c.tmp"}},
+        {"--purge --yes --path lower", 0, {"lower/a.tmp"}},
+    };
+    const QList<QByteArray> all{"lower/a.tmp", "dir\xfe/b.tmp", "releases/up.tmp", "up.tmp",
+                                "real/c.tmp"};
+    for (const auto &c : cases) {
+        build();
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert("CLI", PURLOX_BINARY_DIR "/purlox98-cli");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(tree());
+        p.start("sh", {"-c", QStringLiteral("exec \"$CLI\" %1").arg(QString::fromUtf8(c.args))});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), c.code) << c.args << ": " << p.readAllStandardError().constData();
+        for (const QByteArray &rel : all) {
+            struct stat st;
+            const bool there = ::lstat((tree().toUtf8() + '/' + rel).constData(), &st) == 0;
+            EXPECT_EQ(there, !c.gone.contains(rel)) << c.args << ": " << rel.toHex().constData();
+        }
+    }
+    // QDir cannot name it to remove it.
+    ::unlink((fe + "/b.tmp").constData());
+    ::rmdir(fe.constData());
+}
+
+// What is printed reaches the files listed: read back by the kernel, each
+// path of the list is the very entry the walk met.
+TEST_F(CliRun, printedPathsReachTheListedFiles)
+{
+    file("releases/r1/keep.txt");
+    file("releases/up.tmp");
+    file("up.tmp");
+    ASSERT_EQ(::symlink("releases/r1", host("current").constData()), 0);
+    const CliResult r = runAs(workingIn(tree()), {"-0", "--patterns=up.tmp", "current/.."});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    const QSet<QByteArray> listed = nulList(r.out);
+    ASSERT_EQ(listed.size(), 1) << r.out.constData();
+    struct stat shown, meant;
+    ASSERT_EQ(::lstat((host("") + *listed.begin()).constData(), &shown), 0);
+    ASSERT_EQ(::lstat(host("releases/up.tmp").constData(), &meant), 0);
+    EXPECT_EQ(shown.st_ino, meant.st_ino) << listed.begin()->constData();
+}

@@ -1,5 +1,6 @@
 #include "platform/paths/dirsearch.h"
 
+#include "core/hosttext.h"
 #include "core/patternset.h"
 #include "platform/paths/hostpath.h"
 #include "platform/posix/entrystat.h"
@@ -44,7 +45,7 @@ QList<Folder> foldersOf(const QString &dirPart, const DriveMap &map, const DirSe
                 continue;
             f.host = real;
             const QString drivePath = windowsPathOfHost(f.host, map);
-            f.pathStart = drivePath.isEmpty() ? QString::fromUtf8(f.host) : drivePath;
+            f.pathStart = drivePath.isEmpty() ? hostText(f.host) : drivePath;
             const QChar sep = drivePath.isEmpty() ? u'/' : u'\\';
             if (!f.pathStart.endsWith(sep))
                 f.pathStart += sep;
@@ -108,7 +109,7 @@ QList<DirSearchEntry> searchFolder(const Folder &folder, const PatternSet &match
         if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone meanwhile
         DirSearchEntry r;
-        r.name = QString::fromUtf8(n);
+        r.name = hostText(n);
         r.entry.path = folder.pathStart + r.name;
         r.entry.hostPath = prefix + n;
         setEntryStat(r.entry, entryStatOf(st, n));

@@ -1,6 +1,7 @@
 #include "platform/paths/hostpath.h"
 
 #include "core/foundentry.h"
+#include "core/hosttext.h"
 #include "platform/posix/entrystat.h"
 #include "platform/posix/uniquedir.h"
 
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,7 +55,7 @@ QList<QByteArray> findCaseInsensitive(const QByteArray &dir, const QString &name
     if (!d)
         return found;
     while (dirent *e = ::readdir(d.get())) {
-        const QString entry = QString::fromUtf8(e->d_name);
+        const QString entry = hostText(e->d_name);
         if (entry.compare(name, Qt::CaseInsensitive) == 0 && entry != u"." && entry != u"..") {
             found.append(e->d_name);
             if (found.size() >= limit)
@@ -85,7 +88,7 @@ QByteArray lexicallyClean(const QString &path)
                 parts.removeLast();
             continue;
         }
-        parts.append(p.toUtf8());
+        parts.append(hostBytes(p));
     }
     return '/' + parts.join('/');
 }
@@ -125,7 +128,7 @@ QList<Branch> step(Walk &w, Branch b, const QString &component)
             b.components.removeLast();
         return {b};
     }
-    const QByteArray spelt = component.toUtf8();
+    const QByteArray spelt = hostBytes(component);
     const QByteArray dir = hostOf(w.base, b.components);
     if (!b.exists || exists(joined(dir, spelt))) {
         b.components.append(spelt);
@@ -166,7 +169,7 @@ QString windowsOf(QChar letter, const QList<QByteArray> &components)
     for (qsizetype i = 0; i < components.size(); ++i) {
         if (i)
             s += u'\\';
-        s += QString::fromUtf8(components[i]);
+        s += hostText(components[i]);
     }
     return s;
 }
@@ -200,10 +203,71 @@ HostPathSpellings finish(Walk &w, const QString &rest, QChar letter, const QStri
     return out;
 }
 
+// A path spelt for this machine: "/abs", "./x", "name", "a/../b", with no
+// drive letter and no backslash (which a host name may hold as a byte, and
+// which only a Windows-style path uses as a separator).
+bool isHostForm(const QString &p)
+{
+    const bool drive = p.size() >= 2 && p[1] == u':' && p[0].isLetter() && p[0].unicode() < 0x80;
+    return !drive && !p.contains(u'\\');
+}
+
+QByteArray absoluteOf(const QByteArray &path)
+{
+    if (path.startsWith('/'))
+        return path;
+    const QByteArray cwd = workingDirectory();
+    return cwd.isEmpty() ? QByteArray() : joined(cwd, path);
+}
+
+// The physical path of a host path, as the kernel reads it: every folder on
+// the way resolved by realpath (links followed, ".." taken from the folder
+// it is in, not by cutting text), the last name as spelt (lstat: a link is
+// its own entry), exact bytes. When a folder on the way is missing, the path
+// stays as given (made absolute) and names nothing.
+HostPath kernelPath(const QString &p, const DriveMap &map, bool *onNoDrive)
+{
+    QByteArray bytes = hostBytes(p);
+    while (bytes.size() > 1 && bytes.endsWith('/'))
+        bytes.chop(1);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    QByteArray leaf = bytes.mid(slash + 1);
+    QByteArray folder = slash < 0    ? QByteArray(".")
+                        : slash == 0 ? QByteArray("/")
+                                     : bytes.left(slash);
+    if (leaf == "." || leaf == "..") {
+        folder = bytes;
+        leaf.clear();
+    }
+    HostPath h;
+    char real[PATH_MAX];
+    if (::realpath(folder.constData(), real)) {
+        h.path = leaf.isEmpty() ? QByteArray(real) : joined(QByteArray(real), leaf);
+        h.exists = exists(h.path);
+    } else {
+        h.path = absoluteOf(bytes);
+    }
+    const Drive *d = map.driveOfHostPath(h.path);
+    *onNoDrive = !d;
+    h.letter = d ? d->letter : QChar();
+    h.windowsPath = d ? windowsPathOfHost(h.path, map) : p;
+    return h;
+}
+
 // Every reading of a path under the twins rule; nullopt when the path lies on
 // no drive of the map (a relative one: when the working folder is unknown).
 std::optional<HostPathSpellings> resolve(const QString &p, const DriveMap &map, CaseTwins twins)
 {
+    if (isHostForm(p)) {
+        // Exact bytes, no case-insensitive look-up: a host path names what
+        // the kernel finds there, or nothing.
+        bool onNoDrive = false;
+        HostPathSpellings h;
+        h.paths.append(kernelPath(p, map, &onNoDrive));
+        if (h.paths.front().path.isEmpty() || (onNoDrive && p.startsWith(u'/')))
+            return std::nullopt;
+        return h;
+    }
     Walk w;
     w.twins = twins;
     if (p.size() >= 2 && p[1] == u':' && p[0].isLetter() && p[0].unicode() < 0x80) {
@@ -230,7 +294,7 @@ std::optional<HostPathSpellings> resolve(const QString &p, const DriveMap &map, 
         w.base = d->mountPath;
         QString rest;
         for (const QByteArray &c : componentsBelow(clean, d->mountPath))
-            rest += u'\\' + QString::fromUtf8(c);
+            rest += u'\\' + hostText(c);
         return finish(w, rest, d->letter, p);
     }
     // A plain relative path: the working directory, wherever it is. ".."

@@ -28,12 +28,16 @@ enum class CaseTwins
 };
 
 // Resolves "C:\dir\file", "C:/dir/file", "C:rel\x" (relative to the working
-// directory when that lies on C:, else to C:'s root), "\dir" and "/abs/path"
-// (absolute host paths: the drive with the longest mount path), and plain
-// relative paths (the working directory). A component that does not exist as
-// spelt is looked up case-insensitively (first match in directory order).
-// ".." never climbs above the drive's root. A letter that is not in the map
-// gives nullopt: there is never a fall-back to the working directory or "/".
+// directory when that lies on C:, else to C:'s root) and "\dir" (the drive
+// with the longest mount path): a component that does not exist as spelt is
+// looked up case-insensitively (first match in directory order), and ".."
+// never climbs above the drive's root. A letter that is not in the map gives
+// nullopt: there is never a fall-back to the working directory or "/".
+// A path spelt for this machine ("/abs/path", "./x", "name": no drive letter,
+// no backslash) is read as the kernel reads it: exact bytes, no look-up with
+// letter case ignored, its folders at their physical paths (".." physical,
+// links followed), the last name as spelt; an absolute one on no drive gives
+// nullopt. Text stands for host bytes as hostText gives them.
 std::optional<HostPath> resolveWindowsPath(const QString &windowsPath, const DriveMap &map);
 
 // Every host path a Windows-style path may name when its spelling fits

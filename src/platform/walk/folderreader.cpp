@@ -1,6 +1,7 @@
 #include "platform/walk/folderreader.h"
 
 #include "core/collate.h"
+#include "core/hosttext.h"
 #include "core/walksink.h"
 
 #include <QStringDecoder>
@@ -25,8 +26,8 @@ std::optional<quint64> mountIdAt(int dirFd, const char *name)
 
 void appendUtf8(QString &to, const char *bytes, std::size_t length)
 {
-    // QString::fromUtf8's way: a leading byte-order mark dropped, each call
-    // on its own (a cut sequence becomes a replacement character).
+    // A leading byte-order mark is dropped, as QString::fromUtf8 does; each
+    // call on its own.
     if (length >= 3 && std::memcmp(bytes, "\xef\xbb\xbf", 3) == 0) {
         bytes += 3;
         length -= 3;
@@ -37,6 +38,12 @@ void appendUtf8(QString &to, const char *bytes, std::size_t length)
     QChar *end =
         decoder.appendToBuffer(to.data() + start, QByteArrayView(bytes, qsizetype(length)));
     to.resize(end - to.constData());
+    if (decoder.hasError()) {
+        // A name that is not UTF-8 keeps its stray bytes, so it never reads
+        // as a sibling that differs from it in one of them.
+        to.truncate(start);
+        to.append(hostText(QByteArrayView(bytes, qsizetype(length))));
+    }
 }
 
 namespace {

@@ -95,9 +95,9 @@ private:
     std::vector<MatchRecord> m_sorted;
 };
 
-// Appends UTF-8 bytes to a QString, decoded as QString::fromUtf8 does
-// (invalid bytes become replacement characters, a leading byte-order mark is
-// dropped), without a temporary string.
+// Appends a host name's bytes to a QString without a temporary string: UTF-8
+// decoded (a leading byte-order mark dropped, as QString::fromUtf8 does), and
+// a name that is not UTF-8 as hostText reads it (each stray byte kept).
 void appendUtf8(QString &to, const char *bytes, std::size_t length);
 
 // Turns a folder's match records into FoundEntry values and hands them to the

@@ -1,5 +1,6 @@
 #include "platform/walk/walker.h"
 
+#include "core/hosttext.h"
 #include "core/patternlist.h"
 #include "core/walksink.h"
 #include "platform/paths/hostpath.h"
@@ -154,7 +155,7 @@ bool SerialWalk::openNext(Frame &top)
     m_host.append(name);
     m_host += '/';
     m_windows.truncate(top.windowsLength);
-    m_windows += QString::fromUtf8(name.data(), qsizetype(name.size()));
+    m_windows += hostText(QByteArrayView(name.data(), qsizetype(name.size())));
     m_sink.folderEntered(m_windows);
     m_pacer.maybePump();
     m_windows += u'\\';

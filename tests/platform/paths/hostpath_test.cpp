@@ -79,14 +79,23 @@ TEST_F(HostPathTest, UnknownLettersNameNothing)
     EXPECT_FALSE(resolveWindowsPath(u"/usr/bin"_qs, DriveMap::current()));
 }
 
+// A host path finds its drive, and names what the kernel finds at its exact
+// spelling: "data" is no "Data".
 TEST_F(HostPathTest, AbsoluteHostPathsFindTheirDrive)
 {
     const std::optional<HostPath> h =
-        resolveWindowsPath(QString::fromUtf8(drive.base() + "/d/data/"), DriveMap::current());
+        resolveWindowsPath(QString::fromUtf8(drive.base() + "/d/Data/"), DriveMap::current());
     ASSERT_TRUE(h);
     EXPECT_EQ(h->letter, QChar(u'D'));
     EXPECT_EQ(h->path, drive.base() + "/d/Data");
+    EXPECT_TRUE(h->exists);
     EXPECT_EQ(h->windowsPath, u"D:\\Data"_qs);
+    const std::optional<HostPath> lower =
+        resolveWindowsPath(QString::fromUtf8(drive.base() + "/d/data/"), DriveMap::current());
+    ASSERT_TRUE(lower);
+    EXPECT_EQ(lower->letter, QChar(u'D'));
+    EXPECT_EQ(lower->path, drive.base() + "/d/data");
+    EXPECT_FALSE(lower->exists);
     EXPECT_EQ(windowsPathOfHost(drive.root() + "/Windows", DriveMap::current()), u"C:\\Windows"_qs);
 }
 

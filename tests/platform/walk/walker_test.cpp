@@ -1,6 +1,7 @@
 #include "support/walktree_helper.h"
 
 #include "core/collate.h"
+#include "core/hosttext.h"
 #include "core/patternlist.h"
 #include "platform/walk/folderreader.h"
 #include "platform/walk/walker.h"
@@ -197,13 +198,17 @@ TEST(Walker, FilesOfAFolderInFullPathOrder)
             drive.file("f/" + hosts.back());
         }
         QStringList expected;
-        std::sort(hosts.begin(), hosts.end(), [](const QByteArray &a, const QByteArray &b) {
-            const int c = compareText(u"C:\\f\\"_qs + QString::fromUtf8(a),
-                                      u"C:\\f\\"_qs + QString::fromUtf8(b));
+        // UTF-8 reads as QString does; a name that is not keeps its bytes.
+        const auto shown = [](const QByteArray &h) {
+            const QString utf8 = QString::fromUtf8(h);
+            return utf8.contains(QChar::ReplacementCharacter) ? hostText(h) : utf8;
+        };
+        std::sort(hosts.begin(), hosts.end(), [&](const QByteArray &a, const QByteArray &b) {
+            const int c = compareText(u"C:\\f\\"_qs + shown(a), u"C:\\f\\"_qs + shown(b));
             return c != 0 ? c < 0 : a < b;
         });
         for (const QByteArray &h : hosts)
-            expected << u"C:\\f\\"_qs + QString::fromUtf8(h);
+            expected << u"C:\\f\\"_qs + shown(h);
         for (int jobs : {1, 4}) {
             WalkOptions o;
             o.jobs = jobs;
@@ -216,25 +221,37 @@ TEST(Walker, FilesOfAFolderInFullPathOrder)
     }
 }
 
-// Names become Windows-style paths exactly as QString::fromUtf8 decodes
-// them, appended in place.
-TEST(Walker, NamesDecodeAsQStringDoes)
+// Names become Windows-style paths appended in place: UTF-8 as
+// QString::fromUtf8 decodes it, and a name that is not UTF-8 with each stray
+// byte kept (hostText), so it turns back into its own bytes and never reads
+// as a sibling that differs in one of them.
+TEST(Walker, NamesDecodeAsQStringDoesAndKeepStrayBytes)
 {
-    const QByteArray cases[] = {"plain",
-                                "\xc3\xa9t\xc3\xa9",
-                                "\xf0\x9f\x98\x80",
-                                "\xef\xbb\xbf"
-                                "bom",
-                                "\xff\xfe",
-                                "cut\xe6\x96",
-                                "\xc0\xaf",
-                                "mid\xed\xa0\x80"
-                                "dle",
-                                ""};
-    for (const QByteArray &c : cases) {
+    const struct
+    {
+        QByteArray name;
+        bool utf8;
+    } cases[] = {{"plain", true},
+                 {"\xc3\xa9t\xc3\xa9", true},
+                 {"\xf0\x9f\x98\x80", true},
+                 {"\xef\xbb\xbf"
+                  "bom",
+                  true},
+                 {"\xff\xfe", false},
+                 {"cut\xe6\x96", false},
+                 {"\xc0\xaf", false},
+                 {"mid\xed\xa0\x80"
+                  "dle",
+                  false},
+                 {"", true}};
+    for (const auto &c : cases) {
         QString s = u"C:\\x\\"_qs;
-        appendUtf8(s, c.constData(), std::size_t(c.size()));
-        EXPECT_EQ(s, u"C:\\x\\"_qs + QString::fromUtf8(c)) << c.toHex().constData();
+        appendUtf8(s, c.name.constData(), std::size_t(c.name.size()));
+        const QString name = c.utf8 ? QString::fromUtf8(c.name) : hostText(c.name);
+        EXPECT_EQ(s, u"C:\\x\\"_qs + name) << c.name.toHex().constData();
+        if (!c.utf8) {
+            EXPECT_EQ(hostBytes(s.mid(5)), c.name) << c.name.toHex().constData();
+        }
     }
 }
 
