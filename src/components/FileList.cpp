@@ -126,11 +126,6 @@ int TFileListView::firstSelected() const
     return first;
 }
 
-void TFileListView::deleteRow(int row)
-{
-    m_model->removeRowAt(row);
-}
-
 namespace {
 
 // Where the rows that stay end up once the given rows (ascending, no

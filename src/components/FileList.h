@@ -41,7 +41,6 @@ public:
     int firstSelected() const; // -1 when none
     QList<int> selectedRows() const;
 
-    void deleteRow(int row);
     void deleteRows(const QList<int> &rows);
     void clear();
 

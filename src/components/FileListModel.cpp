@@ -213,23 +213,6 @@ FoundEntry FileListModel::entry(qsizetype row) const
     return e;
 }
 
-qint64 FileListModel::size(qsizetype row) const
-{
-    return row >= 0 && row < count() ? rowAt(row).size : 0;
-}
-
-void FileListModel::removeRowAt(qsizetype row)
-{
-    flush();
-    if (row < 0 || row >= qsizetype(m_rows.size()))
-        return;
-    beginRemoveRows({}, int(row), int(row));
-    m_rows.erase(m_rows.begin() + row);
-    endRemoveRows();
-    if (m_hotRow >= row)
-        m_hotRow = -1;
-}
-
 FileListModel::Removal FileListModel::removeRowsAt(QList<int> rows)
 {
     flush();

@@ -57,9 +57,7 @@ public:
     // Column 0 is the caption, 1..6 the sub-items.
     QString text(qsizetype row, int column) const;
     FoundEntry entry(qsizetype row) const;
-    qint64 size(qsizetype row) const;
 
-    void removeRowAt(qsizetype row);
     // Any order, duplicates and rows out of range ignored. Neighbouring rows
     // leave in one removal each; rows spread in many runs leave in one pass
     // and a model reset, which is reported by the result (the views then

@@ -37,6 +37,5 @@ qint64 modifiedMinute(qint64 mtimeSec);
 // Byte-wise comparison of UTF-8 texts with a-z folded to A-Z; the shorter
 // text of a common prefix comes first. Returns <0, 0 or >0.
 int compareListText(QStringView a, QStringView b);
-int compareListBytes(const char *a, qsizetype aLength, const char *b, qsizetype bLength);
 
 } // namespace RowText

@@ -297,7 +297,7 @@ TEST_F(FileListTest, SelectionDeletionAndClear)
     EXPECT_EQ(list.caption(3), u"c:\\a.tmp"_qs);
     EXPECT_FALSE(list.isRowSelected(3));
     EXPECT_EQ(list.selectedRows(), (QList<int>{0, 1, 2}));
-    list.deleteRow(1); // c.tmp
+    list.deleteRows({1}); // c.tmp
     EXPECT_EQ(captions(list), (QStringList{"c:\\d.tmp", "c:\\b.tmp", "c:\\a.tmp"}));
     list.deleteRows({2, 0, 2});
     EXPECT_EQ(captions(list), QStringList{"c:\\b.tmp"});

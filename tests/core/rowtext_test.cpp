@@ -117,10 +117,6 @@ TEST(RowText, ListTextComparison)
         const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
         const int s = RowText::compareListText(a, b);
         EXPECT_EQ((s > 0) - (s < 0), c.sign) << c.a << " vs " << c.b;
-        const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-        const int bs =
-            RowText::compareListBytes(ua.constData(), ua.size(), ub.constData(), ub.size());
-        EXPECT_EQ((bs > 0) - (bs < 0), c.sign) << c.a << " vs " << c.b << " (bytes)";
     }
 }
 

@@ -13,11 +13,6 @@ DriveType driveTypeOf(QChar letter, const DriveMap &map)
     return d->type;
 }
 
-DriveType driveTypeOf(QChar letter)
-{
-    return driveTypeOf(letter, DriveMap::current());
-}
-
 QString driveDisplayName(const Drive &drive)
 {
     QString name = drive.label;

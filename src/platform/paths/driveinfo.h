@@ -5,9 +5,8 @@
 #include <QChar>
 #include <QString>
 
-// The drive type of a letter under the current drive map: NoRoot when the
-// map has no such drive or its folder is gone.
-DriveType driveTypeOf(QChar letter);
+// The drive type of a letter under a drive map: NoRoot when the map has no
+// such drive or its folder is gone.
 DriveType driveTypeOf(QChar letter, const DriveMap &map);
 
 // "<label or last mount-path component> (X:)"; a drive mounted at "/"

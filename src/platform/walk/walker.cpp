@@ -271,9 +271,3 @@ void Walker::walk(const QString &root, WalkSink &sink, const DriveMap &map) cons
     SerialWalk walk(context, sink);
     walk.run(std::move(fd), root, rootHost);
 }
-
-void walkFolder(const QString &root, const PatternList &patterns, const WalkOptions &options,
-                WalkSink &sink)
-{
-    Walker(patterns, options).walk(root, sink);
-}

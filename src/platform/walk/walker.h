@@ -33,7 +33,3 @@ private:
     QStringList m_patterns;
     WalkOptions m_options;
 };
-
-// Convenience: one walk with the current drive map.
-void walkFolder(const QString &root, const PatternList &patterns, const WalkOptions &options,
-                WalkSink &sink);

@@ -131,8 +131,8 @@ TEST(DriveMap, FromTheEnvironmentText)
     EXPECT_EQ(int(map.drive(u'H')->type), int(DriveType::Ram));
     // An unknown type word is part of the path.
     EXPECT_EQ(map.drive(u'G')->mountPath, drive.base() + "/g:bogus");
-    EXPECT_EQ(int(driveTypeOf(u'F')), int(DriveType::NoRoot));
-    EXPECT_EQ(int(driveTypeOf(u'D')), int(DriveType::Removable));
+    EXPECT_EQ(int(driveTypeOf(u'F', map)), int(DriveType::NoRoot));
+    EXPECT_EQ(int(driveTypeOf(u'D', map)), int(DriveType::Removable));
 }
 
 TEST(DriveMap, HostPathsMapToTheLongestMountPath)
