@@ -6,7 +6,6 @@
 #include "platform/posix/fdtable.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <condition_variable>
@@ -48,6 +47,40 @@ void count(DeleteBatchResult &result, const DeleteOutcome &outcome)
     case DeleteOutcome::Skipped:
         ++result.skipped;
         break;
+    }
+}
+
+// For each target, the index of an earlier listing of the same entry, or -1.
+QList<qsizetype> earlierListings(const QList<FileIdentity> &targets)
+{
+    QList<qsizetype> earlier(targets.size(), -1);
+    QHash<EntryKey, qsizetype> first;
+    first.reserve(targets.size());
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const FileIdentity &t = targets[i];
+        const EntryKey key{t.hostPath, t.device, t.inode};
+        const auto it = first.constFind(key);
+        if (it == first.cend())
+            first.insert(key, i);
+        else
+            earlier[i] = it.value();
+    }
+    return earlier;
+}
+
+// The one rule for an entry listed twice, wherever the batch ran: it is tried
+// once, and the later listing is Gone when the first went, else it has the
+// first's outcome (Failed, changed, or Skipped when the first was never
+// tried). Then every outcome is counted.
+void settleBatch(DeleteBatchResult &result, const QList<qsizetype> &earlier)
+{
+    for (qsizetype i = 0; i < result.outcomes.size(); ++i) {
+        DeleteOutcome &outcome = result.outcomes[i];
+        if (earlier[i] >= 0) {
+            const DeleteOutcome &first = result.outcomes[earlier[i]];
+            outcome = first.status == DeleteOutcome::Deleted ? DeleteOutcome::gone() : first;
+        }
+        count(result, outcome);
     }
 }
 
@@ -104,32 +137,22 @@ DeleteBatchResult FileDeleter::run(const QList<FileIdentity> &targets)
         return runInParallel(targets);
     DeleteBatchResult result;
     result.outcomes.resize(targets.size());
-    QSet<EntryKey> done;
+    const QList<qsizetype> earlier = earlierListings(targets);
     const qsizetype total = targets.size();
     for (qsizetype i = 0; i < total; ++i) {
         if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
-            result.cancelled = true;
-            for (qsizetype j = i; j < total; ++j)
-                count(result, result.outcomes[j]); // stay Skipped
+            result.cancelled = true; // the rest stay Skipped
             break;
         }
-        const FileIdentity &target = targets[i];
         if (m_progress)
-            m_progress(i, total, target);
-        const EntryKey key{target.hostPath, target.device, target.inode};
-        DeleteOutcome outcome;
-        if (done.contains(key)) {
-            outcome = DeleteOutcome::gone();
-        } else {
-            if (m_journal)
-                m_journal->plan(targets, i);
-            outcome = deleteOne(target);
-            if (outcome.status == DeleteOutcome::Deleted)
-                done.insert(key);
-        }
-        result.outcomes[i] = outcome;
-        count(result, outcome);
+            m_progress(i, total, targets[i]);
+        if (earlier[i] >= 0)
+            continue;
+        if (m_journal)
+            m_journal->plan(targets, i);
+        result.outcomes[i] = deleteOne(targets[i]);
     }
+    settleBatch(result, earlier);
     if (m_journal)
         m_journal->flush();
     if (m_progress && !result.cancelled && total > 0)
@@ -143,31 +166,12 @@ namespace {
 // files together, so one thread's kept folders serve its whole run.
 constexpr qsizetype kRun = 32;
 
-// For each target, the index of an earlier listing of the same entry, or -1.
-QList<qsizetype> earlierListings(const QList<FileIdentity> &targets)
-{
-    QList<qsizetype> earlier(targets.size(), -1);
-    QHash<EntryKey, qsizetype> first;
-    first.reserve(targets.size());
-    for (qsizetype i = 0; i < targets.size(); ++i) {
-        const FileIdentity &t = targets[i];
-        const EntryKey key{t.hostPath, t.device, t.inode};
-        const auto it = first.constFind(key);
-        if (it == first.cend())
-            first.insert(key, i);
-        else
-            earlier[i] = it.value();
-    }
-    return earlier;
-}
-
 } // namespace
 
 // The same batch on several threads, each with folders of its own kept
-// open. The outcomes are those of one file after another: an entry listed
-// twice is tried once (the later listing is Gone when the first went, else
-// it shares the first's outcome), files not yet taken when the cancel flag
-// is seen are Skipped, and the progress is reported from the calling thread.
+// open. The outcomes are those of one file after another (settleBatch):
+// files not yet taken when the cancel flag is seen are Skipped, and the
+// progress is reported from the calling thread.
 DeleteBatchResult FileDeleter::runInParallel(const QList<FileIdentity> &targets)
 {
     const qsizetype total = targets.size();
@@ -246,16 +250,7 @@ DeleteBatchResult FileDeleter::runInParallel(const QList<FileIdentity> &targets)
     if (failure)
         std::rethrow_exception(failure);
 
-    for (qsizetype i = 0; i < total; ++i) {
-        if (earlier[i] >= 0) {
-            const DeleteOutcome &first = outcomes[earlier[i]];
-            if (first.status == DeleteOutcome::Deleted)
-                outcomes[i] = DeleteOutcome::gone();
-            else if (first.status != DeleteOutcome::Skipped)
-                outcomes[i] = first;
-        }
-        count(result, outcomes[i]);
-    }
+    settleBatch(result, earlier);
     result.cancelled = cancelled;
     if (m_progress && !result.cancelled)
         m_progress(total, total, targets.last());

@@ -266,6 +266,31 @@ TEST_F(PlainDelete, batchDeletesAnEntryListedTwiceOnce)
     EXPECT_EQ(lines[0], QFile::decodeName(path("b")) + ": " + deletereason::readOnly());
 }
 
+// An entry listed twice is tried once, also when that try failed: the
+// second listing reports the first one's failure, even when the file could
+// go by then (here it became writable between the two listings).
+TEST_F(PlainDelete, aFailedEntryListedTwiceIsNotTriedAgain)
+{
+    write("b");
+    write("c");
+    ::chmod(path("b").constData(), 0444);
+    const QList<FileIdentity> targets{identity("b"), identity("c"), identity("b")};
+    FileDeleter deleter(FileDeleter::DeleteForGood);
+    deleter.setJobs(1);
+    deleter.setProgress([&](qsizetype done, qsizetype, const FileIdentity &) {
+        if (done == 1)
+            ::chmod(path("b").constData(), 0644);
+    });
+    const DeleteBatchResult result = deleter.run(targets);
+    ASSERT_EQ(result.outcomes.size(), 3);
+    EXPECT_EQ(result.outcomes[0].status, DeleteOutcome::Failed);
+    EXPECT_EQ(result.outcomes[1].status, DeleteOutcome::Deleted);
+    EXPECT_EQ(result.outcomes[2].status, DeleteOutcome::Failed);
+    EXPECT_EQ(result.outcomes[2].reason, result.outcomes[0].reason);
+    EXPECT_EQ(result.failed, 2);
+    EXPECT_TRUE(exists("b"));
+}
+
 TEST_F(PlainDelete, hardLinksUnderTwoNamesAreBothRemoved)
 {
     write("a");
