@@ -61,7 +61,7 @@ const CliOptionInfo kOptions[] = {
      "many of their files are still in the trash"},
     {"undo", 0, Value::None, nullptr, Group::Action,
      "put the files of a trash run back where they came from\n"
-     "(operand RUN, default: the newest run still in the trash)"},
+     "(RUN, default: the newest run still in the trash)"},
     {"yes", 'y', Value::None, nullptr, Group::Action,
      "do not ask; required when stdin is not a terminal"},
     {"long", 'l', Value::None, nullptr, Group::Output,

@@ -300,6 +300,9 @@ public:
         act();
         m_journal.finish();
         m_progress.clear();
+        if (!m_journal.error().isEmpty())
+            message(m_io, QStringLiteral("this run could not be recorded for --undo (%1)")
+                              .arg(m_journal.error()));
         return m_totals;
     }
 

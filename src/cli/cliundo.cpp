@@ -316,6 +316,8 @@ int undoRun(const CliIo &io, const CliOptions &o, const std::atomic_bool *stop)
         done.append({f, outcome});
     }
     journal.finish();
+    if (!journal.error().isEmpty())
+        cliMessage(io, QStringLiteral("this undo could not be recorded (%1)").arg(journal.error()));
     report(io, o, v, done, stopped);
     if (stopped)
         return kExitInterrupted;

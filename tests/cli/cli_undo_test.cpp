@@ -57,7 +57,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", QFile::decodeName(home()));
         env.insert("XDG_DATA_HOME", QFile::decodeName(home() + "/.local/share"));
-        env.insert("XDG_STATE_HOME", QFile::decodeName(home() + "/.local/state"));
+        env.insert(
+            "XDG_STATE_HOME",
+            QFile::decodeName(m_stateHome.isEmpty() ? home() + "/.local/state" : m_stateHome));
         env.insert("XDG_CONFIG_HOME", QFile::decodeName(home() + "/.config"));
         env.insert("PURLOX_REGISTRY", QFile::decodeName(home() + "/HKCU.reg"));
         QString drives = "C=" + QFile::decodeName(tree());
@@ -202,6 +204,7 @@ protected:
 
     QTemporaryDir m_dir;
     QByteArray m_root;
+    QByteArray m_stateHome; // XDG_STATE_HOME when not the default
 };
 
 } // namespace
@@ -363,6 +366,20 @@ TEST_F(UndoRun, undoKilledHalfwayIsFinishedByTheNext)
     EXPECT_EQ(snapshot({tree()}).size(), kFiles);
     EXPECT_EQ(entries(homeTrash() + "/files"), 0);
     EXPECT_EQ(entries(homeTrash() + "/info"), 0);
+}
+
+// A journal that cannot be written is reported; the trash goes on.
+TEST_F(UndoRun, runThatCannotBeRecordedIsReportedAndStillTrashes)
+{
+    m_stateHome = m_root + "/not-a-folder";
+    makeFile(m_stateHome, "");
+    makeFile(tree() + "/x.tmp", "x");
+    const CliResult r = trash({QFile::decodeName(tree())});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("this run could not be recorded for --undo (" + m_stateHome +
+                               "/purlox98/runs/1.run: Not a directory)"))
+        << r.err.constData();
+    EXPECT_EQ(read(homeTrash() + "/files/x.tmp"), "x");
 }
 
 struct UsageCase

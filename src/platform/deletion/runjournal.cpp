@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,10 +65,12 @@ QByteArray headerText(const RunHeader &h)
     return text;
 }
 
+// A time or size the listing did not know is written as "-".
 QByteArray planLine(const FileIdentity &t)
 {
-    return "plan " + num(t.device) + ' ' + num(t.inode) + ' ' + num(t.mtimeNs) + ' ' +
-           QByteArray::number(t.kind) + ' ' + encoded(t.hostPath) + '\n';
+    return "plan " + num(t.device) + ' ' + num(t.inode) + ' ' +
+           (t.timeKnown ? num(t.mtimeNs) : QByteArray("-")) + ' ' + QByteArray::number(t.kind) +
+           ' ' + (t.size >= 0 ? num(t.size) : QByteArray("-")) + ' ' + encoded(t.hostPath) + '\n';
 }
 
 QByteArray fileLine(const RunFile &f)
@@ -97,14 +100,16 @@ std::optional<RunFile> parseFile(const QList<QByteArray> &w)
 
 std::optional<FileIdentity> parsePlan(const QList<QByteArray> &w)
 {
-    if (w.size() != 6)
+    if (w.size() != 7)
         return std::nullopt;
     FileIdentity t;
     t.device = w[1].toULongLong();
     t.inode = w[2].toULongLong();
-    t.mtimeNs = w[3].toLongLong();
+    t.timeKnown = w[3] != "-";
+    t.mtimeNs = t.timeKnown ? w[3].toLongLong() : 0;
     t.kind = w[4].toUInt();
-    t.hostPath = decoded(w[5]);
+    t.size = w[5] == "-" ? -1 : w[5].toLongLong();
+    t.hostPath = decoded(w[6]);
     if (t.hostPath.isEmpty())
         return std::nullopt;
     return t;
@@ -267,7 +272,7 @@ bool RunJournal::open()
             m_id = QString::number(id);
     }
     if (!m_fd.valid()) {
-        m_failed = true;
+        fail(m_path, errno);
         return false;
     }
     m_buffer.prepend(headerText(m_header));
@@ -280,7 +285,15 @@ void RunJournal::write(const QByteArray &bytes)
     if (bytes.isEmpty() || !open())
         return;
     if (!writeAll(m_fd.get(), bytes))
-        m_failed = true; // the trash goes on; only the record of it is short
+        fail(m_path, errno ? errno : EIO); // the trash goes on; only its record is short
+}
+
+void RunJournal::fail(const QByteArray &what, int err)
+{
+    m_failed = true;
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(what),
+                                               QString::fromLocal8Bit(std::strerror(err)));
 }
 
 void RunJournal::plan(const QList<FileIdentity> &targets, qsizetype index)

@@ -89,6 +89,9 @@ public:
     void finish();
 
     const QString &id() const { return m_id; }
+    // Why the run could not be recorded (whole); empty when it was. The
+    // trash goes on either way.
+    const QString &error() const { return m_error; }
     qsizetype recorded() const { return m_recorded; }
 
     static constexpr qsizetype kBatch = 256;
@@ -107,6 +110,7 @@ public:
 private:
     bool open();
     void write(const QByteArray &bytes);
+    void fail(const QByteArray &what, int err);
 
     RunHeader m_header;
     QString m_id;
@@ -116,5 +120,6 @@ private:
     qsizetype m_plannedTo = 0; // targets before this index are planned
     qsizetype m_recorded = 0;
     bool m_failed = false;
+    QString m_error;
     bool m_finished = false;
 };

@@ -110,6 +110,8 @@ RunUndo::Folder *RunUndo::folder(const QByteArray &trashDir)
     struct stat st;
     if (!f->info.valid())
         f->error = errno ? errno : ENOENT;
+    else if (::fstat(trash.get(), &st) != 0 || st.st_uid != ::geteuid())
+        f->error = EPERM; // a trash of someone else's is never taken from
     else if (::fstat(f->files.get(), &st) == 0)
         f->device = quint64(st.st_dev);
     m_folders.insert(trashDir, f);
