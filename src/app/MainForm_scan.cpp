@@ -169,6 +169,24 @@ void parkFocusOutOf(TfrmMain &form, QWidget *control, QPointer<QWidget> &parkedF
     form.setFocus(Qt::OtherFocusReason);
 }
 
+// The controls at the start of every run: the scan button and both menus
+// become the stop command, the commands that need rows go off, the list
+// empties and the drive list is disabled.
+void showRunStarted(TfrmMain &form, QPointer<QWidget> &parkedFrom)
+{
+    form.btnFind->assignGlyph(form.img_stop);
+    form.btnFind->setToolTip(StopHint);
+    setScanCaptions(form, QStringLiteral("&Stop"));
+    form.btnDelete->setEnabled(false);
+    form.btnSelectAll->setEnabled(false);
+    form.mnu_Delete->setEnabled(false);
+    form.mnu_SelectAll->setEnabled(false);
+    form.mnu_Prop->setEnabled(false);
+    form.FileListView1->clear();
+    parkFocusOutOf(form, form.DiskListView1, parkedFrom);
+    form.DiskListView1->setEnabled(false);
+}
+
 void giveFocusBack(TfrmMain &form, QPointer<QWidget> &parkedFrom)
 {
     QWidget *back = parkedFrom;
@@ -220,17 +238,7 @@ void TfrmMain::btnFind2Click()
         }
     } endOfRun{*this, m_scan->focusBeforeRun};
 
-    btnFind->assignGlyph(img_stop);
-    btnFind->setToolTip(StopHint);
-    setScanCaptions(*this, QStringLiteral("&Stop"));
-    btnDelete->setEnabled(false);
-    btnSelectAll->setEnabled(false);
-    mnu_Delete->setEnabled(false);
-    mnu_SelectAll->setEnabled(false);
-    mnu_Prop->setEnabled(false);
-    FileListView1->clear();
-    parkFocusOutOf(*this, DiskListView1, m_scan->focusBeforeRun);
-    DiskListView1->setEnabled(false);
+    showRunStarted(*this, m_scan->focusBeforeRun);
     ScannedFolders = 0;
     ResetTally();
 

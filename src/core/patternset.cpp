@@ -43,6 +43,18 @@ PatternSet::PatternSet(const QStringList &patterns) : m_patterns(patterns), m_by
     }
 }
 
+template <typename Tries> bool PatternSet::anyCandidate(int last, const Tries &tries) const
+{
+    if (last >= 0)
+        for (int i : m_byLast[std::size_t(last)])
+            if (tries(i))
+                return true;
+    for (int i : m_others)
+        if (tries(i))
+            return true;
+    return false;
+}
+
 bool PatternSet::matchesUtf8(const char *name, std::size_t length) const
 {
     if (m_matchAll)
@@ -54,18 +66,10 @@ bool PatternSet::matchesUtf8(const char *name, std::size_t length) const
     Wildcard::Characters has;
     for (std::size_t i = 0; i < length; ++i)
         has.add(char32_t(lowerAscii(name[i])));
-    auto tries = [&](int i) {
+    return anyCandidate(length > 0 ? int(lowerAscii(name[length - 1])) : -1, [&](int i) {
         const Wildcard &w = m_wildcards[std::size_t(i)];
         return w.mayMatch(has) && w.matchesAscii(name, length);
-    };
-    if (length > 0)
-        for (int i : m_byLast[lowerAscii(name[length - 1])])
-            if (tries(i))
-                return true;
-    for (int i : m_others)
-        if (tries(i))
-            return true;
-    return false;
+    });
 }
 
 bool PatternSet::matchesFolded(const FoldedName &name) const
@@ -74,18 +78,10 @@ bool PatternSet::matchesFolded(const FoldedName &name) const
     Wildcard::Characters has;
     for (std::size_t i = 0; i < n; ++i)
         has.add(name[i]);
-    auto tries = [&](int i) {
+    return anyCandidate(n > 0 && name[n - 1] < 0x80 ? int(name[n - 1]) : -1, [&](int i) {
         const Wildcard &w = m_wildcards[std::size_t(i)];
         return w.mayMatch(has) && w.matches(name);
-    };
-    if (n > 0 && name[n - 1] < 0x80)
-        for (int i : m_byLast[name[n - 1]])
-            if (tries(i))
-                return true;
-    for (int i : m_others)
-        if (tries(i))
-            return true;
-    return false;
+    });
 }
 
 bool PatternSet::matches(QStringView name) const

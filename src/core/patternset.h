@@ -35,6 +35,10 @@ public:
 
 private:
     bool matchesFolded(const FoldedName &name) const;
+    // Asks tries(i) for the patterns whose last literal is last (an ASCII
+    // character, or -1 for a name that ends in no such character), then for
+    // those without one; true at the first that matches.
+    template <typename Tries> bool anyCandidate(int last, const Tries &tries) const;
 
     QStringList m_patterns;
     std::vector<Wildcard> m_wildcards;      // one per pattern, in order

@@ -28,6 +28,17 @@ protected:
         for (int r : rows)
             form->FileListView1->setRowSelected(r, true);
     }
+    // a.tmp, b.tmp and c.tmp scanned with the trash chosen, the first two
+    // rows deleted.
+    void trashTwoOfThree()
+    {
+        for (const char *name : {"a.tmp", "b.tmp", "c.tmp"})
+            write(QString::fromUtf8(name));
+        open();
+        form->btnFind2Click();
+        select({0, 1});
+        form->btnDelete2Click();
+    }
     QString trashFolder() const { return tmpPath(QStringLiteral("home/.local/share/Trash")); }
     // A plain file where the trash folder belongs: no trash can be made.
     void blockTrash() const
@@ -311,12 +322,7 @@ TEST_F(Deletion, DeletePanelIsPlacedOverTheList)
 
 TEST_F(Deletion, RecycleBinMovesFilesAndDropsTheirRows)
 {
-    for (const char *name : {"a.tmp", "b.tmp", "c.tmp"})
-        write(QString::fromUtf8(name));
-    open();
-    form->btnFind2Click();
-    select({0, 1});
-    form->btnDelete2Click();
+    trashTwoOfThree();
     EXPECT_EQ(captions(), QStringList{"c:\\c.tmp"});
     EXPECT_EQ(trashed(), (QStringList{"a.tmp", "b.tmp"}));
     EXPECT_TRUE(exists(QStringLiteral("c.tmp")));
@@ -327,12 +333,7 @@ TEST_F(Deletion, RecycleBinMovesFilesAndDropsTheirRows)
 // purlox98-cli --undo puts it back; a plain delete records nothing.
 TEST_F(Deletion, TrashRunsAreRecordedForUndoAndPlainDeletesAreNot)
 {
-    for (const char *name : {"a.tmp", "b.tmp", "c.tmp"})
-        write(QString::fromUtf8(name));
-    open();
-    form->btnFind2Click();
-    select({0, 1});
-    form->btnDelete2Click();
+    trashTwoOfThree();
     const QList<RunRecord> runs = RunJournal::readAll();
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].header.program, QStringLiteral("purlox98"));
