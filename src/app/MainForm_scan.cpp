@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -134,6 +135,12 @@ public:
         m_pending.folderChanged = true;
     }
     void fileFound(const FoundEntry &entry) override { m_form.AddFoundFile(entry); }
+    // A folder mask that leads into a trash folder finds nothing there; the
+    // reason goes to stderr, where an unattended run's log keeps it.
+    void rootRefused(const QString &, const QString &why) override
+    {
+        std::fputs(("purlox98: " + why.toLocal8Bit() + '\n').constData(), stderr);
+    }
     void pump() override
     {
         showPendingLabels(m_form, m_pending);

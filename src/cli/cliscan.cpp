@@ -9,11 +9,14 @@
 #include "platform/paths/drivemap.h"
 #include "platform/paths/expandpatterns.h"
 #include "platform/paths/hostpath.h"
+#include "platform/paths/trashplaces.h"
+#include "platform/posix/uniquefd.h"
 #include "platform/walk/walker.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <QDir>
 #include <QSet>
 #include <sys/stat.h>
@@ -135,6 +138,7 @@ public:
     {
         m_result.unreadable.append({hostPath, error});
     }
+    void rootRefused(const QString &, const QString &why) override { m_result.notes << why; }
     void pump() override {}
 
 private:
@@ -243,6 +247,14 @@ QString realRoot(const QString &root, const DriveMap &map)
     return windowsPathOfHost(QByteArray(real), map);
 }
 
+bool liesInTrash(const QString &root, const DriveMap &map)
+{
+    const auto resolved = resolveWindowsPath(root, map);
+    const UniqueFd fd(
+        resolved ? ::open(resolved->path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+    return fd.valid() && TrashPlaces::around(fd.get()).insideTrash();
+}
+
 } // namespace
 
 CliScan::CliScan(const CliOptions &options, const CliSettings &settings, const DriveMap &map)
@@ -270,6 +282,10 @@ QStringList CliScan::roots(QString *error) const
         const QString root = realRoot(path, m_map);
         if (root.isEmpty()) {
             *error = QStringLiteral("--path %1: no such folder on any drive").arg(path);
+            return {};
+        }
+        if (liesInTrash(root, m_map)) {
+            *error = trashFolderRefusal(QStringLiteral("--path ") + path);
             return {};
         }
         roots << root;

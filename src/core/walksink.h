@@ -29,6 +29,13 @@ public:
         (void)hostPath;
         (void)error;
     }
+    // A walk root that is not searched at all, and why (a trash folder, or a
+    // folder in one), reported after its folderEntered.
+    virtual void rootRefused(const QString &root, const QString &why)
+    {
+        (void)root;
+        (void)why;
+    }
     // Process pending events. Called by time (at least every 50 ms of
     // walking, never per file), whatever the pattern list.
     virtual void pump() = 0;

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1047,4 +1048,85 @@ TEST_F(CliRun, printedPathsReachTheListedFiles)
     ASSERT_EQ(::lstat((host("") + *listed.begin()).constData(), &shown), 0);
     ASSERT_EQ(::lstat(host("releases/up.tmp").constData(), &meant), 0);
     EXPECT_EQ(shown.st_ino, meant.st_ino) << listed.begin()->constData();
+}
+
+// No trash folder is part of a search: not the home trash, not a mount's
+// shared .Trash (with every user's .Trash/$uid) nor any user's .Trash-$uid,
+// however the search reaches them; one given as the folder is refused. The
+// home lies in the searched tree here, and a tmpfs stands for a volume.
+TEST_F(CliRun, trashFoldersAreNeverSearched)
+{
+    const QString home = tree() + "/home";
+    const QString homeTrash = home + "/.local/share/Trash";
+    file("home/.local/share/Trash/files/old.tmp");
+    file("home/.local/share/Trash/info/old.tmp.trashinfo",
+         "[Trash Info]\nPath=" + host("home/old.tmp") + "\nDeletionDate=2024-01-01T00:00:00\n");
+    file("home/docs/mine.tmp");
+    file("sub/.Trash-5/not-at-a-top.tmp"); // only a mount's top holds trash folders
+    const bool volume = ::geteuid() == 0 && ::mkdir(host("vol").constData(), 0755) == 0 &&
+                        ::mount("purlox-test", host("vol").constData(), "tmpfs", 0, "size=4m") == 0;
+    if (volume) {
+        file("vol/.Trash/1000/files/theirs.tmp");
+        file("vol/.Trash-1000/files/theirs.tmp");
+        file("vol/.Trash-0/info/mine.trashinfo");
+        file("vol/keep/v.tmp");
+    }
+    const auto cli = [&](const QStringList &args) {
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(tree());
+        p.start(PURLOX_BINARY_DIR "/purlox98-cli", QStringList{"--no-settings", "--hidden"} + args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return CliResult{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    };
+    const QStringList listing{"-0", "--patterns=*.tmp,*.trashinfo"};
+    EXPECT_EQ(
+        nulList(cli(listing + QStringList{tree()}).out),
+        (QSet<QByteArray>{host("home/docs/mine.tmp"), host("sub/.Trash-5/not-at-a-top.tmp")}));
+    if (volume) {
+        // The walk stays on its mount: the volume is a search of its own.
+        EXPECT_EQ(nulList(cli(listing + QStringList{tree() + "/vol"}).out),
+                  QSet<QByteArray>{host("vol/keep/v.tmp")});
+    }
+
+    const struct
+    {
+        QString folder;
+        bool onVolume;
+    } refused[] = {{homeTrash, false},
+                   {homeTrash + "/files", false},
+                   {tree() + "/vol/.Trash-1000", true},
+                   {tree() + "/vol/.Trash/1000/files", true},
+                   {tree() + "/vol/.Trash", true}};
+    for (const auto &r : refused) {
+        if (r.onVolume && !volume)
+            continue;
+        const CliResult c = cli({"--purge", "--yes", "--patterns=*", r.folder});
+        EXPECT_EQ(c.code, 2) << r.folder.toStdString();
+        EXPECT_TRUE(c.err.contains("empty the trash")) << c.err.constData();
+    }
+    // A daily run over the home goes on working, and the trash keeps its
+    // files and their records.
+    for (int day = 0; day < 2; ++day) {
+        file("home/docs/mine.tmp");
+        const CliResult c = cli({"--trash", "--yes", "--patterns=*.tmp,*.trashinfo", home});
+        EXPECT_EQ(c.code, 0) << day << ": " << c.err.constData();
+    }
+    EXPECT_TRUE(exists("home/.local/share/Trash/files/old.tmp"));
+    EXPECT_TRUE(exists("home/.local/share/Trash/info/old.tmp.trashinfo"));
+    EXPECT_EQ(cli({"--purge", "--yes", "--patterns=*", tree()}).code, 0);
+    if (volume) {
+        EXPECT_EQ(cli({"--purge", "--yes", "--patterns=*", tree() + "/vol"}).code, 0);
+    }
+    EXPECT_TRUE(exists("home/.local/share/Trash/files/old.tmp"));
+    if (volume) {
+        EXPECT_TRUE(exists("vol/.Trash/1000/files/theirs.tmp"));
+        EXPECT_TRUE(exists("vol/.Trash-1000/files/theirs.tmp"));
+        EXPECT_TRUE(exists("vol/.Trash-0/info/mine.trashinfo"));
+        EXPECT_FALSE(exists("vol/keep/v.tmp"));
+        ::umount(host("vol").constData());
+    }
 }

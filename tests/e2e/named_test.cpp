@@ -3,6 +3,9 @@
 // still means the drive's root.
 #include "sandbox_helper.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,5 +65,45 @@ const EmptyItemCase EmptyItemCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NamedByTheWindow, ::testing::ValuesIn(EmptyItemCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The window's scan of a drive that holds the home never lists the home
+// trash: an unattended run leaves the trashed files and their records, and
+// the next day's run works as the first one did.
+TEST(TrashInTheWindow, theHomeTrashIsNeverScanned)
+{
+    Sandbox box;
+    ASSERT_TRUE(box.isValid());
+    box.setDriveMap(QStringLiteral("C=") + box.root());
+    const QString trash = box.root() + QStringLiteral("/home/.local/share/Trash");
+    QDir().mkpath(trash + QStringLiteral("/files"));
+    QDir().mkpath(trash + QStringLiteral("/info"));
+    QFile old(trash + QStringLiteral("/files/old.tmp"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("restorable");
+    old.close();
+    QFile info(trash + QStringLiteral("/info/old.tmp.trashinfo"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write("[Trash Info]\nPath=" + QFile::encodeName(box.onC("old.tmp")) +
+               "\nDeletionDate=2024-01-01T00:00:00\n");
+    info.close();
+    for (int day = 0; day < 2; ++day) {
+        box.write(QStringLiteral("x.tmp"));
+        const Sandbox::Run run = box.run({QStringLiteral("\\"), QStringLiteral("-autodel")});
+        ASSERT_TRUE(run.finished) << run.output.constData();
+        EXPECT_EQ(run.exitCode, 0) << day << ": " << run.output.constData();
+        EXPECT_FALSE(box.exists(QStringLiteral("x.tmp"))) << day;
+    }
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("/files/old.tmp")));
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("/info/old.tmp.trashinfo")));
+    // A folder mask inside the trash searches nothing there, and says why.
+    const Sandbox::Run inside = box.run(
+        {QStringLiteral("\\home\\.local\\share\\Trash\\files"), QStringLiteral("-autodel")});
+    EXPECT_TRUE(inside.output.contains("empty the trash")) << inside.output.constData();
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("/files/old.tmp")));
+}
 
 } // namespace

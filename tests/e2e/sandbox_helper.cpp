@@ -145,7 +145,8 @@ QProcessEnvironment Sandbox::environment() const
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("PURLOX_DRIVES"), QStringLiteral("C=") + onC(QString()));
+    env.insert(QStringLiteral("PURLOX_DRIVES"),
+               m_drives.isEmpty() ? QStringLiteral("C=") + onC(QString()) : m_drives);
     env.insert(QStringLiteral("PURLOX_REGISTRY"), hivePath());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));

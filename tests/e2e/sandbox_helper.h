@@ -54,6 +54,9 @@ public:
     Run runAndTerminate(const QStringList &arguments, int timeoutMs = 60000) const;
 
     QProcessEnvironment environment() const;
+    // PURLOX_DRIVES for the runs from now on (default: "C=" + drive C:'s
+    // folder), e.g. a drive that holds the home too.
+    void setDriveMap(const QString &spec) { m_drives = spec; }
 
     // trash-cli's view of the home trash: the original paths, sorted.
     QStringList trashList() const;
@@ -62,4 +65,5 @@ public:
 
 private:
     QTemporaryDir m_root;
+    QString m_drives;
 };

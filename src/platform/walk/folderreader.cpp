@@ -210,11 +210,13 @@ bool FolderReader::read(int fd, const WalkContext &context, std::string &matchNa
                 continue; // gone since the directory was read
             const quint64 dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
             if (S_ISDIR(sx.stx_mode)) {
-                // A folder is never a result; one on another mount is not entered.
+                // A folder is never a result; one on another mount, or a
+                // trash folder, is not entered.
                 const bool onRootMount =
                     !context.rootMount ||
                     ((sx.stx_mask & STATX_MNT_ID) && sx.stx_mnt_id == *context.rootMount);
-                if (dev == context.rootDev && onRootMount) {
+                if (dev == context.rootDev && onRootMount &&
+                    !context.trash.isTrash(dev, quint64(sx.stx_ino))) {
                     SubFolder s;
                     s.nameOffset = folderNames.size();
                     s.nameLength = length;

@@ -5,6 +5,7 @@
 #include "core/foundentry.h"
 #include "core/patternset.h"
 #include "core/walkoptions.h"
+#include "platform/paths/trashplaces.h"
 #include "platform/posix/entrystat.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ struct WalkContext
     // The mount the root lies on. A bind mount of a folder of the same file
     // system has the root's st_dev, so only the mount ID tells it apart.
     std::optional<quint64> rootMount;
+    // Trash folders are never entered, whatever their names on the way.
+    TrashPlaces trash;
 };
 
 // The mount ID of an entry (an empty name: the folder fd itself), when the

@@ -258,6 +258,14 @@ void Walker::walk(const QString &root, WalkSink &sink, const DriveMap &map) cons
     }
     context.rootDev = quint64(st.st_dev);
     context.rootMount = mountIdAt(fd.get(), "");
+    context.trash = TrashPlaces::around(fd.get());
+    if (context.trash.insideTrash()) {
+        // Deleting from there would leave the trash's records without their
+        // files, and trashing would move them into the trash again.
+        sink.folderEntered(root);
+        sink.rootRefused(root, trashFolderRefusal(root));
+        return;
+    }
     // The rows carry the real folder's path: a folder mask that leads through
     // a link would otherwise list paths the safe delete refuses. Links below
     // the root are still never followed.
