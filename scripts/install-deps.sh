@@ -18,7 +18,7 @@ PACKAGES=(
     libglib2.0-bin gvfs dbus-daemon
     desktop-file-utils appstream dpkg-dev file binutils lintian
     zsh fish
-    e2fsprogs util-linux mount
+    e2fsprogs util-linux mount bsdutils
 )
 
 missing=()

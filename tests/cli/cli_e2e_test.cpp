@@ -379,7 +379,7 @@ TEST_F(CliRun, trashedFilesCanBeRestored)
     EXPECT_FALSE(exists("sub/b.bak"));
     EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files).size(), 2);
     if (QStandardPaths::findExecutable("trash-restore").isEmpty())
-        GTEST_SKIP() << "trash-cli is not installed";
+        FAIL() << "trash-cli is not installed (scripts/install-deps.sh installs it)";
     QProcess restore;
     restore.setProcessEnvironment(environment());
     restore.setWorkingDirectory(tree());
@@ -592,7 +592,7 @@ TEST_F(CliRun, quietPrintsOnlyErrors)
 TEST_F(CliRun, onATerminalItShowsTheFilesAndAsks)
 {
     if (QStandardPaths::findExecutable("script").isEmpty())
-        GTEST_SKIP() << "script(1) is not installed";
+        FAIL() << "script(1) is not installed (bsdutils)";
     auto onTerminal = [&](const QByteArray &answer) {
         QProcess p;
         p.setProcessEnvironment(environment());

@@ -298,7 +298,7 @@ TEST_F(UndoRun, entriesRestoredOrEmptiedElsewhereCountAsGone)
 {
     if (QStandardPaths::findExecutable("trash-restore").isEmpty() ||
         QStandardPaths::findExecutable("trash-empty").isEmpty())
-        GTEST_SKIP() << "needs trash-cli";
+        FAIL() << "trash-cli is not installed (scripts/install-deps.sh installs it)";
     for (const char *name : {"/a.tmp", "/b.tmp", "/c.tmp"})
         makeFile(tree() + name, name);
     ASSERT_EQ(trash({QFile::decodeName(tree())}).code, 0);

@@ -92,7 +92,7 @@ TEST(CliCompletion, bashCompletesOptionsAndValues)
 TEST(CliCompletion, fishCompletesOptionsAndValues)
 {
     if (QStandardPaths::findExecutable("fish").isEmpty())
-        GTEST_SKIP() << "fish is not installed";
+        FAIL() << "fish is not installed (scripts/install-deps.sh installs it)";
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     file.write(clicompletion::fish());

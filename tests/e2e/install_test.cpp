@@ -117,7 +117,7 @@ TEST_F(Installed, manualPageIsRoffWithExamples)
 TEST_F(Installed, desktopEntryValidates)
 {
     if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
-        GTEST_SKIP() << "desktop-file-utils is not installed";
+        FAIL() << "desktop-file-utils is not installed (scripts/install-deps.sh installs it)";
     const Result r = runTool(QStringLiteral("desktop-file-validate"),
                              {at("share/applications/purlox98.desktop")});
     EXPECT_EQ(r.code, 0) << r.out.constData();
@@ -127,7 +127,7 @@ TEST_F(Installed, desktopEntryValidates)
 TEST_F(Installed, metainfoValidates)
 {
     if (QStandardPaths::findExecutable("appstreamcli").isEmpty())
-        GTEST_SKIP() << "appstream is not installed";
+        FAIL() << "appstream is not installed (scripts/install-deps.sh installs it)";
     const Result r = runTool(
         QStringLiteral("appstreamcli"),
         {"validate", "--no-net", at("share/metainfo/example.norvale.Purlox98.metainfo.xml")});

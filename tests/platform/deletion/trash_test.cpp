@@ -348,7 +348,7 @@ TEST_F(TrashTest, trashCliListsAndRestores)
 {
     if (QStandardPaths::findExecutable("trash-list").isEmpty() ||
         QStandardPaths::findExecutable("trash-restore").isEmpty())
-        GTEST_SKIP() << "trash-cli is not installed";
+        FAIL() << "trash-cli is not installed (scripts/install-deps.sh installs it)";
     write("restore me.tmp", "back");
     ASSERT_EQ(Trash().moveToTrash(identity("restore me.tmp")).status, DeleteOutcome::Deleted);
 
@@ -655,7 +655,7 @@ TEST_P(HardNames, comeBackWithTheDesktopsRestore)
 {
     const auto [hard, restorer] = GetParam();
     if (restorer == Restorer::TrashCli && QStandardPaths::findExecutable("trash-restore").isEmpty())
-        GTEST_SKIP() << "trash-cli is not installed";
+        FAIL() << "trash-cli is not installed (scripts/install-deps.sh installs it)";
     if (restorer == Restorer::Gio && !gioTrashWorks())
         GTEST_SKIP() << "gio trash with its trash: location (gvfs, a session bus) is not here";
     const QByteArray file = hard.make(m_root);
@@ -737,7 +737,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrashTest, pathLineIsTheOneGioWrites)
 {
     if (QStandardPaths::findExecutable("gio").isEmpty())
-        GTEST_SKIP() << "gio is not installed";
+        FAIL() << "gio is not installed (scripts/install-deps.sh installs it)";
     for (const QByteArray &name :
          {QByteArray("bad\xff\xfe name%.tmp"), QByteArray("\xc3\xa9t\xc3\xa9 #1+[x].tmp"),
           QByteArray("a~b-c_d.e=f&g,h;i'j.tmp")}) {

@@ -75,7 +75,7 @@ TEST(WalkGeneratedTree, FindsExactlyTheGeneratorsList)
     TempDrive drive;
     const QString tree = QFile::decodeName(drive.root());
     if (!runGenerator({"--out", tree, "--files", "12000", "--folders", "1500", "--seed", "42"}))
-        GTEST_SKIP() << "python3 with the generator is not available";
+        FAIL() << "the tree generator did not run (python3, bench/gentree.py)";
 
     // A walk that takes each file's kind from its folder entry (no stat) must
     // find the same files, in the same order, with the same hidden and system
