@@ -1068,7 +1068,8 @@ TEST_F(CliRun, trashFoldersAreNeverSearched)
     if (volume) {
         file("vol/.Trash/1000/files/theirs.tmp");
         file("vol/.Trash-1000/files/theirs.tmp");
-        file("vol/.Trash-0/info/mine.trashinfo");
+        // Not root's own .Trash-0: other tests' runs as root may tidy that one.
+        file("vol/.Trash-4242/info/theirs.trashinfo");
         file("vol/keep/v.tmp");
     }
     const auto cli = [&](const QStringList &args) {
@@ -1100,7 +1101,8 @@ TEST_F(CliRun, trashFoldersAreNeverSearched)
                    {homeTrash + "/files", false},
                    {tree() + "/vol/.Trash-1000", true},
                    {tree() + "/vol/.Trash/1000/files", true},
-                   {tree() + "/vol/.Trash", true}};
+                   {tree() + "/vol/.Trash", true},
+                   {tree() + "/vol/.Trash-4242/info", true}};
     for (const auto &r : refused) {
         if (r.onVolume && !volume)
             continue;
@@ -1125,7 +1127,7 @@ TEST_F(CliRun, trashFoldersAreNeverSearched)
     if (volume) {
         EXPECT_TRUE(exists("vol/.Trash/1000/files/theirs.tmp"));
         EXPECT_TRUE(exists("vol/.Trash-1000/files/theirs.tmp"));
-        EXPECT_TRUE(exists("vol/.Trash-0/info/mine.trashinfo"));
+        EXPECT_TRUE(exists("vol/.Trash-4242/info/theirs.trashinfo"));
         EXPECT_FALSE(exists("vol/keep/v.tmp"));
         ::umount(host("vol").constData());
     }
