@@ -43,6 +43,52 @@ void fitRunTimeTexts(TfrmMain &form)
     form.lbl_active_filter->setFitWidth(form.lbl_active_filter->width());
 }
 
+// The label menus (File, Tools), the result list's menu with its shortcuts
+// and the filter frame's menu.
+void makeMenus(TfrmMain &form)
+{
+    form.file_popup = new QMenu(&form);
+    form.Find1 = form.file_popup->addAction(QStringLiteral("&Scan"));
+    form.file_popup->addSeparator();
+    form.Exit2 = form.file_popup->addAction(QStringLiteral("E&xit"));
+    form.Label11->setPopupMenu(form.file_popup);
+
+    form.tools_popup = new QMenu(&form);
+    form.Options1 = form.tools_popup->addAction(QStringLiteral("&Options"));
+    form.Label12->setPopupMenu(form.tools_popup);
+
+    form.PopupMenu1 = new QMenu(&form);
+    form.mnu_SelectAll = form.PopupMenu1->addAction(QStringLiteral("&Select All"));
+    form.mnu_SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    form.mnu_Delete = form.PopupMenu1->addAction(QStringLiteral("&Delete"));
+    form.mnu_Delete->setShortcut(QKeySequence(Qt::Key_Delete));
+    form.PopupMenu1->addSeparator();
+    form.mnu_Prop = form.PopupMenu1->addAction(QStringLiteral("&Properties"));
+    // Shown as "Alt+Enter", as the key is named on the keyboard; the main
+    // Enter key and the keypad's both take it.
+    form.mnu_Prop->setShortcuts(
+        {QKeySequence(Qt::ALT | Qt::Key_Enter), QKeySequence(Qt::ALT | Qt::Key_Return)});
+    // The shortcuts act while the result list has the focus, as the list's
+    // own menu's do; a disabled item ignores its shortcut.
+    for (QAction *a : {form.mnu_SelectAll, form.mnu_Delete, form.mnu_Prop}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        form.FileListView1->addAction(a);
+    }
+    form.FileListView1->setPopupMenu(form.PopupMenu1);
+
+    form.PopupMenu2 = new QMenu(&form);
+    form.Filtersettings1 = form.PopupMenu2->addAction(QStringLiteral("&Filter settings.."));
+    // A menu is a window of its own and takes no font from this one.
+    for (QMenu *menu : {form.file_popup, form.tools_popup, form.PopupMenu1, form.PopupMenu2})
+        menu->setFont(winfont::designFont(8));
+    // The filter menu belongs to the severity frame alone; the filter
+    // radios drawn over it keep no menu of their own.
+    form.grpSeverity->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(
+        form.grpSeverity, &QWidget::customContextMenuRequested, &form,
+        [&form](const QPoint &pos) { form.PopupMenu2->exec(form.grpSeverity->mapToGlobal(pos)); });
+}
+
 } // namespace
 
 void TfrmMain::setupChrome()
@@ -72,45 +118,7 @@ void TfrmMain::setupChrome()
 
     fitRunTimeTexts(*this);
 
-    file_popup = new QMenu(this);
-    Find1 = file_popup->addAction(QStringLiteral("&Scan"));
-    file_popup->addSeparator();
-    Exit2 = file_popup->addAction(QStringLiteral("E&xit"));
-    Label11->setPopupMenu(file_popup);
-
-    tools_popup = new QMenu(this);
-    Options1 = tools_popup->addAction(QStringLiteral("&Options"));
-    Label12->setPopupMenu(tools_popup);
-
-    PopupMenu1 = new QMenu(this);
-    mnu_SelectAll = PopupMenu1->addAction(QStringLiteral("&Select All"));
-    mnu_SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    mnu_Delete = PopupMenu1->addAction(QStringLiteral("&Delete"));
-    mnu_Delete->setShortcut(QKeySequence(Qt::Key_Delete));
-    PopupMenu1->addSeparator();
-    mnu_Prop = PopupMenu1->addAction(QStringLiteral("&Properties"));
-    // Shown as "Alt+Enter", as the key is named on the keyboard; the main
-    // Enter key and the keypad's both take it.
-    mnu_Prop->setShortcuts(
-        {QKeySequence(Qt::ALT | Qt::Key_Enter), QKeySequence(Qt::ALT | Qt::Key_Return)});
-    // The shortcuts act while the result list has the focus, as the list's
-    // own menu's do; a disabled item ignores its shortcut.
-    for (QAction *a : {mnu_SelectAll, mnu_Delete, mnu_Prop}) {
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        FileListView1->addAction(a);
-    }
-    FileListView1->setPopupMenu(PopupMenu1);
-
-    PopupMenu2 = new QMenu(this);
-    Filtersettings1 = PopupMenu2->addAction(QStringLiteral("&Filter settings.."));
-    // A menu is a window of its own and takes no font from this one.
-    for (QMenu *menu : {file_popup, tools_popup, PopupMenu1, PopupMenu2})
-        menu->setFont(winfont::designFont(8));
-    // The filter menu belongs to the severity frame alone; the filter
-    // radios drawn over it keep no menu of their own.
-    grpSeverity->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grpSeverity, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu2->exec(grpSeverity->mapToGlobal(pos)); });
+    makeMenus(*this);
 }
 
 void TfrmMain::connectChromeHandlers()

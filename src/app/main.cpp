@@ -98,6 +98,20 @@ void centre(QWidget *w)
         w->move(screen->availableGeometry().center() - w->rect().center());
 }
 
+// The application's name, look and ending rule, before any window is made.
+void setUpApplication()
+{
+    // No display name: the platform would append it to every window title,
+    // and the windows' captions are exactly their own ("Filter Settings..").
+    QApplication::setApplicationName(QStringLiteral("purlox98"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("purlox98"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QApplication::setPalette(winfont::classicPalette());
+    // A window hidden to the tray must not end the program; it ends when the
+    // main window's close sequence has run.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,15 +132,7 @@ int main(int argc, char **argv)
     QPointer<TfrmMain> form;
     bool formMade = false;
     QApplication app(qtArgc, qtArgv);
-    // No display name: the platform would append it to every window title,
-    // and the windows' captions are exactly their own ("Filter Settings..").
-    QApplication::setApplicationName(QStringLiteral("purlox98"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("purlox98"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    QApplication::setPalette(winfont::classicPalette());
-    // A window hidden to the tray must not end the program; it ends when the
-    // main window's close sequence has run.
-    QApplication::setQuitOnLastWindowClosed(false);
+    setUpApplication();
 
     // The splash shows and paints at once, before any window is built.
     QPointer<TfrmSplash> splash = new TfrmSplash;
