@@ -13,6 +13,7 @@
 #include "platform/deletion/fileidentity.h"
 #include "platform/deletion/runjournal.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -140,26 +141,48 @@ private:
     std::atomic_bool m_cancel{false};
 };
 
-// The selected rows as one batch, last row first: a removal from the bottom
-// up never moves a row still to be visited.
-struct SelectedBatch
+// The selected rows, last row first (a removal from the bottom up never
+// moves a row still to be visited), handed out in chunks: only one chunk's
+// paths are made at a time, so deleting a million rows costs no second copy
+// of every path beside the list.
+class SelectedBatch
 {
-    QList<int> rows; // bottom up, in step with entries and targets
-    QList<FoundEntry> entries;
-    QList<FileIdentity> targets;
-
-    explicit SelectedBatch(const TFileListView &list)
+public:
+    // Rows, entries and identities of one chunk, in step.
+    struct Chunk
     {
-        const QList<int> selected = list.selectedRows();
-        rows.reserve(selected.size());
-        entries.reserve(selected.size());
-        targets.reserve(selected.size());
-        for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
-            rows << *it;
-            entries << list.rowEntry(*it);
-            targets << FileIdentity::ofFound(entries.back());
-        }
+        QList<int> rows;
+        QList<FoundEntry> entries;
+        QList<FileIdentity> targets;
+    };
+    static constexpr qsizetype ChunkSize = 4096;
+
+    explicit SelectedBatch(const TFileListView &list) : m_list(list), m_rows(list.selectedRows())
+    {
+        std::reverse(m_rows.begin(), m_rows.end());
     }
+
+    qsizetype size() const { return m_rows.size(); }
+    qsizetype taken() const { return m_next; }
+    // The next chunk; false when every row has been handed out.
+    bool next(Chunk &chunk)
+    {
+        chunk.rows.clear();
+        chunk.entries.clear();
+        chunk.targets.clear();
+        const qsizetype end = std::min(m_rows.size(), m_next + ChunkSize);
+        for (; m_next < end; ++m_next) {
+            chunk.rows << m_rows[m_next];
+            chunk.entries << m_list.rowEntry(m_rows[m_next]);
+            chunk.targets << FileIdentity::ofFound(chunk.entries.back());
+        }
+        return !chunk.rows.isEmpty();
+    }
+
+private:
+    const TFileListView &m_list;
+    QList<int> m_rows;
+    qsizetype m_next = 0;
 };
 
 // Each gives the number of selected files it left where they were.
@@ -241,13 +264,12 @@ namespace {
 int deleteSelectedForGood(TfrmMain &form)
 {
     TFileListView *list = form.FileListView1;
-    // The files go as one batch, last row first, on several threads; the
-    // rows and the boxes for files left then follow in that order, as if
-    // they had been taken one by one. A box has only "Ignore", so nothing a
-    // user answers would have kept a later file.
-    const SelectedBatch batch(*list);
-    const DeleteBatchResult result = FileDeleter(FileDeleter::DeleteForGood).run(batch.targets);
-
+    // The files go in chunks, last row first, on several threads; the rows
+    // and the boxes for files left then follow in that order, as if they had
+    // been taken one by one. A box has only "Ignore", so nothing a user
+    // answers would have kept a later file.
+    SelectedBatch batch(*list);
+    FileDeleter deleter(FileDeleter::DeleteForGood);
     // Rows leave in one removal per run of neighbours, not one by one: going
     // from the last row up, a removal never moves a row still to be visited.
     QList<int> leaving;
@@ -256,29 +278,34 @@ int deleteSelectedForGood(TfrmMain &form)
         leaving.clear();
     };
     int left = 0;
-    for (qsizetype i = 0; i < batch.entries.size(); ++i) {
-        const int row = batch.rows[i];
-        const FoundEntry &entry = batch.entries[i];
-        // The identity check is the engine's; a refusal is looked at again to
-        // tell a file that is still there from one that went or was replaced.
-        const DeleteOutcome &outcome = result.outcomes[i];
-        const AtPath now =
-            outcome.status == DeleteOutcome::Deleted ? AtPath::Nothing : lookAtPath(entry);
-        if (rowLeaves(outcome, now)) {
-            leaving << row;
-            continue;
+    SelectedBatch::Chunk chunk;
+    while (batch.next(chunk)) {
+        const DeleteBatchResult result = deleter.run(chunk.targets);
+        for (qsizetype i = 0; i < chunk.entries.size(); ++i) {
+            const int row = chunk.rows[i];
+            const FoundEntry &entry = chunk.entries[i];
+            // The identity check is the engine's; a refusal is looked at
+            // again to tell a file that is still there from one that went or
+            // was replaced.
+            const DeleteOutcome &outcome = result.outcomes[i];
+            const AtPath now =
+                outcome.status == DeleteOutcome::Deleted ? AtPath::Nothing : lookAtPath(entry);
+            if (rowLeaves(outcome, now)) {
+                leaving << row;
+                continue;
+            }
+            ++left;
+            if (form.autoDelete())
+                reportOnStderr(QStringLiteral("could not delete %1: %2")
+                                   .arg(quotedHostPath(entry), reasonLeft(outcome, now)));
+            dropLeavingRows(); // the list behind the box shows the rows done so far
+            vcl::showMessageBox(
+                {QMessageBox::Warning,
+                 QStringLiteral("Warning"),
+                 plainDeleteFailureText(list->caption(row), changedSinceScan(outcome, now)),
+                 {QStringLiteral("&Ignore")},
+                 &form});
         }
-        ++left;
-        if (form.autoDelete())
-            reportOnStderr(QStringLiteral("could not delete %1: %2")
-                               .arg(quotedHostPath(entry), reasonLeft(outcome, now)));
-        dropLeavingRows(); // the list behind the box shows the rows done so far
-        vcl::showMessageBox(
-            {QMessageBox::Warning,
-             QStringLiteral("Warning"),
-             plainDeleteFailureText(list->caption(row), changedSinceScan(outcome, now)),
-             {QStringLiteral("&Ignore")},
-             &form});
     }
     dropLeavingRows();
     return left;
@@ -336,48 +363,61 @@ RunHeader trashRunHeader(const TfrmMain &form)
     return header;
 }
 
-int moveSelectedToTrash(TfrmMain &form)
+// Only rows whose file went leave; the others stay selected, so the next
+// delete tries them again. The rows are still the ones handed over (no scan,
+// sort or second delete runs meanwhile), last row first. Gives the number of
+// files left.
+int takeTrashOutcomes(const TFileListView &list, const SelectedBatch::Chunk &chunk,
+                      const DeleteBatchResult &result, QList<int> &leaving,
+                      QList<FileLeft> &leftFiles)
 {
-    TFileListView *list = form.FileListView1;
-    // The rows are taken once, last first, as one batch handed to the trash.
-    const SelectedBatch batch(*list);
-    const QList<FoundEntry> &entries = batch.entries;
-
-    FileDeleter deleter(FileDeleter::MoveToTrash);
-    RunJournal journal(trashRunHeader(form));
-    deleter.setJournal(&journal);
-    DeleteProgress progress(&form, batch.targets.size());
-    deleter.setCancelFlag(progress.cancelFlag());
-    deleter.setProgress([&progress](qsizetype done, qsizetype total, const FileIdentity &) {
-        progress.step(done, total);
-    });
-    const DeleteBatchResult result = deleter.run(batch.targets);
-    journal.finish();
-
-    // Only rows whose file went leave; the others stay selected, so the next
-    // delete tries them again. The rows are still the ones handed over (no
-    // scan, sort or second delete runs meanwhile), last row first.
-    QList<int> leaving;
-    QList<FileLeft> leftFiles;
     int left = 0;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
+    for (qsizetype i = 0; i < chunk.entries.size(); ++i) {
+        const FoundEntry &entry = chunk.entries[i];
         const DeleteOutcome &outcome = result.outcomes.value(i);
         const AtPath now =
-            outcome.status == DeleteOutcome::Deleted ? AtPath::Nothing : lookAtPath(entries[i]);
-        const int row = batch.rows[i];
+            outcome.status == DeleteOutcome::Deleted ? AtPath::Nothing : lookAtPath(entry);
+        const int row = chunk.rows[i];
         if (rowLeaves(outcome, now)) {
             // Never drop a row that is not the one handed over.
-            const FoundEntry still = list->rowEntry(row);
-            if (still.hostPath == entries[i].hostPath && still.ino == entries[i].ino)
+            const FoundEntry still = list.rowEntry(row);
+            if (still.hostPath == entry.hostPath && still.ino == entry.ino)
                 leaving << row;
             continue;
         }
         ++left;
         // Files the user's Cancel kept from being tried are no failures.
         if (outcome.status != DeleteOutcome::Skipped)
-            leftFiles.append(
-                {entries[i], reasonLeft(outcome, now), changedSinceScan(outcome, now)});
+            leftFiles.append({entry, reasonLeft(outcome, now), changedSinceScan(outcome, now)});
     }
+    return left;
+}
+
+int moveSelectedToTrash(TfrmMain &form)
+{
+    TFileListView *list = form.FileListView1;
+    // The rows are taken last first, in chunks, by one trash run: one
+    // journal, one progress box and one Cancel for them all.
+    SelectedBatch batch(*list);
+    FileDeleter deleter(FileDeleter::MoveToTrash);
+    RunJournal journal(trashRunHeader(form));
+    deleter.setJournal(&journal);
+    DeleteProgress progress(&form, batch.size());
+    deleter.setCancelFlag(progress.cancelFlag());
+    qsizetype before = 0; // files of the chunks before this one
+    deleter.setProgress([&](qsizetype done, qsizetype, const FileIdentity &) {
+        progress.step(before + done, batch.size());
+    });
+    QList<int> leaving;
+    QList<FileLeft> leftFiles;
+    int left = 0;
+    SelectedBatch::Chunk chunk;
+    while (batch.next(chunk)) {
+        const DeleteBatchResult result = deleter.run(chunk.targets);
+        left += takeTrashOutcomes(*list, chunk, result, leaving, leftFiles);
+        before = batch.taken();
+    }
+    journal.finish();
     list->deleteRows(leaving);
 
     if (form.autoDelete()) {

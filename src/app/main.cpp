@@ -4,6 +4,7 @@
 #include "components/WinFont.h"
 #include "dialogs/about.h"
 #include "dialogs/filtersettings.h"
+#include "platform/posix/heaptuning.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -116,6 +117,7 @@ void setUpApplication()
 
 int main(int argc, char **argv)
 {
+    giveBigBlocksBack();
     catchTermination();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

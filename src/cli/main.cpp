@@ -1,9 +1,10 @@
 #include "cli/clirun.h"
 #include "core/hosttext.h"
 
+#include "platform/posix/heaptuning.h"
+
 #include <csignal>
 #include <cstdio>
-#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <QCoreApplication>
@@ -46,12 +47,7 @@ QString readTerminalLine()
 
 int main(int argc, char **argv)
 {
-    // Big buffers (a folder of a hundred thousand files, its sort) are made
-    // by one reader thread and freed by another; glibc would raise its mmap
-    // threshold after the first such free and from then on keep every one in
-    // some thread's heap, so the peak grew with the number of threads. A
-    // fixed threshold gives them back when they are freed.
-    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    giveBigBlocksBack();
     // Arguments are taken before Qt sees them, so none is taken for its own,
     // and with every byte kept: a folder named by bytes that are not UTF-8
     // must reach that folder, not a sibling.

@@ -119,10 +119,15 @@ void FileListModel::append(const FoundEntry &entry)
     Row r;
     r.folder = folderFor(QStringView(entry.path).left(ws + 1),
                          QByteArrayView(entry.hostPath).first(hs + 1));
-    r.hostName = entry.hostPath.mid(hs + 1);
+    const QByteArrayView hostName = QByteArrayView(entry.hostPath).sliced(hs + 1);
+    r.nameOffset = m_names.size();
+    r.nameLength = quint32(hostName.size());
+    m_names.append(hostName.data(), std::size_t(hostName.size()));
     const QStringView windowsName = QStringView(entry.path).mid(ws + 1);
-    if (windowsName != QString::fromUtf8(r.hostName))
-        r.windowsName = windowsName.toString();
+    if (windowsName != QString::fromUtf8(hostName)) {
+        r.windowsName = quint32(m_windowsNames.size());
+        m_windowsNames.push_back(windowsName.toString());
+    }
     r.dev = entry.dev;
     r.ino = entry.ino;
     r.size = entry.size;
@@ -165,11 +170,16 @@ const FileListModel::Row &FileListModel::rowAt(qsizetype row) const
     return row < shown ? m_rows[std::size_t(row)] : m_pending[std::size_t(row - shown)];
 }
 
+QByteArrayView FileListModel::hostNameOf(const Row &row) const
+{
+    return QByteArrayView(m_names.data() + row.nameOffset, qsizetype(row.nameLength));
+}
+
 QString FileListModel::windowsPathOf(const Row &row) const
 {
     const Folder &f = m_folders[row.folder];
-    return f.windowsPrefix +
-           (row.windowsName.isNull() ? QString::fromUtf8(row.hostName) : row.windowsName);
+    return f.windowsPrefix + (row.windowsName == NoWindowsName ? QString::fromUtf8(hostNameOf(row))
+                                                               : m_windowsNames[row.windowsName]);
 }
 
 QString FileListModel::text(qsizetype row, int column) const
@@ -203,7 +213,10 @@ FoundEntry FileListModel::entry(qsizetype row) const
         return e;
     const Row &r = rowAt(row);
     e.path = windowsPathOf(r);
-    e.hostPath = m_folders[r.folder].hostPrefix + r.hostName;
+    const QByteArray &prefix = m_folders[r.folder].hostPrefix;
+    const QByteArrayView name = hostNameOf(r);
+    e.hostPath.reserve(prefix.size() + name.size());
+    e.hostPath.append(prefix).append(name);
     e.dev = r.dev;
     e.ino = r.ino;
     e.size = r.size;
@@ -261,6 +274,8 @@ void FileListModel::clearRows()
     m_flushTimer.stop();
     std::vector<Row>().swap(m_rows);
     std::vector<Row>().swap(m_pending);
+    std::string().swap(m_names);
+    std::vector<QString>().swap(m_windowsNames);
     std::vector<Folder>().swap(m_folders);
     m_folderIndex.clear();
     m_lastFolder = UINT32_MAX;
@@ -304,14 +319,15 @@ std::string FileListModel::foldedNameKey(const Row &row,
 {
     const std::string &folder = folderKeys[row.folder];
     std::string key;
-    key.reserve(folder.size() + std::size_t(row.hostName.size()) + 4);
+    const QByteArrayView hostName = hostNameOf(row);
+    key.reserve(folder.size() + std::size_t(hostName.size()) + 4);
     key = folder;
-    if (!row.windowsName.isNull())
-        appendFolded(key, row.windowsName.toUtf8());
-    else if (QUtf8StringView(row.hostName).isValidUtf8())
-        appendFolded(key, row.hostName);
+    if (row.windowsName != NoWindowsName)
+        appendFolded(key, m_windowsNames[row.windowsName].toUtf8());
+    else if (QUtf8StringView(hostName).isValidUtf8())
+        appendFolded(key, hostName);
     else // the caption shows replacement characters for bytes that are no UTF-8
-        appendFolded(key, QString::fromUtf8(row.hostName).toUtf8());
+        appendFolded(key, QString::fromUtf8(hostName).toUtf8());
     return key;
 }
 
@@ -393,9 +409,9 @@ void FileListModel::sortBy(int column, bool ascending)
 qsizetype FileListModel::bytesUsed() const
 {
     qsizetype bytes = qsizetype(sizeof(Row)) * qsizetype(m_rows.capacity() + m_pending.capacity());
-    for (const std::vector<Row> *v : {&m_rows, &m_pending})
-        for (const Row &r : *v)
-            bytes += heapOf(r.hostName) + heapOf(r.windowsName);
+    bytes += qsizetype(m_names.capacity());
+    for (const QString &name : m_windowsNames)
+        bytes += qsizetype(sizeof(QString)) + heapOf(name);
     for (const Folder &f : m_folders)
         bytes += qsizetype(sizeof(Folder)) + heapOf(f.windowsPrefix) + heapOf(f.hostPrefix);
     bytes += m_folderIndex.size() * qsizetype(sizeof(QByteArray) + 32);

@@ -91,21 +91,26 @@ private:
         QString windowsPrefix; // up to and including the last '\' (or ':')
         QByteArray hostPrefix; // up to and including the last '/'
     };
+    // 64 bytes and the name's bytes in m_names: a million rows take about
+    // 100 MB, not a string (or two) apiece.
     struct Row
     {
-        QByteArray hostName; // the exact bytes of the last host component
-        QString windowsName; // only when it differs from hostName as UTF-8
         quint64 dev = 0;
         quint64 ino = 0;
         qint64 size = 0;
         qint64 mtimeSec = 0;
-        qint32 mtimeNsec = 0; // with dev/ino, what deletion checks the entry by
+        quint64 nameOffset = 0; // the exact bytes of the last host component in m_names
+        qint32 mtimeNsec = 0;   // with dev/ino, what deletion checks the entry by
         quint32 folder = 0;
+        quint32 nameLength = 0;
+        quint32 windowsName = NoWindowsName; // index in m_windowsNames
         quint16 typeIndex = 0;
         quint8 attributes = 0;
     };
+    static constexpr quint32 NoWindowsName = UINT32_MAX;
 
     const Row &rowAt(qsizetype row) const;
+    QByteArrayView hostNameOf(const Row &row) const;
     QString windowsPathOf(const Row &row) const;
     std::string foldedNameKey(const Row &row, const std::vector<std::string> &folderKeys) const;
     quint32 folderFor(QStringView windowsPrefix, QByteArrayView hostPrefix);
@@ -115,6 +120,10 @@ private:
     QHash<QByteArray, quint32> m_folderIndex; // windows prefix + '\0' + host prefix
     std::vector<Row> m_rows;
     std::vector<Row> m_pending;
+    std::string m_names; // every row's host name bytes, one after the other
+    // The Windows-style names that differ from their host name read as UTF-8
+    // (names that are no valid UTF-8): few, so kept apart.
+    std::vector<QString> m_windowsNames;
     quint32 m_lastFolder = UINT32_MAX;
     QTimer m_flushTimer;
     int m_hotRow = -1;

@@ -152,6 +152,44 @@ TEST_F(Deletion, PlainDeleteFailuresAreReportedBottomRowFirst)
     EXPECT_FALSE(exists(QStringLiteral("b.tmp")));
 }
 
+// More rows than one chunk of the delete: every row is taken once, bottom
+// up, with the outcome one batch would give it; the plain delete's boxes come
+// in row order across the chunks, and a trash run takes all in one journal.
+TEST_F(Deletion, ManyRowsGoInChunksInRowOrder)
+{
+    constexpr int kFiles = 9000; // more than two chunks
+    const QList<int> readOnly{100, 4500, 8900};
+    for (bool trash : {false, true}) {
+        SCOPED_TRACE(trash ? "trash" : "plain");
+        for (int i = 0; i < kFiles; ++i)
+            write(QStringLiteral("f%1.tmp").arg(i, 5, 10, QLatin1Char('0')));
+        for (int i : readOnly)
+            makeReadOnly(QStringLiteral("f%1.tmp").arg(i, 5, 10, QLatin1Char('0')));
+        open();
+        form->chkReadOnly->setChecked(false); // read-only files are listed too
+        chooseDeleteMethod(trash);
+        form->btnFind2Click();
+        ASSERT_EQ(form->FileListView1->count(), kFiles);
+        form->btnSelectAll2Click();
+        boxes.clear();
+        form->btnDelete2Click();
+        QStringList stay;
+        for (auto it = readOnly.crbegin(); !trash && it != readOnly.crend(); ++it)
+            stay.prepend(QStringLiteral("c:\\f%1.tmp").arg(*it, 5, 10, QLatin1Char('0')));
+        EXPECT_EQ(captions(), stay);
+        ASSERT_EQ(boxes.size(), std::size_t(stay.size()));
+        for (qsizetype i = 0; i < stay.size(); ++i)
+            EXPECT_TRUE(boxes[std::size_t(i)].text.contains(stay[stay.size() - 1 - i])) << i;
+        EXPECT_EQ(trashed().size(), trash ? kFiles : 0);
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("f%1.tmp").arg(i, 5, 10, QLatin1Char('0'));
+            ASSERT_EQ(exists(name), !trash && readOnly.contains(i)) << i;
+        }
+        for (int i : readOnly)
+            QFile::remove(onC(QStringLiteral("f%1.tmp").arg(i, 5, 10, QLatin1Char('0'))));
+    }
+}
+
 TEST_F(Deletion, TheSameFileInTwoRowsIsDeletedOnce)
 {
     write(QStringLiteral("x.tmp"));
