@@ -166,6 +166,111 @@ namespace {
 // files together, so one thread's kept folders serve its whole run.
 constexpr qsizetype kRun = 32;
 
+// What the threads of one plain-delete batch share: the next run to take,
+// how many files are done, and the first exception a thread met.
+class ParallelBatch
+{
+public:
+    ParallelBatch(const QList<FileIdentity> &targets, const QList<qsizetype> &earlier,
+                  QList<DeleteOutcome> &outcomes, const std::atomic_bool *cancel)
+        : m_targets(targets), m_earlier(earlier), m_outcomes(outcomes.data()), m_cancel(cancel)
+    {
+    }
+
+    // Runs the batch on up to jobs threads (on the calling one when no
+    // thread can be had) and reports progress from the calling thread until
+    // every thread is done; then rethrows the first exception one met.
+    void run(int jobs, const FileDeleter::Progress &progress)
+    {
+        {
+            std::vector<std::jthread> threads;
+            threads.reserve(size_t(jobs));
+            int started = 0;
+            {
+                const std::lock_guard<std::mutex> hold(m_lock);
+                m_running = jobs;
+            }
+            try {
+                for (; started < jobs; ++started)
+                    threads.emplace_back([this] { work(); });
+            } catch (const std::system_error &) {
+                // No more threads to be had: those started take the whole batch.
+            }
+            std::unique_lock<std::mutex> hold(m_lock);
+            m_running -= jobs - started;
+            if (started == 0) {
+                m_running = 1;
+                hold.unlock();
+                work();
+                hold.lock();
+            }
+            reportUntilDone(hold, progress);
+        }
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    // One thread's share: runs of neighbours until none is left, with
+    // folders of its own kept open. A later listing of an entry is left to
+    // settleBatch.
+    void work()
+    {
+        const qsizetype total = m_targets.size();
+        try {
+            ParentCache parents;
+            for (qsizetype from; (from = m_next.fetch_add(kRun)) < total;) {
+                for (qsizetype i = from; i < std::min(total, from + kRun); ++i) {
+                    if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
+                        m_cancelled = true;
+                        m_next = total;
+                        break;
+                    }
+                    if (m_earlier[i] < 0)
+                        m_outcomes[i] = safeUnlink(parents, m_targets[i]);
+                    m_done.fetch_add(1, std::memory_order_relaxed);
+                }
+            }
+        } catch (...) {
+            m_next = total;
+            const std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_failure)
+                m_failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> hold(m_lock);
+        --m_running;
+        m_finished.notify_all();
+    }
+
+    void reportUntilDone(std::unique_lock<std::mutex> &hold, const FileDeleter::Progress &progress)
+    {
+        const qsizetype total = m_targets.size();
+        while (m_running > 0) {
+            m_finished.wait_for(hold, std::chrono::milliseconds(20));
+            const qsizetype now = m_done.load(std::memory_order_relaxed);
+            if (progress && m_running > 0 && now < total) {
+                hold.unlock();
+                progress(now, total, m_targets[now]);
+                hold.lock();
+            }
+        }
+    }
+
+    const QList<FileIdentity> &m_targets;
+    const QList<qsizetype> &m_earlier;
+    DeleteOutcome *m_outcomes;
+    const std::atomic_bool *m_cancel;
+    std::atomic<qsizetype> m_next{0};
+    std::atomic<qsizetype> m_done{0};
+    std::atomic_bool m_cancelled{false};
+    std::mutex m_lock;
+    std::condition_variable m_finished;
+    int m_running = 0; // under m_lock
+    std::exception_ptr m_failure;
+};
+
 } // namespace
 
 // The same batch on several threads, each with folders of its own kept
@@ -178,80 +283,14 @@ DeleteBatchResult FileDeleter::runInParallel(const QList<FileIdentity> &targets)
     DeleteBatchResult result;
     result.outcomes.resize(total);
     const QList<qsizetype> earlier = earlierListings(targets);
-    DeleteOutcome *outcomes = result.outcomes.data();
-
-    std::atomic<qsizetype> next{0};
-    std::atomic<qsizetype> done{0};
-    std::atomic_bool cancelled{false};
-    std::mutex lock;
-    std::condition_variable finished;
-    int running = 0;
-    std::exception_ptr failure;
-
-    auto work = [&] {
-        try {
-            ParentCache parents;
-            for (qsizetype from; (from = next.fetch_add(kRun)) < total;) {
-                for (qsizetype i = from; i < std::min(total, from + kRun); ++i) {
-                    if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
-                        cancelled = true;
-                        next = total;
-                        break;
-                    }
-                    if (earlier[i] < 0)
-                        outcomes[i] = safeUnlink(parents, targets[i]);
-                    done.fetch_add(1, std::memory_order_relaxed);
-                }
-            }
-        } catch (...) {
-            next = total;
-            const std::lock_guard<std::mutex> hold(lock);
-            if (!failure)
-                failure = std::current_exception();
-        }
-        const std::lock_guard<std::mutex> hold(lock);
-        --running;
-        finished.notify_all();
-    };
-
     const int jobs = int(std::min<qsizetype>(m_jobs, (total + kRun - 1) / kRun));
     reserveDescriptorSlots(jobs * int(ParentCache::kMaxKept + 2) + 64);
     if (m_progress)
         m_progress(0, total, targets.first()); // a cancel here keeps every file
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(size_t(jobs));
-        running = jobs;
-        int started = 0;
-        try {
-            for (; started < jobs; ++started)
-                threads.emplace_back(work);
-        } catch (const std::system_error &) {
-            // No more threads to be had: those started take the whole batch.
-        }
-        std::unique_lock<std::mutex> hold(lock);
-        running -= jobs - started;
-        if (started == 0) {
-            running = 1;
-            hold.unlock();
-            work();
-            hold.lock();
-        }
-        while (running > 0) {
-            finished.wait_for(hold, std::chrono::milliseconds(20));
-            const qsizetype now = done.load(std::memory_order_relaxed);
-            if (m_progress && running > 0 && now < total) {
-                hold.unlock();
-                m_progress(now, total, targets[now]);
-                hold.lock();
-            }
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-
+    ParallelBatch batch(targets, earlier, result.outcomes, m_cancel);
+    batch.run(jobs, m_progress);
     settleBatch(result, earlier);
-    result.cancelled = cancelled;
+    result.cancelled = batch.cancelled();
     if (m_progress && !result.cancelled)
         m_progress(total, total, targets.last());
     return result;
