@@ -11,7 +11,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     fonts-dejavu-core fonts-dejavu-extra
-    xvfb xauth x11-utils imagemagick trayer xdotool
+    xvfb xauth x11-utils imagemagick trayer xdotool openbox
     trash-cli fd-find findutils python3 time
     # gio and its trash: location (gvfs on a session bus), for the restore
     # tests and the trash benchmark

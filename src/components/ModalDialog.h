@@ -20,6 +20,8 @@ Qt::WindowFlags dialogFlags();
 
 // Makes the dialog modal to owner's window (its transient parent) and to
 // nothing else. With no owner the dialog keeps to itself, blocking nothing.
+// A dialog minimised on its own (by a window manager that offers that
+// anyway) comes back at once while its owner is up.
 void makeModalTo(QWidget *dialog, QWidget *owner);
 
 // Shows the dialog modal to owner and returns when it has closed, with the

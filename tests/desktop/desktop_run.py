@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""The window on a real X display, as a user meets it, with trayer as the
+notification area (XEmbed), with no window manager or under openbox.
+
+    desktop_run.py --build-dir B --wm none|openbox --case NAME
+
+Cases:
+  dialogs   While Filter Settings is open the tray menu answers (its About..
+            opens the About box). Minimised to the tray, About.. from the
+            tray, then Show Purlox..: the window comes back with the About box
+            above it, so a click on the box's OK closes it. Every dialog asks
+            the window manager for a close box only. Exit from the tray menu
+            ends the program with status 0.
+
+Exit status: 0 pass, 1 fail, 77 when a tool is missing.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TOOLS = ["Xvfb", "xdotool", "xprop", "xwininfo", "trayer"]
+
+
+class Failure(Exception):
+    pass
+
+
+def run(*args):
+    return subprocess.run(args, capture_output=True, text=True, timeout=30).stdout
+
+
+def wait_for(what, probe, seconds=10.0):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise Failure("timed out waiting for " + what)
+
+
+def visible(name):
+    out = run("xdotool", "search", "--onlyvisible", "--name", name)
+    return [w for w in out.split() if w]
+
+
+def geometry(window):
+    """Where the window's own area is on the screen (xwininfo's absolute
+    corner: xdotool adds a window manager's frame to it once more)."""
+    out = run("xwininfo", "-id", window)
+    g = {}
+    for key, label in (("X", "Absolute upper-left X"), ("Y", "Absolute upper-left Y"),
+                       ("WIDTH", "Width"), ("HEIGHT", "Height")):
+        m = re.search(r"^\s*%s:\s*(-?\d+)" % label, out, re.M)
+        if not m:
+            raise Failure("no geometry for window %s" % window)
+        g[key] = int(m.group(1))
+    return g["X"], g["Y"], g["WIDTH"], g["HEIGHT"]
+
+
+def main_window():
+    for w in visible("^Purlox 98$"):
+        if geometry(w)[2] == 732:
+            return w
+    return None
+
+
+def click(window, x, y, button=1):
+    wx, wy, _, _ = geometry(window)
+    run("xdotool", "mousemove", str(wx + x), str(wy + y), "click", str(button))
+    time.sleep(0.6)
+
+
+def tray_menu(*keys):
+    """Right-clicks the icon in trayer's strip and types keys into its menu."""
+    out = run("xdotool", "getdisplaygeometry")
+    width, height = (int(v) for v in out.split())
+    run("xdotool", "mousemove", str(width - 12), str(height - 12), "click", "3")
+    time.sleep(0.8)
+    for key in keys:
+        run("xdotool", "key", key)
+        time.sleep(0.3)
+    time.sleep(0.5)
+
+
+MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 8, 16
+MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 32, 64
+
+
+def check_close_box_only(window, what, wm):
+    """What the dialog asks for (its Motif hints), and under a window
+    manager what the manager then allows."""
+    out = run("xprop", "-id", window, "_MOTIF_WM_HINTS")
+    numbers = [int(n, 0) for n in re.findall(r"0x[0-9a-f]+|\d+", out.split("=", 1)[-1])]
+    if len(numbers) < 3:
+        raise Failure("%s: no Motif hints (%s)" % (what, out.strip()))
+    flags, functions, decorations = numbers[:3]
+    if not flags & 1 or functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE):
+        raise Failure("%s: asks for minimise/maximise functions (%s)" % (what, out.strip()))
+    if flags & 2 and decorations & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE):
+        raise Failure("%s: asks for minimise/maximise buttons (%s)" % (what, out.strip()))
+    if wm == "openbox":
+        allowed = run("xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS")
+        if "_NET_WM_ACTION_CLOSE" not in allowed:
+            raise Failure("%s: no close box (%s)" % (what, allowed.strip()))
+        for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+            if "_NET_WM_ACTION_" + action in allowed:
+                raise Failure("%s: the window manager offers %s" % (what, action.lower()))
+        # openbox gives every dialog a minimise button, whatever it asks for:
+        # minimised, the dialog comes straight back over its blocked owner
+        run("xdotool", "windowminimize", window)
+        time.sleep(1.0)
+        if window not in run("xdotool", "search", "--onlyvisible", "--name", "."):
+            raise Failure("%s: minimised, it left its window blocked" % what)
+
+
+def splash_gone():
+    return all(geometry(w)[2] != 470 for w in visible("."))
+
+
+def case_dialogs(program, wm):
+    window = wait_for("the main window", main_window, 20)
+    wait_for("the splash to go", splash_gone, 20)
+    time.sleep(1.0)
+    click(window, 556, 366)  # "Options"
+    click(window, 684, 168)  # "Settings"
+    settings = wait_for("Filter Settings", lambda: visible(r"^Filter Settings\.\.$"))[0]
+    check_close_box_only(settings, "Filter Settings", wm)
+    # the tray menu answers while Filter Settings is up
+    tray_menu("a")
+    about = wait_for("the About box from the tray", lambda: visible(r"^About Purlox 98\.\.$"))[0]
+    check_close_box_only(about, "About box", wm)
+    click(about, 180, 171)  # OK
+    wait_for("the About box to close", lambda: not visible(r"^About Purlox 98\.\.$"))
+    click(settings, 331, 226)  # Cancel
+    wait_for("Filter Settings to close", lambda: not visible(r"^Filter Settings\.\.$"))
+
+    # minimised to the tray, About.. and then Show Purlox.. from the tray
+    click(window, 685, 15)  # the minimise picture
+    wait_for("the window to hide", lambda: main_window() is None)
+    tray_menu("a")
+    about = wait_for("the About box", lambda: visible(r"^About Purlox 98\.\.$"))[0]
+    tray_menu("Down", "Return")  # the first item: "Show Purlox.."
+    window = wait_for("the window to come back", main_window)
+    time.sleep(0.5)
+    click(about, 180, 171)  # OK: reaches the box only when it is on top
+    wait_for("the About box to close on its OK (buried under the window?)",
+             lambda: not visible(r"^About Purlox 98\.\.$"), 5)
+
+    tray_menu("x")  # E&xit
+    try:
+        return program.wait(15)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end after Exit from the tray")
+
+
+def free_display():
+    n = 120 + os.getpid() % 200
+    while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+        n += 1
+    return n
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--wm", choices=["none", "openbox"], default="none")
+    parser.add_argument("--case", choices=["dialogs"], default="dialogs")
+    args = parser.parse_args()
+    tools = TOOLS + (["openbox"] if args.wm == "openbox" else [])
+    missing = [t for t in tools if not shutil.which(t)]
+    if missing:
+        print("missing: " + " ".join(missing) + " (scripts/install-deps.sh)")
+        return 77
+    binary = os.path.join(os.path.abspath(args.build_dir), "purlox98")
+    if not os.access(binary, os.X_OK):
+        print("no program at " + binary)
+        return 1
+
+    work = tempfile.mkdtemp(prefix="purlox-desktop-")
+    helpers = []
+    program = None
+    try:
+        display = ":%d" % free_display()
+        helpers.append(subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24",
+                                         "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL))
+        env = dict(os.environ)
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            env.pop(name, None)
+        home = os.path.join(work, "home")
+        run_dir = os.path.join(work, "run")
+        drive = os.path.join(work, "c")
+        for d in (home + "/.config", home + "/.local/share", run_dir, drive):
+            os.makedirs(d, mode=0o700, exist_ok=True)
+        env.update(DISPLAY=display, HOME=home, XDG_CONFIG_HOME=home + "/.config",
+                   XDG_DATA_HOME=home + "/.local/share", XDG_RUNTIME_DIR=run_dir,
+                   PURLOX_REGISTRY=os.path.join(work, "HKCU.reg"),
+                   PURLOX_DRIVES="C=" + drive, LC_ALL="C.UTF-8", QT_QPA_PLATFORM="xcb")
+        os.environ.update(DISPLAY=display)
+        wait_for("the display", lambda: subprocess.run(
+            ["xdotool", "getdisplaygeometry"], capture_output=True).returncode == 0)
+        if args.wm == "openbox":
+            helpers.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL))
+            time.sleep(1.0)
+        helpers.append(subprocess.Popen(
+            ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+             "--height", "24", "--transparent", "false"], env=env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(1.0)
+        program = subprocess.Popen([binary], env=env, cwd=work, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE)
+        status = case_dialogs(program, args.wm)
+        if status != 0:
+            raise Failure("the program ended with status %d" % status)
+        print("pass: %s under %s" % (args.case, args.wm))
+        return 0
+    except Failure as e:
+        print("FAIL (%s, %s): %s" % (args.case, args.wm, e))
+        shot = os.environ.get("PURLOX_DESKTOP_FAILSHOT")
+        if shot:  # the screen as it was, to look at
+            subprocess.run(["import", "-window", "root", shot], timeout=30)
+        if program and program.poll() is not None:
+            print("the program ended with status %d:" % program.returncode)
+            print(program.stderr.read().decode(errors="replace")[-4000:])
+        return 1
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        for h in reversed(helpers):
+            h.terminate()
+            try:
+                h.wait(5)
+            except subprocess.TimeoutExpired:
+                h.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
