@@ -19,6 +19,8 @@ PACKAGES=(
     desktop-file-utils appstream dpkg-dev file binutils lintian
     zsh fish
     e2fsprogs util-linux mount bsdutils
+    # a FUSE mount without RENAME_NOREPLACE, for the deletion tests
+    bindfs fuse3
 )
 
 missing=()

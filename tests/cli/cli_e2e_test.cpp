@@ -1132,3 +1132,33 @@ TEST_F(CliRun, trashFoldersAreNeverSearched)
         ::umount(host("vol").constData());
     }
 }
+
+// Without a home (a bare cron or service environment) there is no home
+// trash: the files stay, each with a clear reason, and no trash folder is made
+// at "/" or anywhere else.
+TEST_F(CliRun, withoutAHomeNothingIsTrashed)
+{
+    file("a.tmp");
+    const bool rootHadLocal = QFileInfo::exists("/.local");
+    const bool rootHadTrash = QFileInfo::exists("/.Trash-" + QString::number(::geteuid()));
+    for (const char *home : {"", "relative/home"}) {
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.remove("XDG_DATA_HOME");
+        if (*home)
+            env.insert("HOME", home);
+        else
+            env.remove("HOME");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(tree());
+        p.start(PURLOX_BINARY_DIR "/purlox98-cli", {"--trash", "--yes", tree()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), 1) << home << ": " << err.constData();
+        EXPECT_TRUE(err.contains("there is no home trash")) << err.constData();
+        EXPECT_TRUE(exists("a.tmp")) << home;
+    }
+    EXPECT_EQ(QFileInfo::exists("/.local"), rootHadLocal);
+    EXPECT_EQ(QFileInfo::exists("/.Trash-" + QString::number(::geteuid())), rootHadTrash);
+    EXPECT_FALSE(QFileInfo::exists(tree() + "/relative"));
+}

@@ -247,8 +247,14 @@ RunJournal::~RunJournal()
 QByteArray RunJournal::runsDir()
 {
     QByteArray state = qgetenv("XDG_STATE_HOME");
-    if (!state.startsWith('/'))
-        state = qgetenv("HOME") + "/.local/state";
+    if (!state.startsWith('/')) {
+        // No home, no journal: never a folder made at "/.local" or below
+        // the working folder.
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/'))
+            return {};
+        state = home + "/.local/state";
+    }
     return state + "/purlox98/runs";
 }
 
@@ -259,6 +265,10 @@ bool RunJournal::open()
     if (m_fd.valid() || m_failed)
         return m_fd.valid();
     const QByteArray dir = runsDir();
+    if (dir.isEmpty()) {
+        fail("$XDG_STATE_HOME", ENOENT);
+        return false;
+    }
     makePath(dir);
     const QList<Listed> runs = listRuns(dir);
     qint64 id = runs.isEmpty() ? 1 : runs.first().id + 1;

@@ -2,6 +2,7 @@
 
 #include "platform/deletion/trash.h"
 #include "platform/deletion/trashinfo.h"
+#include "platform/posix/norename.h"
 #include "platform/posix/uniquedir.h"
 
 #include <cerrno>
@@ -203,8 +204,8 @@ RunUndo::Outcome RunUndo::putBack(const RunFile &file)
     const SafeParent *parent = parentFor(file.original, &why);
     if (!parent)
         return {State::Left, why};
-    if (::renameat2(f->files.get(), file.entry.constData(), parent->fd(),
-                    parent->leaf().constData(), RENAME_NOREPLACE) != 0) {
+    if (renameNoReplace(f->files.get(), file.entry.constData(), parent->fd(),
+                        parent->leaf().constData()) != 0) {
         const int err = errno;
         if (err == EEXIST)
             return {State::Left, tr("a file now stands at its place; it stays in the trash")};

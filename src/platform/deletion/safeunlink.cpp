@@ -1,5 +1,7 @@
 #include "platform/deletion/safeunlink.h"
 
+#include "platform/posix/norename.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -33,15 +35,15 @@ DeleteOutcome putBack(const SafeParent &parent, const char *aside, const QString
                       bool stranger = false)
 {
     QString why = reason;
-    if (::renameat2(parent.fd(), aside, parent.fd(), parent.leaf().constData(), RENAME_NOREPLACE) !=
-        0)
+    if (renameNoReplace(parent.fd(), aside, parent.fd(), parent.leaf().constData()) != 0)
         why += QStringLiteral(" (kept as ") + QString::fromLocal8Bit(aside) + QLatin1Char(')');
     return stranger ? DeleteOutcome::changedSinceScan(why) : DeleteOutcome::failed(why);
 }
 
-// For a file system without exchange-free renames, or one too full for a new
-// name (where a clean-up matters most): check, then the plain unlink, which
-// loses only a name someone swaps in between the two calls.
+// For a file system too full for a new name (where a clean-up matters most):
+// check, then the plain unlink, which loses only a name someone swaps in
+// between the two calls. A file system without RENAME_NOREPLACE takes the
+// private name all the same (renameNoReplace).
 DeleteOutcome unlinkInPlace(const SafeParent &parent, const FileIdentity &target)
 {
     struct stat st;
@@ -68,11 +70,11 @@ DeleteOutcome unlinkChecked(const SafeParent &parent, const FileIdentity &target
     char aside[40];
     asideName(aside);
     const char *leaf = parent.leaf().constData();
-    if (::renameat2(parent.fd(), leaf, parent.fd(), aside, RENAME_NOREPLACE) != 0) {
+    if (renameNoReplace(parent.fd(), leaf, parent.fd(), aside) != 0) {
         const int err = errno;
         if (err == ENOENT)
             return DeleteOutcome::gone();
-        if (err == EINVAL || err == ENOSPC || err == EDQUOT)
+        if (err == ENOSPC || err == EDQUOT)
             return unlinkInPlace(parent, target);
         // Refused (a sticky folder, a read-only mount): a stranger at the
         // name is the likelier cause, so say so when it is one.

@@ -3,7 +3,9 @@
 #include "platform/deletion/runjournal.h"
 #include "platform/deletion/safeunlink.h"
 #include "platform/deletion/trashinfo.h"
+#include "platform/paths/trashplaces.h"
 #include "platform/posix/fdio.h"
+#include "platform/posix/norename.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,12 +30,18 @@ constexpr qsizetype kMaxEntry = NAME_MAX - 10;
 // name is shortened.
 constexpr qsizetype kMaxExtension = 32;
 
+// Empty when neither XDG_DATA_HOME nor HOME names an absolute folder: there
+// is then no home trash (and nothing is made at "/.local/share").
 QByteArray dataHome()
 {
-    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
-    if (xdg.startsWith('/'))
-        return xdg;
-    return qgetenv("HOME") + "/.local/share";
+    const QByteArray trash = homeTrashFolder();
+    return trash.isEmpty() ? trash : trash.chopped(int(qstrlen("/Trash")));
+}
+
+QString noHome()
+{
+    return QCoreApplication::translate(
+        "Delete", "there is no home trash: HOME (or XDG_DATA_HOME) names no absolute folder");
 }
 
 QString errnoText(int err)
@@ -88,12 +96,16 @@ int openOrMakeDir(int at, const char *name, mode_t mode)
     return ::openat(at, name, kDirFlags);
 }
 
-// A trash folder someone else could have planted or could read: refused.
-bool privateFolder(int fd, quint64 device, bool othersMayLook)
+// A trash folder someone else could have planted, or could put entries in:
+// refused. One others may only look into is used as it is: trash-put makes
+// .Trash-$uid 0755 under umask 022, and refusing it would leave the user
+// without a trash on that volume or with two (the folders made here are
+// 0700).
+bool privateFolder(int fd, quint64 device, bool othersMayWrite)
 {
     struct stat st;
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           quint64(st.st_dev) == device && (othersMayLook || (st.st_mode & 077) == 0);
+           quint64(st.st_dev) == device && (othersMayWrite || (st.st_mode & 022) == 0);
 }
 
 // Opens an absolute folder path one component at a time, following no link.
@@ -191,7 +203,7 @@ Trash::~Trash() = default;
 
 QByteArray Trash::homeTrashDir()
 {
-    return dataHome() + "/Trash";
+    return homeTrashFolder();
 }
 
 void Trash::reached(Moment, const SafeParent &) {}
@@ -199,6 +211,10 @@ void Trash::reached(Moment, const SafeParent &) {}
 std::unique_ptr<Trash::Can> Trash::openHomeCan(QString *why) const
 {
     const QByteArray base = dataHome();
+    if (base.isEmpty()) {
+        *why = noHome();
+        return nullptr;
+    }
     makePath(base, 0700);
     const QByteArray path = base + "/Trash";
     // The data folder is the user's own and may well be a link; from the
@@ -289,6 +305,12 @@ std::unique_ptr<Trash::Can> Trash::openVolumeCan(const SafeParent &parent, QStri
 // system has its own trash, or none: a file is never copied across.
 Trash::Can *Trash::canFor(const SafeParent &parent, QString *why)
 {
+    if (dataHome().isEmpty()) {
+        // Without a home no trash is known to be the user's: no volume's
+        // trash is made in its place (at "/" for root under a bare cron).
+        *why = noHome();
+        return nullptr;
+    }
     if (!m_homeLooked) {
         m_homeLooked = true;
         Slot home;
@@ -363,8 +385,8 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
         }
         info.reset();
         reached(Moment::InfoWritten, parent);
-        if (::renameat2(parent.fd(), leaf.constData(), can->files.get(), name.constData(),
-                        RENAME_NOREPLACE) != 0) {
+        if (renameNoReplace(parent.fd(), leaf.constData(), can->files.get(), name.constData()) !=
+            0) {
             const int err = errno;
             ::unlinkat(can->info.get(), infoName.constData(), 0);
             if (err == EEXIST)
@@ -394,8 +416,8 @@ DeleteOutcome Trash::checkArrival(Can &can, const SafeParent &parent, const File
             m_journal->add(RunFile::ofStat(originalPath(parent), can.path, name, st));
         return DeleteOutcome::deleted();
     }
-    if (::renameat2(can.files.get(), name.constData(), parent.fd(), parent.leaf().constData(),
-                    RENAME_NOREPLACE) != 0)
+    if (renameNoReplace(can.files.get(), name.constData(), parent.fd(),
+                        parent.leaf().constData()) != 0)
         return DeleteOutcome::changedSinceScan(strangerLeft(can.path + "/files/" + name));
     ::unlinkat(can.info.get(), (name + kInfoSuffix).constData(), 0);
     return DeleteOutcome::changedSinceScan(movedBack());

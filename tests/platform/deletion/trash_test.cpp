@@ -462,7 +462,8 @@ struct VolumeTrashCase
 {
     const char *name;
     void (*setUp)(const QByteArray &volume, const QByteArray &uid);
-    const char *lands; // trash folder below the volume's top; nullptr: the file stays
+    const char *lands;    // trash folder below the volume's top; nullptr: the file stays
+    unsigned mode = 0700; // the trash folder's mode afterwards (never changed)
 };
 
 void PrintTo(const VolumeTrashCase &c, std::ostream *os)
@@ -520,7 +521,7 @@ TEST_P(VolumeTrash, onlyATrashOfTheUsersOwnIsUsed)
     EXPECT_EQ(info->path, "f.tmp");
     struct stat st;
     ASSERT_EQ(::stat(trash.constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_mode & 07777, GetParam().mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -563,6 +564,20 @@ INSTANTIATE_TEST_SUITE_P(
                       VolumeTrashCase{"ownIsOpenToOthers",
                                       [](const QByteArray &v, const QByteArray &uid) {
                                           makeDir(v + "/.Trash-" + uid, 0777);
+                                      },
+                                      nullptr},
+                      // What trash-put makes under umask 022, files/ and
+                      // info/ included: others may look, not write.
+                      VolumeTrashCase{"ownReadableByOthers",
+                                      [](const QByteArray &v, const QByteArray &uid) {
+                                          makeDir(v + "/.Trash-" + uid, 0755);
+                                          makeDir(v + "/.Trash-" + uid + "/files", 0755);
+                                          makeDir(v + "/.Trash-" + uid + "/info", 0755);
+                                      },
+                                      ".Trash-$uid", 0755},
+                      VolumeTrashCase{"ownWritableByItsGroup",
+                                      [](const QByteArray &v, const QByteArray &uid) {
+                                          makeDir(v + "/.Trash-" + uid, 0775);
                                       },
                                       nullptr},
                       VolumeTrashCase{"filesIsALink",

@@ -1,0 +1,171 @@
+// A FUSE mount (bindfs here; some NFS and CIFS servers too) refuses
+// RENAME_NOREPLACE with EINVAL. Both deletion methods still work there, with
+// the same guarantees: the trash takes the file into the volume's own trash
+// with its record, the plain delete takes it under a private name first, and
+// a newcomer at the listed name is left alone by both.
+#include "platform/deletion/filedelete.h"
+#include "platform/deletion/trashinfo.h"
+#include "platform/posix/norename.h"
+
+#include "trashhome_helper.h"
+#include "volume_helper.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const bool homeSet = !trashTestHome().isEmpty();
+
+enum class Since
+{
+    Nothing,  // the listed file is still there
+    Replaced, // another file was renamed over its name
+};
+
+struct Case
+{
+    const char *name;
+    Since since;
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+void writeFile(const QByteArray &path, const QByteArray &data)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+    ::close(fd);
+}
+
+QByteArray readFile(const QByteArray &path)
+{
+    char buf[64];
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd >= 0 ? ::read(fd, buf, sizeof buf) : -1;
+    if (fd >= 0)
+        ::close(fd);
+    return n >= 0 ? QByteArray(buf, n) : QByteArray();
+}
+
+// Entries of a folder other than "." and "..".
+int entries(const QByteArray &dir)
+{
+    int n = 0;
+    if (DIR *d = ::opendir(dir.constData())) {
+        while (dirent *e = ::readdir(d))
+            n += std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
+        ::closedir(d);
+    }
+    return n;
+}
+
+class WithoutNoReplace : public ::testing::TestWithParam<std::tuple<Case, FileDeleter::Method>>
+{
+};
+
+TEST_P(WithoutNoReplace, bothMethodsKeepTheirGuarantees)
+{
+    if (testVolume().isEmpty())
+        return runAgainOnVolume(TestVolumeKind::Bindfs);
+    ASSERT_TRUE(homeSet);
+    const auto &[c, method] = GetParam();
+    const QByteArray volume = testVolume();
+    const QByteArray dir = volume + "/d";
+    const QByteArray path = dir + "/t.tmp";
+    ASSERT_EQ(::mkdir(dir.constData(), 0755), 0);
+    writeFile(path, "listed");
+    const auto listed = FileIdentity::ofPath(path);
+    ASSERT_TRUE(listed);
+    if (c.since == Since::Replaced) {
+        writeFile(dir + "/new", "newcomer");
+        ASSERT_EQ(::rename((dir + "/new").constData(), path.constData()), 0);
+    }
+
+    FileDeleter deleter(method);
+    const DeleteBatchResult result = deleter.run({*listed});
+    ASSERT_EQ(result.outcomes.size(), 1);
+    const DeleteOutcome &out = result.outcomes[0];
+    const bool trash = method == FileDeleter::MoveToTrash;
+    const QByteArray volumeTrash = volume + "/.Trash-" + QByteArray::number(::geteuid());
+    if (c.since == Since::Nothing) {
+        EXPECT_EQ(out.status, DeleteOutcome::Deleted) << out.reason.toStdString();
+        EXPECT_EQ(readFile(path), QByteArray());
+        if (trash) {
+            EXPECT_EQ(readFile(volumeTrash + "/files/t.tmp"), "listed");
+            const auto info = TrashInfo::read(volumeTrash + "/info/t.tmp.trashinfo");
+            ASSERT_TRUE(info.has_value());
+            EXPECT_EQ(info->path, "d/t.tmp");
+        }
+    } else {
+        EXPECT_TRUE(out.isChanged()) << out.reason.toStdString();
+        EXPECT_EQ(readFile(path), "newcomer");
+        EXPECT_EQ(entries(volumeTrash + "/files"), 0);
+    }
+    EXPECT_EQ(entries(dir), c.since == Since::Nothing ? 0 : 1) << "no placeholder is left";
+}
+
+const Case Cases[] = {
+    {"untouched", Since::Nothing},
+    {"replaced", Since::Replaced},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Bindfs, WithoutNoReplace,
+    ::testing::Combine(::testing::ValuesIn(Cases),
+                       ::testing::Values(FileDeleter::DeleteForGood, FileDeleter::MoveToTrash)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == FileDeleter::MoveToTrash ? "_trash" : "_plain");
+    });
+
+} // namespace
+
+namespace {
+
+// The one move both methods make there: to a free name it moves files and
+// folders alike; a taken name is never replaced, and no placeholder is left.
+TEST(RenameNoReplace, onAFuseMountATakenNameIsNeverReplaced)
+{
+    if (testVolume().isEmpty())
+        return runAgainOnVolume(TestVolumeKind::Bindfs);
+    const QByteArray v = testVolume();
+    const int fd = ::open(v.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    writeFile(v + "/file", "file");
+    ASSERT_EQ(::renameat2(fd, "file", fd, "other", RENAME_NOREPLACE), -1);
+    ASSERT_EQ(errno, EINVAL) << "this mount has RENAME_NOREPLACE after all";
+    ASSERT_EQ(::mkdir((v + "/folder").constData(), 0755), 0);
+    writeFile(v + "/taken", "taken");
+    const struct
+    {
+        const char *from;
+        const char *to;
+        int error; // 0: moved
+    } cases[] = {
+        {"file", "file2", 0},         {"folder", "folder2", 0},    {"file2", "taken", EEXIST},
+        {"folder2", "taken", EEXIST}, {"missing", "free", ENOENT},
+    };
+    for (const auto &c : cases) {
+        errno = 0;
+        const int r = renameNoReplace(fd, c.from, fd, c.to);
+        EXPECT_EQ(r == 0 ? 0 : errno, c.error) << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(readFile(v + "/file2"), "file");
+    EXPECT_EQ(readFile(v + "/taken"), "taken");
+    struct stat st;
+    EXPECT_EQ(::stat((v + "/folder2").constData(), &st), 0);
+    EXPECT_NE(::lstat((v + "/free").constData(), &st), 0);
+    EXPECT_EQ(entries(v), 3); // file2, folder2, taken
+    ::close(fd);
+}
+
+} // namespace
