@@ -4,8 +4,12 @@
 #include <QString>
 
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -108,4 +112,124 @@ QByteArray sortKeyOf(QStringView s)
 QByteArray collationLocale()
 {
     return threadCollator().locale;
+}
+
+namespace {
+
+constexpr int FirstPrintable = 0x20;
+constexpr int LastPrintable = 0x7e;
+
+UCollationResult collateUnits(const UCollator *c, const UChar *a, int32_t la, const UChar *b,
+                              int32_t lb)
+{
+    return ucol_strcoll(c, a, la, b, lb);
+}
+
+// Whether a set of the collator's (contractions or expansions) touches the
+// printable ASCII characters: a string made of them alone, or one of them.
+bool touchesAscii(const USet *set, bool stringsOnly)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UChar text[64];
+    for (int32_t i = 0, n = uset_getItemCount(set); i < n; ++i) {
+        UChar32 start = 0;
+        UChar32 end = 0;
+        status = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(set, i, &start, &end, text, 64, &status);
+        if (U_FAILURE(status))
+            return true; // not known: assume the worst
+        if (length == 0) {
+            if (!stringsOnly && start <= LastPrintable && end >= FirstPrintable)
+                return true;
+            continue;
+        }
+        const bool allAscii = std::all_of(text, text + std::min<int32_t>(length, 64), [](UChar u) {
+            return u >= FirstPrintable && u <= LastPrintable;
+        });
+        if (allAscii)
+            return true;
+    }
+    return false;
+}
+
+bool collatesOneByOne(const UCollator *c)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
+    std::unique_ptr<USet, decltype(&uset_close)> expansions(uset_openEmpty(), &uset_close);
+    ucol_getContractionsAndExpansions(c, contractions.get(), expansions.get(), true, &status);
+    return U_SUCCESS(status) && !touchesAscii(contractions.get(), true) &&
+           !touchesAscii(expansions.get(), false);
+}
+
+bool isCasePair(UChar a, UChar b)
+{
+    auto lower = [](UChar u) { return u >= 'A' && u <= 'Z' ? UChar(u + 32) : u; };
+    return lower(a) == lower(b);
+}
+
+// The ranks, or nothing when the collation does not allow them.
+std::optional<AsciiOrder> makeAsciiOrder(const UCollator *c)
+{
+    if (!c || !collatesOneByOne(c))
+        return std::nullopt;
+    std::vector<UChar> chars;
+    for (int u = FirstPrintable; u <= LastPrintable; ++u) {
+        const UChar ch = UChar(u);
+        if (collateUnits(c, &ch, 1, nullptr, 0) == UCOL_EQUAL)
+            return std::nullopt; // ignored by the collation
+        chars.push_back(ch);
+    }
+    std::stable_sort(chars.begin(), chars.end(),
+                     [c](UChar a, UChar b) { return collateUnits(c, &a, 1, &b, 1) == UCOL_LESS; });
+    AsciiOrder order;
+    unsigned char rank = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i == 0 || collateUnits(c, &chars[i - 1], 1, &chars[i], 1) != UCOL_EQUAL) {
+            ++rank;
+            // Neighbours must differ at the first level: the first different
+            // character then decides, whatever follows it.
+            if (i > 0) {
+                const UChar a[2] = {chars[i - 1], chars.back()};
+                const UChar b[2] = {chars[i], chars.front()};
+                if (collateUnits(c, a, 2, b, 2) != UCOL_LESS)
+                    return std::nullopt;
+            }
+        } else if (!isCasePair(chars[i - 1], chars[i])) {
+            return std::nullopt; // equal but not by letter case alone
+        }
+        order.m_rank[chars[i]] = rank;
+    }
+    return order;
+}
+
+} // namespace
+
+const AsciiOrder *AsciiOrder::forThisThread()
+{
+    thread_local const std::optional<AsciiOrder> order =
+        makeAsciiOrder(threadCollator().collator.get());
+    return order ? &*order : nullptr;
+}
+
+bool AsciiOrder::availableFor(const char *locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, CollatorCloser> c(ucol_open(locale, &status));
+    if (U_FAILURE(status) || !c)
+        return false;
+    ucol_setStrength(c.get(), UCOL_SECONDARY);
+    return makeAsciiOrder(c.get()).has_value();
+}
+
+int AsciiOrder::compare(const char *a, std::size_t la, const char *b, std::size_t lb) const
+{
+    const std::size_t n = std::min(la, lb);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char ra = rank(a[i]);
+        const unsigned char rb = rank(b[i]);
+        if (ra != rb)
+            return ra < rb ? -1 : 1;
+    }
+    return la < lb ? -1 : (la > lb ? 1 : 0);
 }

@@ -105,3 +105,85 @@ TEST(Collate, ThreadsAgree)
 }
 
 } // namespace
+
+namespace {
+
+// Names of printable ASCII as a folder may hold them: letters of both cases,
+// digits, blanks and punctuation, often sharing a start (versions, copies).
+QByteArray randomAsciiName(QRandomGenerator &rng)
+{
+    static const char alphabets[][40] = {
+        "aAbBzZ", "0123456789", " -_.~", "!\"#$%&'()*+,/:;<=>?@", "[\\]^`{|}", "aA1.-_ zZ9"};
+    const char *alphabet = alphabets[rng.bounded(int(std::size(alphabets)))];
+    const int size = int(std::strlen(alphabet));
+    QByteArray name;
+    for (int i = 0, n = rng.bounded(0, 9); i < n; ++i)
+        name += alphabet[rng.bounded(size)];
+    return name;
+}
+
+// The order of the folder sort's fast path is compareText's on every pair of
+// printable ASCII names, ties (letter case alone) included, and a list sorted
+// either way (ties by bytes) comes out the same.
+TEST(Collate, AsciiOrderAgreesWithCompareText)
+{
+    const AsciiOrder *order = AsciiOrder::forThisThread();
+    ASSERT_NE(order, nullptr) << "the fast path is off in " << collationLocale().constData();
+    QRandomGenerator rng(2027);
+    std::vector<QByteArray> names;
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray name = randomAsciiName(rng);
+        // Half of them near another one: one character changed or added.
+        if (!names.empty() && rng.bounded(2)) {
+            name = names[std::size_t(rng.bounded(int(names.size())))];
+            const char extra = char(rng.bounded(0x20, 0x7f));
+            if (name.isEmpty() || rng.bounded(2))
+                name.insert(rng.bounded(int(name.size()) + 1), extra);
+            else
+                name[rng.bounded(int(name.size()))] = extra;
+        }
+        ASSERT_TRUE(AsciiOrder::isPrintableAscii(name.constData(), std::size_t(name.size())));
+        names.push_back(name);
+    }
+    auto fast = [&](const QByteArray &a, const QByteArray &b) {
+        return order->compare(a.constData(), std::size_t(a.size()), b.constData(),
+                              std::size_t(b.size()));
+    };
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        const QByteArray &a = names[i];
+        const QByteArray &b = names[i + 1];
+        ASSERT_EQ(sign(fast(a, b)),
+                  sign(compareText(QString::fromLatin1(a), QString::fromLatin1(b))))
+            << '"' << a.constData() << "\" vs \"" << b.constData() << '"';
+    }
+    std::vector<QByteArray> byFast = names;
+    std::vector<QByteArray> byCollator = names;
+    std::sort(byFast.begin(), byFast.end(), [&](const QByteArray &a, const QByteArray &b) {
+        const int c = fast(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    std::sort(byCollator.begin(), byCollator.end(), [](const QByteArray &a, const QByteArray &b) {
+        const int c = compareText(QString::fromLatin1(a), QString::fromLatin1(b));
+        return c != 0 ? c < 0 : a < b;
+    });
+    EXPECT_EQ(byFast, byCollator);
+}
+
+// Where the collation joins or splits ASCII letters, there is no fast path.
+TEST(Collate, AsciiOrderOnlyWhereLettersCollateOneByOne)
+{
+    const struct
+    {
+        const char *locale;
+        bool available;
+    } cases[] = {{"root", true},
+                 {"en_US", true},
+                 {"de", true},
+                 {"da", false},                        // "aa" sorts as one letter after "z"
+                 {"cs", false},                        // "ch" is one letter after "h"
+                 {"es@collation=traditional", false}}; // "ch" and "ll"
+    for (const auto &c : cases)
+        EXPECT_EQ(AsciiOrder::availableFor(c.locale), c.available) << c.locale;
+}
+
+} // namespace

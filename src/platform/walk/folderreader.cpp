@@ -98,6 +98,59 @@ void FolderReader::sortMatches(const std::string &names, std::vector<MatchRecord
     const MatchRecord *records = matches.data() + from;
     // Every path of one folder shares its folder part, so the names alone
     // decide the order of the paths.
+    m_order.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        m_order[i] = i;
+    if (!sortAscii(names, records, count))
+        sortCollated(names, records, count);
+    m_sorted.clear();
+    for (std::size_t i : m_order)
+        m_sorted.push_back(records[i]);
+    std::copy(m_sorted.begin(), m_sorted.end(), matches.begin() + qsizetype(from));
+    // A reader keeps its buffers from folder to folder, but not the size of
+    // one huge folder's: each thread would hold that much to the end.
+    if (count > KeepScratchUpTo)
+        releaseScratch();
+}
+
+// Names of printable ASCII alone (most of them) are ordered by the
+// collation's ranks of their characters, with no text decoded and no key
+// made; false when a name holds anything else, or the locale's collation
+// allows no such order.
+bool FolderReader::sortAscii(const std::string &names, const MatchRecord *records,
+                             std::size_t count)
+{
+    const AsciiOrder *order = AsciiOrder::forThisThread();
+    if (!order)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!AsciiOrder::isPrintableAscii(names.data() + records[i].nameOffset,
+                                          records[i].nameLength))
+            return false;
+    // The names' ranks at the names' own offsets, compared by memcmp.
+    m_ranks.resize(names.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const MatchRecord &r = records[i];
+        for (std::size_t j = r.nameOffset; j < r.nameOffset + r.nameLength; ++j)
+            m_ranks[j] = char(order->rank(names[j]));
+    }
+    std::sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
+        const MatchRecord &ra = records[a];
+        const MatchRecord &rb = records[b];
+        const int c = std::memcmp(m_ranks.data() + ra.nameOffset, m_ranks.data() + rb.nameOffset,
+                                  std::min(ra.nameLength, rb.nameLength));
+        if (c != 0)
+            return c < 0;
+        if (ra.nameLength != rb.nameLength)
+            return ra.nameLength < rb.nameLength;
+        return compareBytes(names, ra, rb) < 0;
+    });
+    return true;
+}
+
+void FolderReader::sortCollated(const std::string &names, const MatchRecord *records,
+                                std::size_t count)
+{
     m_utf16.truncate(0);
     m_starts.clear();
     for (std::size_t i = 0; i < count; ++i) {
@@ -108,9 +161,6 @@ void FolderReader::sortMatches(const std::string &names, std::vector<MatchRecord
     auto view = [&](std::size_t i) {
         return QStringView(m_utf16).mid(m_starts[i], m_starts[i + 1] - m_starts[i]);
     };
-    m_order.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        m_order[i] = i;
     if (count <= CollateDirectly) {
         std::sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
             const int c = compareText(view(a), view(b));
@@ -142,19 +192,12 @@ void FolderReader::sortMatches(const std::string &names, std::vector<MatchRecord
             return compareBytes(names, records[a], records[b]) < 0;
         });
     }
-    m_sorted.clear();
-    for (std::size_t i : m_order)
-        m_sorted.push_back(records[i]);
-    std::copy(m_sorted.begin(), m_sorted.end(), matches.begin() + qsizetype(from));
-    // A reader keeps its buffers from folder to folder, but not the size of
-    // one huge folder's: each thread would hold that much to the end.
-    if (count > KeepScratchUpTo)
-        releaseScratch();
 }
 
 void FolderReader::releaseScratch()
 {
     QString().swap(m_utf16);
+    std::string().swap(m_ranks);
     std::vector<qsizetype>().swap(m_starts);
     QByteArray().swap(m_keys);
     std::vector<qsizetype>().swap(m_keyStarts);

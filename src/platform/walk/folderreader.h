@@ -87,10 +87,13 @@ public:
                      std::size_t from = 0);
 
 private:
+    bool sortAscii(const std::string &names, const MatchRecord *records, std::size_t count);
+    void sortCollated(const std::string &names, const MatchRecord *records, std::size_t count);
     void releaseScratch();
 
     std::vector<char> m_buffer;
     QString m_utf16;                    // the names being sorted, one after the other
+    std::string m_ranks;                // ASCII names' collation ranks, at the names' offsets
     std::vector<qsizetype> m_starts;    // where each begins in m_utf16
     QByteArray m_keys;                  // collation keys of a big folder's names
     std::vector<qsizetype> m_keyStarts; // where each begins in m_keys
