@@ -275,6 +275,10 @@ private:
     // The walk's sink (MainForm_scan.cpp): counts folders and hands each file
     // found to AddFoundFile.
     class FormSink;
+    // A folder or an entry the scan could not read (error is the errno). An
+    // unattended run names it on standard error and ends with status 1; the
+    // window goes on with what it could read.
+    void reportUnreadable(const QByteArray &hostPath, int error);
     // Private state of the handler groups that live in other source files;
     // each file defines its own struct and its deleter (the struct is complete
     // only there, so the window's destructor cannot delete it itself).

@@ -299,12 +299,15 @@ int deleteSelectedForGood(TfrmMain &form)
                 reportOnStderr(QStringLiteral("could not delete %1: %2")
                                    .arg(quotedHostPath(entry), reasonLeft(outcome, now)));
             dropLeavingRows(); // the list behind the box shows the rows done so far
+            // An unattended run has no one to click the box away: it is left
+            // up and the run goes on to its end instead of waiting for ever.
             vcl::showMessageBox(
                 {QMessageBox::Warning,
                  QStringLiteral("Warning"),
                  plainDeleteFailureText(list->caption(row), changedSinceScan(outcome, now)),
                  {QStringLiteral("&Ignore")},
-                 &form});
+                 &form,
+                 !form.autoDelete()});
         }
     }
     dropLeavingRows();

@@ -22,7 +22,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -135,6 +137,10 @@ public:
         m_pending.folderChanged = true;
     }
     void fileFound(const FoundEntry &entry) override { m_form.AddFoundFile(entry); }
+    void folderUnreadable(const QString &, const QByteArray &hostPath, int error) override
+    {
+        m_form.reportUnreadable(hostPath, error);
+    }
     // A folder mask that leads into a trash folder finds nothing there; the
     // reason goes to stderr, where an unattended run's log keeps it.
     void rootRefused(const QString &, const QString &why) override
@@ -299,6 +305,19 @@ void TfrmMain::AddFoundFile(const FoundEntry &entry)
     qint64 size = 0;
     if (FileListView1->AddFile(entry, size))
         countFoundFile(*this, Tally, m_scan->labels, size);
+}
+
+void TfrmMain::reportUnreadable(const QByteArray &hostPath, int error)
+{
+    // A folder mask that names no folder on a drive finds nothing there, as
+    // a folder gone since it was listed holds nothing to clean.
+    if (error == ENOENT || !unattendedRun())
+        return;
+    const QByteArray line =
+        "purlox98: cannot read '" + hostPath + "': " + std::strerror(error) + '\n';
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    std::fflush(stderr);
+    raiseExitStatus(1);
 }
 
 void TfrmMain::ResetTally()

@@ -13,6 +13,8 @@
 #include "platform/posix/uniquefd.h"
 #include "platform/walk/walker.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -24,10 +26,14 @@
 
 namespace {
 
+// False for anything else, with errno ENOTDIR, or for a failed look.
 bool isHostFolder(const QByteArray &path)
 {
     struct stat st;
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.constData(), &st) != 0)
+        return false;
+    errno = ENOTDIR;
+    return S_ISDIR(st.st_mode);
 }
 
 // The entries --ignore names. A file among them is never listed, and neither
@@ -236,14 +242,22 @@ bool reachable(const FoundEntry &entry, const QStringList &roots, const QList<Cl
 
 // The walk starts from the real folder: deletion refuses paths that pass
 // through a symbolic link, so none may be in a listed path. Empty when the
-// folder does not exist or lies on no drive.
+// folder does not exist or lies on no drive. A folder that could not be
+// looked at (an I/O error, a parent that may not be searched) is kept as
+// given: the walk tries it and reports why it cannot be read.
 QString realRoot(const QString &root, const DriveMap &map)
 {
     const auto resolved = resolveWindowsPath(root, map);
-    char real[PATH_MAX];
-    if (!resolved || !resolved->exists || !::realpath(resolved->path.constData(), real) ||
-        !isHostFolder(real))
+    if (!resolved)
         return {};
+    const auto lookFailed = [](int error) { return error != 0 && !namesNothing(error); };
+    if (!resolved->exists)
+        return lookFailed(resolved->error) ? resolved->windowsPath : QString();
+    char real[PATH_MAX];
+    if (!::realpath(resolved->path.constData(), real))
+        return lookFailed(errno) ? resolved->windowsPath : QString();
+    if (!isHostFolder(real))
+        return lookFailed(errno) ? resolved->windowsPath : QString();
     return windowsPathOfHost(QByteArray(real), map);
 }
 

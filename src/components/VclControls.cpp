@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <memory>
 
 namespace vcl {
 
@@ -33,24 +34,31 @@ bool anyTopmostWindowShown()
 
 int execBox(const MessageBoxRequest &request)
 {
-    QMessageBox box(request.icon, request.title, displayText(request.text), QMessageBox::NoButton,
-                    request.parent);
-    box.setWindowFlags(modal::dialogFlags());
+    auto *box = new QMessageBox(request.icon, request.title, displayText(request.text),
+                                QMessageBox::NoButton, request.parent);
+    box->setWindowFlags(modal::dialogFlags());
     if (anyTopmostWindowShown())
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // Modal to the window that asks, so the tray menu still answers; a box
     // that no window asks for (start-up) holds the whole program.
-    if (request.parent)
-        modal::makeModalTo(&box, request.parent);
+    if (request.parent && request.waits)
+        modal::makeModalTo(box, request.parent);
     const QStringList captions =
         request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     QList<QAbstractButton *> buttons;
     for (const QString &caption : captions)
-        buttons << box.addButton(caption, QMessageBox::AcceptRole);
-    box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
-    box.setEscapeButton(buttons.first());
-    box.exec();
-    return int(buttons.indexOf(box.clickedButton()));
+        buttons << box->addButton(caption, QMessageBox::AcceptRole);
+    box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    box->setEscapeButton(buttons.first());
+    if (!request.waits) {
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+        return -1;
+    }
+    const std::unique_ptr<QMessageBox> owned(box);
+    box->exec();
+    return int(buttons.indexOf(box->clickedButton()));
 }
 
 } // namespace

@@ -41,6 +41,9 @@ struct MessageBoxRequest
     // Button captions, left to right; "OK" when empty.
     QStringList buttons;
     QWidget *parent = nullptr;
+    // False in an unattended run, where no one would click the box away:
+    // it is shown and left up, and the call returns -1 at once.
+    bool waits = true;
 };
 
 // Shows a modal message box and returns the index of the button that closed

@@ -20,9 +20,11 @@ public:
     virtual void folderEntered(const QString &folder) = 0;
     // One file that passed every test, in the order the results are shown.
     virtual void fileFound(const FoundEntry &entry) = 0;
-    // A folder, or the walk's root, that could not be opened (error is the
-    // errno value), reported after its folderEntered. The walk goes on
-    // without what it holds.
+    // A folder, or the walk's root, that could not be opened or read to its
+    // end, or an entry of a folder that could not be looked at (error is the
+    // errno value; a folder is reported after its folderEntered). The walk
+    // goes on with what it could read. What went meanwhile (ENOENT below the
+    // root) is not reported: a cleaner has nothing to do with it.
     virtual void folderUnreadable(const QString &folder, const QByteArray &hostPath, int error)
     {
         (void)folder;

@@ -84,7 +84,14 @@ DeleteOutcome unlinkChecked(const SafeParent &parent, const FileIdentity &target
         return DeleteOutcome::failedErrno(err);
     }
     struct stat moved;
-    if (::fstatat(parent.fd(), aside, &moved, AT_SYMLINK_NOFOLLOW) != 0 || !target.matches(moved))
+    if (::fstatat(parent.fd(), aside, &moved, AT_SYMLINK_NOFOLLOW) != 0) {
+        // What was moved cannot be looked at: it is not removed unseen.
+        const int err = errno;
+        if (err != ENOENT)
+            return putBack(parent, aside, QString::fromLocal8Bit(std::strerror(err)));
+        return putBack(parent, aside, deletereason::changed(), true);
+    }
+    if (!target.matches(moved))
         return putBack(parent, aside, deletereason::changed(), true);
     if (S_ISDIR(moved.st_mode))
         return putBack(parent, aside, deletereason::isFolder());

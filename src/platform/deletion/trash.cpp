@@ -130,11 +130,19 @@ QByteArray realPathOf(int fd)
     return n > 0 ? QByteArray(target, n) : QByteArray();
 }
 
-void makePath(const QByteArray &path, mode_t mode)
+// Makes the folders of path that are missing; 0, or the errno of the last
+// one that could not be made (a folder that exists already is no failure).
+int makePath(const QByteArray &path, mode_t mode)
 {
+    int failure = 0;
+    auto make = [&](const QByteArray &folder) {
+        if (::mkdir(folder.constData(), mode) != 0 && errno != EEXIST)
+            failure = errno;
+    };
     for (qsizetype at = path.indexOf('/', 1); at > 0; at = path.indexOf('/', at + 1))
-        ::mkdir(path.first(at).constData(), mode);
-    ::mkdir(path.constData(), mode);
+        make(path.first(at));
+    make(path);
+    return failure;
 }
 
 // The number to try for a leaf's entry, try by try. The first few follow on
@@ -215,23 +223,29 @@ std::unique_ptr<Trash::Can> Trash::openHomeCan(QString *why) const
         *why = noHome();
         return nullptr;
     }
-    makePath(base, 0700);
+    const int notMade = makePath(base, 0700);
     const QByteArray path = base + "/Trash";
     // The data folder is the user's own and may well be a link; from the
     // trash folder down nothing is followed.
     UniqueFd baseFd(::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // A folder on the way that could not be made is why the next is missing.
+    const int baseError = baseFd.valid() ? 0 : (errno == ENOENT && notMade ? notMade : errno);
     UniqueFd trash(baseFd.valid() ? openOrMakeDir(baseFd.get(), "Trash", 0700) : -1);
     if (!trash.valid()) {
-        *why = noTrash(path, errnoText(errno));
+        *why = noTrash(path, errnoText(baseError ? baseError : errno));
         return nullptr;
     }
     struct stat st;
-    ::fstat(trash.get(), &st);
+    if (::fstat(trash.get(), &st) != 0) {
+        *why = noTrash(path, errnoText(errno));
+        return nullptr;
+    }
     auto can = std::make_unique<Can>();
     can->files.reset(openOrMakeDir(trash.get(), "files", 0700));
-    can->info.reset(openOrMakeDir(trash.get(), "info", 0700));
-    if (!can->files.valid() || !can->info.valid()) {
-        *why = noTrash(path, errnoText(errno));
+    const int filesError = can->files.valid() ? 0 : errno;
+    can->info.reset(filesError ? -1 : openOrMakeDir(trash.get(), "info", 0700));
+    if (filesError || !can->info.valid()) {
+        *why = noTrash(path, errnoText(filesError ? filesError : errno));
         return nullptr;
     }
     for (int fd : {trash.get(), can->files.get(), can->info.get()}) {
@@ -409,8 +423,12 @@ DeleteOutcome Trash::checkArrival(Can &can, const SafeParent &parent, const File
                                   const QByteArray &name)
 {
     struct stat st;
-    if (::fstatat(can.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return DeleteOutcome::failed(notConfirmed());
+    if (::fstatat(can.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int err = errno;
+        return DeleteOutcome::failed(err == ENOENT ? notConfirmed()
+                                                   : notConfirmed() + QStringLiteral(" (") +
+                                                         errnoText(err) + QLatin1Char(')'));
+    }
     if (target.matches(st) && !S_ISDIR(st.st_mode)) {
         if (m_journal)
             m_journal->add(RunFile::ofStat(originalPath(parent), can.path, name, st));

@@ -1,5 +1,6 @@
 #include "platform/paths/driveinfo.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 DriveType driveTypeOf(QChar letter, const DriveMap &map)
@@ -7,10 +8,12 @@ DriveType driveTypeOf(QChar letter, const DriveMap &map)
     const Drive *d = map.drive(letter);
     if (!d)
         return DriveType::NoRoot;
+    // A root that cannot be looked at (an I/O error) is still a drive: a
+    // walk of it says why it cannot be read.
     struct stat st;
-    if (::stat(d->mountPath.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return DriveType::NoRoot;
-    return d->type;
+    if (::stat(d->mountPath.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? DriveType::NoRoot : d->type;
+    return S_ISDIR(st.st_mode) ? d->type : DriveType::NoRoot;
 }
 
 QString driveDisplayName(const Drive &drive)

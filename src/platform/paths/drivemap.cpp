@@ -5,6 +5,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -240,20 +241,24 @@ DriveMap DriveMap::fromSpecText(const QString &text)
             continue;
         const QByteArray host = withoutTrailingSlash(QFile::encodeName(QDir::cleanPath(
             QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path))));
+        // A folder that does not exist is no drive. One that cannot be
+        // looked at (an I/O error) is kept as spelt: a walk of it says why
+        // it cannot be read.
         struct stat st;
-        if (::stat(host.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            continue; // a folder that does not exist is no drive
+        const bool looked = ::stat(host.constData(), &st) == 0;
+        if (looked ? !S_ISDIR(st.st_mode) : (errno == ENOENT || errno == ENOTDIR))
+            continue;
         // The drive is the real folder: the safe delete opens every parent
         // without following links, so no listed path may pass through one.
         char real[PATH_MAX];
-        if (!::realpath(host.constData(), real))
+        if (looked && !::realpath(host.constData(), real))
             continue;
         const auto known = [&](const Drive &d) { return d.letter == l; };
         if (std::any_of(drives.begin(), drives.end(), known))
             continue;
         Drive d;
         d.letter = l;
-        d.mountPath = withoutTrailingSlash(QByteArray(real));
+        d.mountPath = looked ? withoutTrailingSlash(QByteArray(real)) : host;
         d.type = type;
         drives.append(d);
     }

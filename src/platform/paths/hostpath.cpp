@@ -99,7 +99,15 @@ struct Branch
 {
     QList<QByteArray> components;
     bool exists = true;
+    int error = 0; // why exists is false
 };
+
+// A look that failed for another reason than a missing name decides
+// nothing about the spelling.
+bool lookFailed(int error)
+{
+    return !namesNothing(error);
+}
 
 // Twins at every level of a path would multiply the ways of reading it; a
 // name that fits more than this many existing paths keeps the first ones.
@@ -134,11 +142,18 @@ QList<Branch> step(Walk &w, Branch b, const QString &component)
         b.components.append(spelt);
         return {b};
     }
+    if (lookFailed(errno)) {
+        b.error = errno;
+        b.exists = false;
+        b.components.append(spelt);
+        return {b};
+    }
     const qsizetype limit = w.twins == CaseTwins::First ? 1 : MaxSpellings;
     const QList<QByteArray> others = findCaseInsensitive(dir, component, limit);
     if (others.isEmpty() || (others.size() > 1 && w.twins == CaseTwins::None)) {
         w.unclear = w.unclear || !others.isEmpty();
         b.exists = false;
+        b.error = ENOENT;
         b.components.append(spelt);
         return {b};
     }
@@ -180,6 +195,7 @@ HostPath hostPathOf(const Walk &w, const Branch &b, QChar letter, const QString 
     h.letter = letter;
     h.path = hostOf(w.base, b.components);
     h.exists = b.exists && exists(h.path);
+    h.error = h.exists ? 0 : (b.exists ? errno : b.error);
     h.windowsPath = letter.isNull() ? input : windowsOf(letter, b.components);
     return h;
 }
@@ -247,6 +263,7 @@ HostPath kernelPath(const QString &p, const DriveMap &map, bool *onNoDrive)
     } else {
         h.path = absoluteOf(bytes);
     }
+    h.error = h.exists ? 0 : (lookFailed(errno) ? errno : ENOENT);
     const Drive *d = map.driveOfHostPath(h.path);
     *onNoDrive = !d;
     h.letter = d ? d->letter : QChar();
@@ -336,6 +353,11 @@ QString windowsPathOfHost(const QByteArray &absoluteHostPath, const DriveMap &ma
     if (!d)
         return {};
     return windowsOf(d->letter, componentsBelow(absoluteHostPath, d->mountPath));
+}
+
+bool namesNothing(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
 }
 
 bool statHostPath(const QByteArray &hostPath, FoundEntry &entry)

@@ -16,6 +16,9 @@ struct HostPath
     QByteArray path;     // absolute host path (components that do not exist stay as spelt)
     QString windowsPath; // "X:\..." form, or the input itself when it was relative to a drive
     bool exists = false; // every component was found
+    // Why exists is false: ENOENT, or the errno of a look that failed (a
+    // folder on the way that cannot be searched or read).
+    int error = 0;
 };
 
 // What a component that is not spelt as on disk names when its folder holds
@@ -26,6 +29,11 @@ enum class CaseTwins
     All,   // every one of them (a name that protects must protect them all)
     None,  // none: the name is not clear enough to act on
 };
+
+// Whether a look that failed with `error` tells that nothing is at the name
+// (ENOENT, ENOTDIR, a name too long for any entry) rather than that it could
+// not be looked at (an I/O error, a folder that may not be searched).
+bool namesNothing(int error);
 
 // Resolves "C:\dir\file", "C:/dir/file", "C:rel\x" (relative to the working
 // directory when that lies on C:, else to C:'s root) and "\dir" (the drive

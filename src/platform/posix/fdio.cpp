@@ -1,7 +1,25 @@
 #include "platform/posix/fdio.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
+
+namespace {
+
+constexpr int TriesWhenShort = 5;
+
+} // namespace
+
+bool retryCall(int error, int &tries)
+{
+    if (error == EINTR)
+        return true;
+    if ((error != EAGAIN && error != ENOMEM) || ++tries >= TriesWhenShort)
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(tries));
+    return true;
+}
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
@@ -20,9 +38,10 @@ bool writeAll(int fd, const QByteArray &bytes)
 bool readAll(int fd, QByteArray *out)
 {
     char buf[65536];
+    int tries = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && retryCall(errno, tries))
             continue;
         if (n < 0)
             return false;

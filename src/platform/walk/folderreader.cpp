@@ -3,10 +3,12 @@
 #include "core/collate.h"
 #include "core/hosttext.h"
 #include "core/walksink.h"
+#include "platform/posix/fdio.h"
 
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -205,77 +207,127 @@ void FolderReader::releaseScratch()
     std::vector<MatchRecord>().swap(m_sorted);
 }
 
+// One read of a folder: what read() was given, for the steps of its loop.
+struct FolderReader::Pass
+{
+    int fd;
+    const WalkContext &context;
+    std::string &matchNames;
+    std::vector<MatchRecord> &matches;
+    std::string &folderNames;
+    std::vector<SubFolder> &subFolders;
+    ReadHook &hook;
+};
+
+namespace {
+
+// 0, or the errno of the look.
+int statEntry(int fd, const char *name, unsigned mask, struct statx &sx)
+{
+    int tries = 0;
+    for (;;) {
+        if (::statx(fd, name, int(StatFlags), mask, &sx) == 0)
+            return 0;
+        const int error = errno;
+        if (!retryCall(error, tries))
+            return error;
+    }
+}
+
+} // namespace
+
+// The bytes of the next entries, 0 at the end, or -errno.
+long FolderReader::readChunk(int fd)
+{
+    int tries = 0;
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, m_buffer.data(), m_buffer.size());
+        if (n >= 0)
+            return n;
+        const int error = errno;
+        if (!retryCall(error, tries))
+            return -error;
+    }
+}
+
 bool FolderReader::read(int fd, const WalkContext &context, std::string &matchNames,
                         std::vector<MatchRecord> &matches, std::string &folderNames,
                         std::vector<SubFolder> &subFolders, ReadHook &hook)
 {
-    const PatternSet &patterns = context.patterns;
-    const WalkOptions &options = context.options;
-    const bool anyPatterns = !patterns.isEmpty();
+    m_failures.clear();
+    Pass pass{fd, context, matchNames, matches, folderNames, subFolders, hook};
     const std::size_t firstMatch = matches.size();
     int sinceTick = 0;
     for (;;) {
-        const long n = ::syscall(SYS_getdents64, fd, m_buffer.data(), m_buffer.size());
+        const long n = readChunk(fd);
+        if (n < 0)
+            m_failures.push_back({std::string(), int(-n)}); // what was read is kept
         if (n <= 0)
-            break; // the end, or a folder that cannot be read any further
+            break;
         for (long pos = 0; pos < n;) {
             const auto *d = reinterpret_cast<const LinuxDirent64 *>(m_buffer.data() + pos);
             pos += d->d_reclen;
-            const char *name = d->d_name;
-            if (isDotOrDotDot(name))
+            if (isDotOrDotDot(d->d_name))
                 continue;
             if (++sinceTick >= TickEvery) {
                 sinceTick = 0;
                 hook.tick();
             }
-            const std::size_t length = std::strlen(name);
-            const bool surelyFolder = d->d_type == DT_DIR;
-            const bool maybeFolder = surelyFolder || d->d_type == DT_UNKNOWN;
-            const bool match = !surelyFolder && anyPatterns && patterns.matchesUtf8(name, length);
-            if (!match && !maybeFolder)
-                continue;
-            if (match && !hook.beforeMatch())
+            if (!readEntry(pass, d->d_name, d->d_type, d->d_ino))
                 return false;
-            // A match that passes the attribute and length tests is kept.
-            auto keep = [&](const EntryStat &stat) {
-                if ((stat.attributes & options.attrMask) ||
-                    (options.ignoreZeroLength && stat.size == 0))
-                    return;
-                matches.push_back({matchNames.size(), length, stat});
-                matchNames.append(name, length);
-            };
-            if (match && options.namesOnly && d->d_type != DT_UNKNOWN) {
-                keep(entryStatOfKind(d->d_type, context.rootDev, d->d_ino, name));
-                continue;
-            }
-            struct statx sx;
-            if (::statx(fd, name, int(StatFlags), match ? FileMask : FolderMask, &sx) != 0)
-                continue; // gone since the directory was read
-            const quint64 dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-            if (S_ISDIR(sx.stx_mode)) {
-                // A folder is never a result; one on another mount, or a
-                // trash folder, is not entered.
-                const bool onRootMount =
-                    !context.rootMount ||
-                    ((sx.stx_mask & STATX_MNT_ID) && sx.stx_mnt_id == *context.rootMount);
-                if (dev == context.rootDev && onRootMount &&
-                    !context.trash.isTrash(dev, quint64(sx.stx_ino))) {
-                    SubFolder s;
-                    s.nameOffset = folderNames.size();
-                    s.nameLength = length;
-                    s.dev = dev;
-                    s.ino = quint64(sx.stx_ino);
-                    folderNames.append(name, length);
-                    subFolders.push_back(s);
-                }
-                continue;
-            }
-            if (!match)
-                continue;
-            keep(entryStatOf(sx, name));
         }
     }
     sortMatches(matchNames, matches, firstMatch);
+    return true;
+}
+
+// One entry of the folder: matched, looked at when it is a match or may be
+// a folder, and kept. False when the hook asked to stop.
+bool FolderReader::readEntry(Pass &pass, const char *name, unsigned char type, quint64 ino)
+{
+    const PatternSet &patterns = pass.context.patterns;
+    const WalkOptions &options = pass.context.options;
+    const std::size_t length = std::strlen(name);
+    const bool surelyFolder = type == DT_DIR;
+    const bool maybeFolder = surelyFolder || type == DT_UNKNOWN;
+    const bool match = !surelyFolder && !patterns.isEmpty() && patterns.matchesUtf8(name, length);
+    if (!match && !maybeFolder)
+        return true;
+    if (match && !pass.hook.beforeMatch())
+        return false;
+    // A match that passes the attribute and length tests is kept.
+    auto keep = [&](const EntryStat &stat) {
+        if ((stat.attributes & options.attrMask) || (options.ignoreZeroLength && stat.size == 0))
+            return;
+        pass.matches.push_back({pass.matchNames.size(), length, stat});
+        pass.matchNames.append(name, length);
+    };
+    if (match && options.namesOnly && type != DT_UNKNOWN) {
+        keep(entryStatOfKind(type, pass.context.rootDev, ino, name));
+        return true;
+    }
+    struct statx sx;
+    if (const int error = statEntry(pass.fd, name, match ? FileMask : FolderMask, sx)) {
+        if (error != ENOENT) // else gone since the directory was read
+            m_failures.push_back({std::string(name, length), error});
+        return true;
+    }
+    if (S_ISDIR(sx.stx_mode)) {
+        // A folder is never a result; one on another mount, or a trash
+        // folder, is not entered.
+        const quint64 dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        const std::optional<quint64> &rootMount = pass.context.rootMount;
+        const bool onRootMount =
+            !rootMount || ((sx.stx_mask & STATX_MNT_ID) && sx.stx_mnt_id == *rootMount);
+        if (dev == pass.context.rootDev && onRootMount &&
+            !pass.context.trash.isTrash(dev, quint64(sx.stx_ino))) {
+            pass.subFolders.push_back({pass.folderNames.size(), length, dev, quint64(sx.stx_ino)});
+            pass.folderNames.append(name, length);
+        }
+        return true;
+    }
+    if (match)
+        keep(entryStatOf(sx, name));
     return true;
 }
 
@@ -299,5 +351,26 @@ void MatchReporter::report(WalkSink &sink, const QString &windowsPrefix,
         e.hostPath.append(name, qsizetype(m->nameLength));
         setEntryStat(e, m->stat);
         sink.fileFound(e);
+    }
+}
+
+void MatchReporter::reportFailures(WalkSink &sink, const QString &windowsPrefix,
+                                   const std::string &hostPrefix,
+                                   const std::vector<ReadFailure> &failures)
+{
+    for (const ReadFailure &f : failures) {
+        QString windows = windowsPrefix;
+        QByteArray host(hostPrefix.data(), qsizetype(hostPrefix.size()));
+        if (f.name.empty()) {
+            // The folder itself: its path without the separator that ends it.
+            if (windows.size() > 1 && windows.endsWith(u'\\') && !windows.endsWith(u":\\"))
+                windows.chop(1);
+            if (host.size() > 1 && host.endsWith('/'))
+                host.chop(1);
+        } else {
+            appendUtf8(windows, f.name.data(), f.name.size());
+            host.append(f.name.data(), qsizetype(f.name.size()));
+        }
+        sink.folderUnreadable(windows, host, f.error);
     }
 }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class WalkSink;
@@ -53,6 +54,15 @@ struct MatchRecord
     EntryStat stat;
 };
 
+// What the reader could not look at in a folder: an entry (by its name) or,
+// with an empty name, the folder itself, which could not be read to its end.
+// An entry that went between the folder's read and its look is no failure.
+struct ReadFailure
+{
+    std::string name;
+    int error = 0;
+};
+
 // Asked by the reader while it goes through a folder.
 class ReadHook
 {
@@ -77,10 +87,14 @@ public:
     FolderReader();
 
     // false when the hook asked to stop (the results are then incomplete).
-    // Names are appended to the arenas, records to the lists.
+    // Names are appended to the arenas, records to the lists. What could not
+    // be read is in failures() afterwards; the rest of the folder is still
+    // read and its results kept.
     bool read(int fd, const WalkContext &context, std::string &matchNames,
               std::vector<MatchRecord> &matches, std::string &folderNames,
               std::vector<SubFolder> &subFolders, ReadHook &hook);
+    // The failures of the last read, taken by the caller.
+    std::vector<ReadFailure> takeFailures() { return std::exchange(m_failures, {}); }
 
     // Sorts records [from, end) by their names in `names`.
     void sortMatches(const std::string &names, std::vector<MatchRecord> &matches,
@@ -89,9 +103,13 @@ public:
 private:
     bool sortAscii(const std::string &names, const MatchRecord *records, std::size_t count);
     void sortCollated(const std::string &names, const MatchRecord *records, std::size_t count);
+    struct Pass;
+    bool readEntry(Pass &pass, const char *name, unsigned char type, quint64 ino);
+    long readChunk(int fd);
     void releaseScratch();
 
     std::vector<char> m_buffer;
+    std::vector<ReadFailure> m_failures;
     QString m_utf16;                    // the names being sorted, one after the other
     std::string m_ranks;                // ASCII names' collation ranks, at the names' offsets
     std::vector<qsizetype> m_starts;    // where each begins in m_utf16
@@ -118,6 +136,12 @@ public:
     // windowsPrefix ends with '\', hostPrefix with '/'.
     void report(WalkSink &sink, const QString &windowsPrefix, const std::string &hostPrefix,
                 const std::string &names, const MatchRecord *begin, const MatchRecord *end);
+    // Hands what a folder's read could not look at to the sink's
+    // folderUnreadable, each with its own path (the folder's for a read that
+    // ended early).
+    static void reportFailures(WalkSink &sink, const QString &windowsPrefix,
+                               const std::string &hostPrefix,
+                               const std::vector<ReadFailure> &failures);
 
 private:
     const WalkContext &m_context;

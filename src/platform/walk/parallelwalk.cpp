@@ -47,8 +47,9 @@ struct Node
     long held = 0;        // matches counted in ParallelWalk::m_held for it, by its reader
     std::atomic<std::size_t> untaken{0}; // sub-folders not yet opened
     // Filled by the reader:
-    int error = 0;     // errno when the folder could not be opened
-    std::string names; // of the matches
+    int error = 0;                     // errno when the folder could not be opened
+    std::vector<ReadFailure> failures; // what its read could not look at
+    std::string names;                 // of the matches
     std::vector<MatchRecord> matches;
     std::vector<std::unique_ptr<Node>> children;
 };
@@ -109,8 +110,10 @@ UniqueFd openBelow(int rootFd, const std::string &relative, quint64 dev, quint64
             pos = end + 1;
         }
     }
-    if (fd.valid() && !sameEntry(fd.get(), dev, ino))
+    if (fd.valid() && !sameEntry(fd.get(), dev, ino)) {
         fd.reset();
+        errno = ENOENT; // not where it was: gone from the walk's tree
+    }
     return fd;
 }
 
@@ -321,6 +324,7 @@ void ParallelWalk::readNode(Node &node, Scratch &scratch, ReadHook &hook)
     scratch.subs.clear();
     scratch.reader.read(fd, m_context, node.names, node.matches, scratch.folderNames, scratch.subs,
                         hook);
+    node.failures = scratch.reader.takeFailures();
     node.children.reserve(scratch.subs.size());
     for (const SubFolder &s : scratch.subs) {
         auto child = std::make_unique<Node>();
@@ -560,8 +564,11 @@ bool ParallelWalk::visit(Node &node)
     m_pacer.maybePump();
     waitFor(node);
     rethrowReaderFailure();
-    if (node.error)
+    // A folder that went since its parent was read is no failure: there is
+    // nothing left in it to clean.
+    if (node.error && node.error != ENOENT)
         reportUnreadable(node.error);
+    MatchReporter::reportFailures(m_sink, m_windows, m_host, node.failures);
     if (!node.matches.empty() && m_sink.stopRequested())
         return false;
     m_reporter.report(m_sink, m_windows, m_host, node.names, node.matches.data(),

@@ -129,6 +129,7 @@ bool SerialWalk::enterFolder(UniqueFd fd, quint64 dev, quint64 ino, std::size_t 
     }
     f.subEnd = m_subs.size();
     f.next = f.subStart;
+    MatchReporter::reportFailures(m_sink, m_windows, m_host, m_reader.takeFailures());
     // No stop checks while a folder's files are reported.
     m_reporter.report(m_sink, m_windows, m_host, m_matchNames, m_matches.data(),
                       m_matches.data() + m_matches.size());
@@ -167,8 +168,10 @@ bool SerialWalk::openNext(Frame &top)
         // opened lies inside the tree, even if the folder was replaced meanwhile.
         fd.reset(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
-    if (!fd.valid()) {
-        const int error = errno;
+    // A folder that went since its parent was read is no failure: there is
+    // nothing left in it to clean.
+    const int error = fd.valid() ? 0 : errno;
+    if (error && error != ENOENT) {
         m_sink.folderUnreadable(m_windows.chopped(1),
                                 QByteArray(m_host.data(), qsizetype(m_host.size()) - 1), error);
     }
@@ -206,8 +209,10 @@ int SerialWalk::reopen(std::size_t index)
         const std::string name = m_names.substr(s.nameOffset, s.nameLength);
         UniqueFd next(::openat(fd.valid() ? fd.get() : start, name.c_str(),
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (next.valid() && !sameEntry(next.get(), m_stack[i].dev, m_stack[i].ino))
+        if (next.valid() && !sameEntry(next.get(), m_stack[i].dev, m_stack[i].ino)) {
             next.reset();
+            errno = ENOENT; // not where it was: gone from the walk's tree
+        }
         if (!next.valid()) {
             m_stack[index].dead = true;
             return -1;
@@ -249,7 +254,8 @@ void Walker::walk(const QString &root, WalkSink &sink, const DriveMap &map) cons
                     : -1);
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        const int error = host && host->exists ? errno : ENOENT;
+        const int error =
+            host && host->exists ? errno : (host && host->error ? host->error : ENOENT);
         fd.reset();
         // A root that cannot be searched still shows and counts.
         sink.folderEntered(root);
