@@ -170,6 +170,7 @@ void TfrmMain::FormCreate()
     readSettings();
     AltList = &ExtraList;
     IgnoreList.clear();
+    IgnoreItems.clear();
     ForcedDeleteList.clear();
 
     if (!versionTestPassed())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/patternlist.h"
+#include "core/protections.h"
 #include "core/scanstate.h"
 #include "core/tally.h"
 #include "platform/paths/expandpatterns.h"
@@ -113,6 +114,10 @@ public:
     // The files the command line protects (-ignore=) and lists (-delete=).
     const FoundPathList &ignoreList() const { return IgnoreList; }
     const FoundPathList &forcedDeleteList() const { return ForcedDeleteList; }
+    // What -ignore= protects, read now (the folders its items name may have
+    // appeared since start-up): the scan asks it per file, the delete again
+    // just before it acts.
+    Protections protectionsNow() const;
 
     // Folders the walk entered in this run, and what it found.
     qint64 scannedFolders() const { return ScannedFolders; }
@@ -267,6 +272,7 @@ private:
     const QStringList Arguments;
     FoundPathList IgnoreList;
     FoundPathList ForcedDeleteList;
+    QStringList IgnoreItems; // every -ignore= item, in order
 
     // ---- scan run ----
     qint64 ScannedFolders = 0;

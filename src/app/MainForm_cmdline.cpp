@@ -6,6 +6,8 @@
 #include "core/cmdline.h"
 #include "core/commatext.h"
 #include "core/drivecaption.h"
+#include "platform/paths/drivemap.h"
+#include "platform/paths/protectionlist.h"
 
 #include <QTimer>
 
@@ -22,6 +24,11 @@ void TfrmMain::ApplyCommandLine()
         ExpandPatterns(s.target == CommandLine::PathList::Ignore ? IgnoreList : ForcedDeleteList,
                        s.patterns);
     }
+}
+
+Protections TfrmMain::protectionsNow() const
+{
+    return protectionsOf(IgnoreItems, DriveMap::current());
 }
 
 // An empty item ("-ignore=", "-delete=a.tmp,,b.tmp") names nothing: it is
@@ -50,11 +57,25 @@ void TfrmMain::ExpandPatterns(FoundPathList &target, const QString &text)
     const bool deleting = &target == &ForcedDeleteList;
     ExpandRules rules;
     rules.twins = deleting ? CaseTwins::None : CaseTwins::All;
+    // Relative and linked spellings name what the walk meets, as they do
+    // for purlox98-cli: each folder at its real path (a -delete= file named
+    // through a linked folder is then no "changed since the scan").
+    rules.realFolders = true;
     const QString items = withoutEmptyItems(deleting, text);
     if (items.isEmpty())
         return;
     QStringList unclear;
-    ::ExpandPatterns(target, items, rules, &unclear);
+    const PatternList patterns(items);
+    for (int i = 0; i < patterns.count(); ++i) {
+        const QString item = withoutTrailingSeparators(patterns.at(i));
+        if (!deleting)
+            IgnoreItems << item;
+        if (expandPattern(target, item, DriveMap::current(), rules, &unclear).isEmpty() &&
+            !deleting)
+            std::fputs(
+                ("purlox98: -ignore=" + item.toLocal8Bit() + " names nothing here\n").constData(),
+                stderr);
+    }
     for (const QString &pattern : std::as_const(unclear)) {
         const QByteArray line = "purlox98: -delete=" + pattern.toLocal8Bit() +
                                 " names nothing: its spelling fits several entries that differ "

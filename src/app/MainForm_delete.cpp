@@ -157,7 +157,11 @@ public:
     };
     static constexpr qsizetype ChunkSize = 4096;
 
-    explicit SelectedBatch(const TFileListView &list) : m_list(list), m_rows(list.selectedRows())
+    // What -ignore= protects is read again here, just before the delete: a
+    // selected file it protects now is left where it is, row and all.
+    explicit SelectedBatch(const TfrmMain &form)
+        : m_list(*form.FileListView1), m_rows(m_list.selectedRows()),
+          m_protections(form.protectionsNow()), m_autoDelete(form.autoDelete())
     {
         std::reverse(m_rows.begin(), m_rows.end());
     }
@@ -172,16 +176,25 @@ public:
         chunk.targets.clear();
         const qsizetype end = std::min(m_rows.size(), m_next + ChunkSize);
         for (; m_next < end; ++m_next) {
+            const FoundEntry entry = m_list.rowEntry(m_rows[m_next]);
+            if (m_protections.covers(entry.hostPath)) {
+                if (m_autoDelete)
+                    reportOnStderr(
+                        QStringLiteral("left %1: -ignore= protects it").arg(quotedHostPath(entry)));
+                continue;
+            }
             chunk.rows << m_rows[m_next];
-            chunk.entries << m_list.rowEntry(m_rows[m_next]);
-            chunk.targets << FileIdentity::ofFound(chunk.entries.back());
+            chunk.entries << entry;
+            chunk.targets << FileIdentity::ofFound(entry);
         }
-        return !chunk.rows.isEmpty();
+        return m_next < m_rows.size() || !chunk.rows.isEmpty();
     }
 
 private:
     const TFileListView &m_list;
     QList<int> m_rows;
+    const Protections m_protections;
+    const bool m_autoDelete;
     qsizetype m_next = 0;
 };
 
@@ -268,7 +281,7 @@ int deleteSelectedForGood(TfrmMain &form)
     // and the boxes for files left then follow in that order, as if they had
     // been taken one by one. A box has only "Ignore", so nothing a user
     // answers would have kept a later file.
-    SelectedBatch batch(*list);
+    SelectedBatch batch(form);
     FileDeleter deleter(FileDeleter::DeleteForGood);
     // Rows leave in one removal per run of neighbours, not one by one: going
     // from the last row up, a removal never moves a row still to be visited.
@@ -401,7 +414,7 @@ int moveSelectedToTrash(TfrmMain &form)
     TFileListView *list = form.FileListView1;
     // The rows are taken last first, in chunks, by one trash run: one
     // journal, one progress box and one Cancel for them all.
-    SelectedBatch batch(*list);
+    SelectedBatch batch(form);
     FileDeleter deleter(FileDeleter::MoveToTrash);
     RunJournal journal(trashRunHeader(form));
     deleter.setJournal(&journal);

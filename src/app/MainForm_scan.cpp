@@ -82,9 +82,12 @@ void setScanCaptions(TfrmMain &form, const QString &caption)
 // the identity the file has at this scan, as a walked file's row does.
 void listForcedDeleteFiles(TfrmMain &form)
 {
+    // -ignore= wins, as it does for purlox98-cli: a protected file is never
+    // listed, whatever else names it.
+    const Protections protections = form.protectionsNow();
     for (const FoundEntry &named : form.forcedDeleteList().entries()) {
         FoundEntry now;
-        if (!statHostPath(named.hostPath, now))
+        if (!statHostPath(named.hostPath, now) || protections.covers(now.hostPath))
             continue;
         now.path = named.path;
         form.AddFoundFile(now);
@@ -283,6 +286,7 @@ void TfrmMain::ScanFolder(const QString &folder, const PatternList &patterns)
     options.attrMask = AttrMask;
     options.ignoreZeroLength = IgnoreZeroLengthFiles;
     options.ignoreList = IgnoreList.paths();
+    options.protections = std::make_shared<const Protections>(protectionsNow());
     options.jobs = walkJobs();
     PendingLabels &labels = m_scan->labels;
     FormSink sink(*this, labels);

@@ -269,9 +269,10 @@ private:
 class BatchedDeletion
 {
 public:
-    BatchedDeletion(const CliIo &io, const CliOptions &o, RunOutput &output, ProgressLine &progress,
-                    RunHeader journalHeader)
-        : m_io(io), m_output(output), m_progress(progress), m_journal(std::move(journalHeader)),
+    BatchedDeletion(const CliIo &io, const CliOptions &o, const CliScan &scan, RunOutput &output,
+                    ProgressLine &progress, RunHeader journalHeader)
+        : m_io(io), m_scan(scan), m_output(output), m_progress(progress),
+          m_journal(std::move(journalHeader)),
           m_deleter(o.action == CliOptions::Action::Trash ? FileDeleter::MoveToTrash
                                                           : FileDeleter::DeleteForGood)
     {
@@ -309,8 +310,27 @@ public:
 private:
     static constexpr qsizetype kBatch = 4096;
 
+    // What --ignore protects is read again just before each batch: a file
+    // that fits it now (its folder made since the walk passed) is left alone.
+    void leaveProtected()
+    {
+        const Protections now = m_scan.protections();
+        if (now.isEmpty())
+            return;
+        const DeleteOutcome left{DeleteOutcome::Skipped, QStringLiteral("protected by --ignore")};
+        m_batch.removeIf([&](const CliEntry &e) {
+            if (!now.covers(e.entry.hostPath))
+                return false;
+            m_output.add(e.entry, e.pattern, &left);
+            ++m_totals.skipped;
+            ++m_done;
+            return true;
+        });
+    }
+
     void act()
     {
+        leaveProtected();
         if (m_batch.isEmpty())
             return;
         QList<FileIdentity> targets;
@@ -333,6 +353,7 @@ private:
     }
 
     const CliIo &m_io;
+    const CliScan &m_scan;
     RunOutput &m_output;
     ProgressLine &m_progress;
     RunJournal m_journal;
@@ -445,7 +466,7 @@ int streamRun(const CliIo &io, const CliOptions &o, const CliScan &scan, const C
             output.add(e, pattern, nullptr);
         };
     } else {
-        deletion.emplace(io, o, output, progress, runHeader(roots, nowSecs));
+        deletion.emplace(io, o, scan, output, progress, runHeader(roots, nowSecs));
         keep.listener = [&](const FoundEntry &e, const QString &pattern) {
             deletion->add(e, pattern);
         };
@@ -515,7 +536,7 @@ int askedRun(const CliIo &io, const CliOptions &o, const CliScan &scan, const Cl
         return done;
     }
     output.setListShown(io.out == stdout && io.stdoutIsTerminal);
-    BatchedDeletion deletion(io, o, output, progress, runHeader(roots, nowSecs));
+    BatchedDeletion deletion(io, o, scan, output, progress, runHeader(roots, nowSecs));
     spool.forEach([&](const FoundEntry &e, const QString &p) { deletion.add(e, p); });
     const DeleteBatchResult &totals = deletion.finish();
     output.finish(summaryOf(o, found, &totals), true);

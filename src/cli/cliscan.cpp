@@ -9,6 +9,7 @@
 #include "platform/paths/drivemap.h"
 #include "platform/paths/expandpatterns.h"
 #include "platform/paths/hostpath.h"
+#include "platform/paths/protectionlist.h"
 #include "platform/paths/trashplaces.h"
 #include "platform/posix/uniquefd.h"
 #include "platform/walk/walker.h"
@@ -19,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <QDir>
 #include <QSet>
 #include <sys/stat.h>
@@ -35,41 +37,6 @@ bool isHostFolder(const QByteArray &path)
     errno = ENOTDIR;
     return S_ISDIR(st.st_mode);
 }
-
-// The entries --ignore names. A file among them is never listed, and neither
-// is anything below a folder among them.
-class IgnoredEntries
-{
-public:
-    void add(const FoundEntry &entry)
-    {
-        m_list.add(entry);
-        m_hasFolders = m_hasFolders || entry.isDirectory();
-    }
-
-    bool covers(const QString &path) const
-    {
-        if (m_list.count() == 0)
-            return false;
-        if (m_list.contains(path))
-            return true;
-        if (!m_hasFolders)
-            return false;
-        for (qsizetype i = 0; i < path.size(); ++i) {
-            if (path[i] != u'\\' && path[i] != u'/')
-                continue;
-            // "C:\" and "/" are folders with their separator, others without.
-            const bool root = i == 0 || (i == 2 && path[1] == u':');
-            if (m_list.contains(path.left(root ? i + 1 : i)))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    FoundPathList m_list;
-    bool m_hasFolders = false;
-};
 
 // The trash folders a path may lie in: the home trash (by its real path, as
 // the walk reports paths) and any file system's own, $topdir/.Trash-$uid or
@@ -107,10 +74,9 @@ private:
 class CollectSink : public WalkSink
 {
 public:
-    CollectSink(const CliOptions &options, const PatternList &patterns,
-                const IgnoredEntries &ignored, CliScanResult &result, QSet<QByteArray> *seen,
-                const std::atomic_bool *stop, const CliScan::FolderProgress &progress,
-                qint64 nowSecs, const CliKeep &keep)
+    CollectSink(const CliOptions &options, const PatternList &patterns, const Protections &ignored,
+                CliScanResult &result, QSet<QByteArray> *seen, const std::atomic_bool *stop,
+                const CliScan::FolderProgress &progress, qint64 nowSecs, const CliKeep &keep)
         : m_options(options), m_patterns(patterns.toStringList()), m_set(m_patterns),
           m_ignored(ignored), m_result(result), m_seen(seen), m_stop(stop), m_progress(progress),
           m_now(nowSecs), m_keep(keep)
@@ -126,7 +92,7 @@ public:
     }
     void fileFound(const FoundEntry &entry) override
     {
-        if (!m_options.withinLimits(entry, m_now) || m_ignored.covers(entry.path))
+        if (!m_options.withinLimits(entry, m_now) || m_ignored.covers(entry.hostPath))
             return;
         if (m_seen) {
             if (m_seen->contains(entry.hostPath))
@@ -151,7 +117,7 @@ private:
     const CliOptions &m_options;
     QStringList m_patterns;
     PatternSet m_set;
-    const IgnoredEntries &m_ignored;
+    const Protections &m_ignored;
     CliScanResult &m_result;
     QSet<QByteArray> *m_seen;
     const std::atomic_bool *m_stop;
@@ -161,15 +127,6 @@ private:
     TrashFolders m_trashes;
     const QString m_noPattern;
 };
-
-// "a/" names the folder a, as a shell user means it.
-QString withoutTrailingSeparators(QString item)
-{
-    while (item.size() > 1 && (item.endsWith(u'/') || item.endsWith(u'\\')) &&
-           !item.chopped(1).endsWith(u':'))
-        item.chop(1);
-    return item;
-}
 
 // --ignore and --delete items name entries by any spelling: relative to the
 // working folder, through a linked folder, in drive form or as host paths.
@@ -276,6 +233,14 @@ CliScan::CliScan(const CliOptions &options, const CliSettings &settings, const D
 {
 }
 
+Protections CliScan::protections() const
+{
+    QStringList items;
+    for (const QString &text : m_options.ignore)
+        items += PatternList(text).toStringList();
+    return protectionsOf(items, m_map);
+}
+
 QStringList CliScan::roots(QString *error) const
 {
     QStringList roots;
@@ -315,10 +280,7 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
     QStringList unclear;
     const QList<NamedItem> ignoreItems =
         expandItems(m_options.ignore, CaseTwins::All, m_map, nullptr);
-    IgnoredEntries ignored;
-    for (const NamedItem &named : ignoreItems)
-        for (const FoundEntry &e : named.entries)
-            ignored.add(e);
+    const auto ignored = std::make_shared<const Protections>(protections());
     const QList<CliEntry> forced =
         forcedFiles(expandItems(m_options.forced, CaseTwins::None, m_map, &unclear));
     for (const QString &item : std::as_const(unclear))
@@ -338,7 +300,7 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
     // within the age and size limits and unless --ignore names them.
     QSet<QByteArray> seen;
     for (const CliEntry &f : forced) {
-        if (ignored.covers(f.entry.path) || !m_options.withinLimits(f.entry, nowSecs))
+        if (ignored->covers(f.entry.hostPath) || !m_options.withinLimits(f.entry, nowSecs))
             continue;
         seen.insert(f.entry.hostPath);
         ++result.found;
@@ -351,13 +313,14 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
         buildAttrMask(m_options.ignoreReadOnly, m_options.ignoreSystem, m_options.ignoreHidden);
     walk.ignoreZeroLength = m_options.ignoreZeroLength;
     walk.jobs = m_options.jobs;
+    walk.protections = ignored;
     walk.namesOnly = !keep.stats && !m_options.ignoreReadOnly && !m_options.ignoreZeroLength &&
                      !m_options.hasLimits();
 
     const PatternList patterns(m_options.patterns);
     const Walker walker(patterns, walk);
     const bool twice = !seen.isEmpty() || roots.size() > 1;
-    CollectSink sink(m_options, patterns, ignored, result, twice ? &seen : nullptr, stop, progress,
+    CollectSink sink(m_options, patterns, *ignored, result, twice ? &seen : nullptr, stop, progress,
                      nowSecs, keep);
     for (const QString &root : roots) {
         if (sink.stopRequested())

@@ -3,6 +3,7 @@
 #include "cli/clioptions.h"
 #include "cli/clisettings.h"
 #include "core/foundentry.h"
+#include "core/protections.h"
 
 #include <atomic>
 #include <functional>
@@ -80,6 +81,10 @@ public:
     CliScanResult run(const QStringList &roots, const std::atomic_bool *stop,
                       const FolderProgress &progress, qint64 nowSecs,
                       const CliKeep &keep = CliKeep()) const;
+
+    // What --ignore protects, read now: the walk asks it per file, and the
+    // deletion asks it again, read afresh, just before it acts.
+    Protections protections() const;
 
 private:
     const CliOptions &m_options;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/patternlist.h"
+#include "core/protections.h"
+
+#include <memory>
 
 #include <QtGlobal>
 
@@ -21,6 +24,9 @@ struct WalkOptions
     bool namesOnly = false;
     // Full Windows-style paths never reported (compared case-insensitively).
     PatternList ignoreList;
+    // Files never reported: what -ignore= / --ignore protect, asked per file
+    // as the walk meets it (shared: the walk only reads it).
+    std::shared_ptr<const Protections> protections;
     // Folders read on this many threads; the results come in the same order
     // whatever the number.
     int jobs = 1;

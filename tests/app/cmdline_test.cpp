@@ -17,11 +17,12 @@ TEST_F(StartTimer, ArgumentsReachTheWindow)
           QStringLiteral("-AutoDel")});
     EXPECT_EQ(form->edtDirectory->text(), QStringLiteral("\\Mixed\\Case"));
     EXPECT_TRUE(form->autoDelete());
-    // The patterns as typed: the folder part kept, each name as on disk.
+    // Each entry as the walk reaches it: the folder at its real path, each
+    // name as on disk.
     ASSERT_EQ(form->ignoreList().count(), 1);
-    EXPECT_EQ(form->ignoreList().at(0).path, QStringLiteral("C:\\SUB\\A.TMP"));
+    EXPECT_EQ(form->ignoreList().at(0).path, QStringLiteral("C:\\Sub\\A.TMP"));
     ASSERT_EQ(form->forcedDeleteList().count(), 1);
-    EXPECT_EQ(form->forcedDeleteList().at(0).path, QStringLiteral("c:\\sub\\keep.txt"));
+    EXPECT_EQ(form->forcedDeleteList().at(0).path, QStringLiteral("C:\\Sub\\keep.txt"));
 }
 
 // Files and folders that differ only in letter case: a pattern reaches the

@@ -1162,3 +1162,33 @@ TEST_F(CliRun, withoutAHomeNothingIsTrashed)
     EXPECT_EQ(QFileInfo::exists("/.Trash-" + QString::number(::geteuid())), rootHadTrash);
     EXPECT_FALSE(QFileInfo::exists(tree() + "/relative"));
 }
+
+// What --ignore protects is read again just before the files go: a folder
+// its item names that appears while the question waits protects the listed
+// files in it, which then stay.
+TEST_F(CliRun, protectionsAreReadAgainBeforeTheDelete)
+{
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        GTEST_SKIP() << "script(1) is not installed";
+    file("a.tmp");
+    file("sub/x.tmp");
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setWorkingDirectory(tree());
+    p.start("script", {"-qec",
+                       QStringLiteral("'%1' --purge --ignore 'lnk/*' '%2'")
+                           .arg(QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli"), tree()),
+                       "/dev/null"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QByteArray shown;
+    while (!shown.contains("[y/N]") && p.waitForReadyRead(30000))
+        shown += p.readAll();
+    ASSERT_TRUE(shown.contains(host("sub/x.tmp"))) << shown.constData();
+    ASSERT_EQ(::symlink("sub", host("lnk").constData()), 0);
+    p.write("y\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    shown += p.readAll();
+    EXPECT_FALSE(exists("a.tmp")) << shown.constData();
+    EXPECT_TRUE(exists("sub/x.tmp")) << shown.constData();
+}

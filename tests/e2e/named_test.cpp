@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -105,5 +106,93 @@ TEST(TrashInTheWindow, theHomeTrashIsNeverScanned)
     EXPECT_TRUE(inside.output.contains("empty the trash")) << inside.output.constData();
     EXPECT_TRUE(QFile::exists(trash + QStringLiteral("/files/old.tmp")));
 }
+
+} // namespace
+
+namespace {
+
+// One protection rule for both programs: an -ignore= / --ignore item spelt
+// relative to the working folder, in drive form, through a linked folder or
+// naming a folder protects what it names there (a folder with all it
+// holds), and everything else goes.
+struct ProtectCase
+{
+    const char *name;
+    QString item;
+    QStringList kept; // besides the protected, nothing of the tree's .tmp files stays
+};
+
+enum class Program
+{
+    Window,
+    Tool
+};
+
+class OneProtectionRule : public ::testing::TestWithParam<std::tuple<ProtectCase, Program>>
+{
+};
+
+const QStringList TmpFiles = {"a.tmp",      "keep/in.tmp", "keep/deep/d.tmp",
+                              "real/r.tmp", "sub/x.tmp",   "sub/y.tmp"};
+
+TEST_P(OneProtectionRule, protectsWhatItNames)
+{
+    const auto &[c, program] = GetParam();
+    Sandbox box;
+    ASSERT_TRUE(box.isValid());
+    for (const QString &rel : TmpFiles)
+        box.write(rel);
+    box.symlink(box.onC(QStringLiteral("real")), QStringLiteral("linkdir"));
+    box.write(QStringLiteral("other/forced.txt"));
+    box.symlink(box.onC(QStringLiteral("other")), QStringLiteral("otherlink"));
+    QByteArray output;
+    int code = -1;
+    if (program == Program::Window) {
+        const Sandbox::Run run =
+            box.run({QStringLiteral("\\"), QStringLiteral("-ignore=") + c.item,
+                     QStringLiteral("-delete=otherlink/forced.txt"), QStringLiteral("-autodel")});
+        ASSERT_TRUE(run.finished) << run.output.constData();
+        output = run.output;
+        code = run.exitCode;
+    } else {
+        QProcess p;
+        p.setProcessEnvironment(box.environment());
+        p.setWorkingDirectory(box.onC(QString()));
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli"),
+                {QStringLiteral("--purge"), QStringLiteral("--yes"), QStringLiteral("--ignore"),
+                 c.item, QStringLiteral("--delete"), QStringLiteral("otherlink/forced.txt"),
+                 box.onC(QString())});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        output = p.readAll();
+        code = p.exitCode();
+    }
+    EXPECT_EQ(code, 0) << output.constData();
+    for (const QString &rel : TmpFiles)
+        EXPECT_EQ(box.exists(rel), c.kept.contains(rel)) << rel.toStdString() << "\n"
+                                                         << output.constData();
+    // A file named through a linked folder is the file the walk meets.
+    EXPECT_FALSE(box.exists(QStringLiteral("other/forced.txt"))) << output.constData();
+}
+
+const ProtectCase ProtectCases[] = {
+    {"relative", "a.tmp", {"a.tmp"}},
+    {"dotRelative", "./a.tmp", {"a.tmp"}},
+    {"driveRelative", "C:a.tmp", {"a.tmp"}},
+    {"throughALinkedFolder", "linkdir/r.tmp", {"real/r.tmp"}},
+    {"aLinkedFolder", "linkdir", {"real/r.tmp"}},
+    {"aFolder", "keep", {"keep/in.tmp", "keep/deep/d.tmp"}},
+    {"aFolderInDriveForm", "C:\\keep", {"keep/in.tmp", "keep/deep/d.tmp"}},
+    {"aWildcard", "sub/*.tmp", {"sub/x.tmp", "sub/y.tmp"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, OneProtectionRule,
+                         ::testing::Combine(::testing::ValuesIn(ProtectCases),
+                                            ::testing::Values(Program::Window, Program::Tool)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Program::Window ? "_window"
+                                                                                : "_tool");
+                         });
 
 } // namespace

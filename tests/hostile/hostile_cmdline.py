@@ -74,9 +74,9 @@ CASES = {
                           + ",c:\\sub\\keep.doc"], DEFAULT_SET + ["sub/keep.doc"], []),
     "ignore_roots": (["\\", "-autodel", "-ignore=\\", "-ignore=c:\\", "-ignore=..",
                       "-ignore=\\\\", "-ignore="], DEFAULT_SET, []),
-    # "c:\..\..\*" is c:\* : the ignore list then holds every entry of the root.
-    "ignore_dots_star": (["\\", "-autodel", "-ignore=c:\\..\\..\\*"],
-                         [p for p in DEFAULT_SET if "/" in p], ["a.tmp", "~b.doc"]),
+    # "c:\..\..\*" is c:\* : every entry of the root is protected, and a
+    # folder protects all it holds, so nothing goes.
+    "ignore_dots_star": (["\\", "-autodel", "-ignore=c:\\..\\..\\*"], [], []),
     "delete_roots": (["\\", "-autodel", "-delete=\\", "-delete=c:\\", "-delete=..",
                       "-delete=\\\\", "-delete=", "-delete=c:"], DEFAULT_SET, []),
     "delete_dots_star": (["\\", "-autodel", "-delete=c:\\..\\..\\*"], DEFAULT_SET, ROOT_FILES),

@@ -337,6 +337,10 @@ void MatchReporter::report(WalkSink &sink, const QString &windowsPrefix,
 {
     const PatternList &ignore = m_context.options.ignoreList;
     const bool checkIgnore = ignore.count() > 0;
+    const Protections *protections =
+        m_context.options.protections && !m_context.options.protections->isEmpty()
+            ? m_context.options.protections.get()
+            : nullptr;
     FoundEntry &e = m_entry;
     for (const MatchRecord *m = begin; m != end; ++m) {
         const char *name = names.data() + m->nameOffset;
@@ -349,6 +353,8 @@ void MatchReporter::report(WalkSink &sink, const QString &windowsPrefix,
         e.hostPath.truncate(0);
         e.hostPath.append(hostPrefix.data(), qsizetype(hostPrefix.size()));
         e.hostPath.append(name, qsizetype(m->nameLength));
+        if (protections && protections->covers(e.hostPath))
+            continue;
         setEntryStat(e, m->stat);
         sink.fileFound(e);
     }
