@@ -62,6 +62,8 @@ def run_once(cmd):
         sys.exit("compare: %s failed: %s" % (cmd[0], p.stderr.decode(errors="replace")))
     out = p.stdout
     found = out.count(b"\0") if out else None
+    if out and b"\0" not in out and out.split()[0].isdigit():  # bare_walk: "N files in M folders"
+        found = int(out.split()[0])
     if found is None:  # our drivers report their count on stderr
         words = p.stderr.decode().split()
         found = int(words[1]) if len(words) > 1 and words[1].isdigit() else 0

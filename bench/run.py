@@ -2,6 +2,7 @@
 """Every scan benchmark in one run, with the ratios the walk is held to.
 
   bench/run.py --build build [--runs 7] [--tree /tmp/purlox-bench-tree] [--no-autodel]
+               [--big-trees /work/benchtrees] [--memory]
 
 For each tree (/usr/share and a gentree.py tree, made when missing) and each
 pattern set (the sixteen default patterns, and a set matching about a fifth
@@ -11,6 +12,15 @@ them alike, and prints medians, peak memory, the ratios and whether the
 targets are met. Both must list the same files: the sets are compared and
 every difference is printed. Then bench/autodel_bench.py times the window's
 unattended scan+delete of the generated tree against GNU find.
+
+With --big-trees, the trees of bigtrees.py (1M files in flat folders of
+100k, a chain 2,000 deep, a 10k tree) and a dense-match set on /usr/share
+run beside bare_walk, the floor (the same system calls and nothing else):
+the program at -j 1 over the floor at one thread, default jobs over the
+floor on every core, every job count from 1 to the cores against the
+default, and the CPU time of default jobs over -j 1's. With --memory,
+bench/memory_bench.py and bench/window_memory.py give the peak memory of
+every output and action of purlox98-cli and of the window's list.
 """
 
 import argparse
@@ -40,6 +50,13 @@ TARGET_JN_GENTREE = 0.25
 
 
 RSS_FILE = "/tmp/purlox-bench-rss.%d" % os.getpid()
+# The floor's targets: -j 1 at most this much over one floor thread; default
+# jobs at most this much over the best job count, and at most 1.0x -j 1 on
+# the chain and the 10k tree; CPU time of default jobs over -j 1's.
+TARGET_FLOOR = 1.05
+TARGET_BEST_JOBS = 1.1
+TARGET_CPU = 1.5
+DENSE = "*.h,*.py,*.so,*.png,*.mo,*.gz"
 
 
 def run(cmd, env):
@@ -58,6 +75,96 @@ def run(cmd, env):
     with open(RSS_FILE) as f:
         peak = int(f.read().split()[-1])
     return elapsed, p.stdout, peak
+
+
+def run_cpu(cmd, env):
+    """(wall seconds, user+system seconds) of one whole process."""
+    start = time.perf_counter()
+    subprocess.run(["/usr/bin/time", "-f", "%U %S", "-o", RSS_FILE, *cmd], env=env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    with open(RSS_FILE) as f:
+        user, system = f.read().split()[-2:]
+    return elapsed, float(user) + float(system)
+
+
+def job_counts():
+    counts, n = [], 1
+    while n < os.cpu_count():
+        counts.append(n)
+        n *= 2
+    return counts + [os.cpu_count()]
+
+
+def bench_shape(label, root, patterns, args, cli, floor, fd, home, verdicts, deep=False):
+    """One tree against the floor and every job count; one table row."""
+    env = dict(os.environ, HOME=home, PURLOX_REGISTRY=os.path.join(home, "HKCU.reg"),
+               PURLOX_DRIVES="C=" + root, LC_ALL="C.UTF-8")
+    ours = [cli, "--null", "--hidden", "--read-only", "--system", "--empty", "--patterns",
+            patterns, "--path", root]
+    regex = "^(%s)$" % "|".join(re.escape(p).replace(r"\*", ".*").replace(r"\?", ".")
+                                for p in patterns.split(","))
+    cmds = {"floor 1": [floor, root, "--patterns", patterns],
+            "floor N": [floor, root, "--patterns", patterns, "--jobs", str(os.cpu_count())],
+            "fd -j1": [fd, "-j1", "-HI", "-i", "-t", "f", "-t", "l", "-0", regex, root],
+            "cli": ours}
+    for j in job_counts():
+        cmds["cli -j%d" % j] = ours[:1] + ["--jobs", str(j)] + ours[1:]
+    times = {n: [] for n in cmds}
+    cpu = {n: [] for n in cmds}
+    for c in cmds.values():
+        run_cpu(c, env)  # warm the cache
+    for _ in range(args.runs):
+        for n, c in cmds.items():
+            t, u = run_cpu(c, env)
+            times[n].append(t)
+            cpu[n].append(u)
+    med = {n: statistics.median(v) for n, v in times.items()}
+    cpu_med = {n: statistics.median(v) for n, v in cpu.items()}
+    best = min((med[n], n) for n in cmds if n.startswith("cli -j"))
+    over_floor = med["cli -j1"] / med["floor 1"]
+    over_best = med["cli"] / best[0]
+    cpu_ratio = cpu_med["cli"] / max(cpu_med["cli -j1"], 1e-3)
+    ok_floor = over_floor <= TARGET_FLOOR
+    ok_best = over_best <= TARGET_BEST_JOBS and (not deep or med["cli"] <= med["cli -j1"])
+    verdicts += [ok_floor, ok_best]
+    print("| %s | %.3f s | %.3f s | %.2fx%s | %.3f s | %.3f s | %.2fx | %s %.3f s | %.2fx%s | "
+          "%.2fx | %.2fx |"
+          % (label, med["cli -j1"], med["floor 1"], over_floor, "" if ok_floor else " (NOT met)",
+             med["cli"], med["floor N"], med["cli"] / med["floor N"], best[1], best[0],
+             over_best, "" if ok_best else " (NOT met)", cpu_ratio,
+             med["cli -j1"] / med["fd -j1"]))
+    sys.stdout.flush()
+
+
+def bench_big_trees(args, cli, fd, home, verdicts):
+    sys.path.insert(0, HERE)
+    import bigtrees
+    floor = os.path.join(os.path.abspath(args.build), "bench", "bare_walk")
+    print("\n### Against the floor and every job count (median of %d)\n" % args.runs)
+    print("| tree, patterns | cli -j1 | floor 1 thread | ratio | cli default | floor %d threads "
+          "| ratio | best job count | default / best | CPU default / -j1 | -j1 / fd -j1 |"
+          % os.cpu_count())
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    flat = bigtrees.ensure(args.big_trees, "flat")
+    chain = bigtrees.ensure(args.big_trees, "chain")
+    tree10k = bigtrees.ensure(args.big_trees, "tree10k")
+    for label, root, patterns, deep in (
+            ("1M flat, *.tmp (300k)", flat, "*.tmp", False),
+            ("1M flat, every file", flat, "*.tmp,*.dat", False),
+            ("chain 2,000 deep", chain, "*.tmp", True),
+            ("10k tree, default patterns", tree10k, DEFAULT_PATTERNS, True),
+            ("/usr/share, dense (%s)" % DENSE, "/usr/share", DENSE, False)):
+        bench_shape(label, root, patterns, args, cli, floor, fd, home, verdicts, deep)
+    if args.memory:
+        for script, flag, program in (("memory_bench.py", "--cli", cli),
+                                      ("window_memory.py", "--program",
+                                       os.path.join(os.path.abspath(args.build), "purlox98"))):
+            print("\n### %s\n" % script)
+            sys.stdout.flush()
+            p = subprocess.run([sys.executable, os.path.join(HERE, script), flag, program,
+                                "--trees", args.big_trees])
+            verdicts.append(p.returncode == 0)
 
 
 def fifth_set(key):
@@ -155,6 +262,9 @@ def main():
     ap.add_argument("--tree", default="/tmp/purlox-bench-tree")
     ap.add_argument("--fd", default=shutil.which("fdfind") or shutil.which("fd") or "fdfind")
     ap.add_argument("--no-autodel", action="store_true")
+    ap.add_argument("--big-trees", help="where bigtrees.py keeps its trees (made when missing)")
+    ap.add_argument("--memory", action="store_true", help="with --big-trees: peak memory too")
+    ap.add_argument("--only-big", action="store_true", help="with --big-trees: nothing else")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     cli = os.path.join(build, "purlox98-cli")
@@ -168,9 +278,12 @@ def main():
           "load average %.1f, %d cores" % (args.fd, args.runs, os.getloadavg()[0],
                                            os.cpu_count()))
     verdicts = []
-    bench_tree("/usr/share", "/usr/share", args, cli, args.fd, home, verdicts)
-    bench_tree(tree, "gentree", args, cli, args.fd, home, verdicts)
-    if not args.no_autodel:
+    if args.big_trees:
+        bench_big_trees(args, cli, args.fd, home, verdicts)
+    if not args.only_big:
+        bench_tree("/usr/share", "/usr/share", args, cli, args.fd, home, verdicts)
+        bench_tree(tree, "gentree", args, cli, args.fd, home, verdicts)
+    if not args.no_autodel and not args.only_big:
         print("\n### The window's unattended scan+delete of %s\n" % tree)
         p = subprocess.run([sys.executable, os.path.join(HERE, "autodel_bench.py"), "--build",
                             build, "--tree", tree, "--runs", str(max(3, args.runs // 2))])
