@@ -205,10 +205,12 @@ std::optional<AsciiOrder> makeAsciiOrder(const UCollator *c)
 
 } // namespace
 
-const AsciiOrder *AsciiOrder::forThisThread()
+const AsciiOrder *AsciiOrder::current()
 {
-    thread_local const std::optional<AsciiOrder> order =
-        makeAsciiOrder(threadCollator().collator.get());
+    // Every thread collates for the same locale, and going through the
+    // collator's contractions takes a while: the order is made once, by the
+    // first thread that asks.
+    static const std::optional<AsciiOrder> order = makeAsciiOrder(threadCollator().collator.get());
     return order ? &*order : nullptr;
 }
 

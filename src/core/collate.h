@@ -37,9 +37,9 @@ QByteArray collationLocale();
 class AsciiOrder
 {
 public:
-    // The calling thread's collation (see compareText); null when it does
-    // not allow this order.
-    static const AsciiOrder *forThisThread();
+    // The order of the collation compareText uses (the same on every
+    // thread); null when it does not allow this order.
+    static const AsciiOrder *current();
     // The same for a given ICU locale name ("root", "da"), for the tests.
     static bool availableFor(const char *locale);
 

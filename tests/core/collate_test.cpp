@@ -127,7 +127,7 @@ QByteArray randomAsciiName(QRandomGenerator &rng)
 // either way (ties by bytes) comes out the same.
 TEST(Collate, AsciiOrderAgreesWithCompareText)
 {
-    const AsciiOrder *order = AsciiOrder::forThisThread();
+    const AsciiOrder *order = AsciiOrder::current();
     ASSERT_NE(order, nullptr) << "the fast path is off in " << collationLocale().constData();
     QRandomGenerator rng(2027);
     std::vector<QByteArray> names;

@@ -122,7 +122,7 @@ void FolderReader::sortMatches(const std::string &names, std::vector<MatchRecord
 bool FolderReader::sortAscii(const std::string &names, const MatchRecord *records,
                              std::size_t count)
 {
-    const AsciiOrder *order = AsciiOrder::forThisThread();
+    const AsciiOrder *order = AsciiOrder::current();
     if (!order)
         return false;
     for (std::size_t i = 0; i < count; ++i)

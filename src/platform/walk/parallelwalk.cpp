@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -54,31 +55,43 @@ struct Node
     std::vector<std::unique_ptr<Node>> children;
 };
 
-// The reader threads. However the walk ends (done, stopped, or an exception
-// from the sink on its way to the caller), every reader is told to stop
-// before any is joined, so none keeps reading while another is waited for.
+// The reader threads, started as the walk finds work for them. However the
+// walk ends (done, stopped, or an exception from the sink on its way to the
+// caller), every reader is told to stop before any is joined, so none keeps
+// reading while another is waited for; once that has begun no reader starts.
 class ReaderThreads
 {
 public:
-    ReaderThreads() = default;
+    using Body = std::function<void(std::stop_token)>;
+
+    explicit ReaderThreads(Body body) : m_body(std::move(body)) {}
     ReaderThreads(const ReaderThreads &) = delete;
     ReaderThreads &operator=(const ReaderThreads &) = delete;
     ~ReaderThreads()
     {
-        for (std::jthread &t : m_threads)
-            t.request_stop();
-        m_threads.clear(); // joins
+        std::vector<std::jthread> threads;
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+            for (std::jthread &t : m_threads)
+                t.request_stop();
+            threads.swap(m_threads);
+        }
+        threads.clear(); // joins
     }
 
-    template <typename F> void start(int count, F body)
+    void start(int count)
     {
-        m_threads.reserve(std::size_t(count));
-        for (int i = 0; i < count; ++i)
-            m_threads.emplace_back(body);
+        std::lock_guard lock(m_mutex);
+        for (int i = 0; i < count && !m_closing; ++i)
+            m_threads.emplace_back(m_body);
     }
 
 private:
+    Body m_body;
+    std::mutex m_mutex;
     std::vector<std::jthread> m_threads;
+    bool m_closing = false;
 };
 
 constexpr int OpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -211,9 +224,10 @@ private:
     void reported(Node &node);
     UniqueFd open(Node &node);
     void readNode(Node &node, Scratch &scratch, ReadHook &hook);
-    void finished(Node &node);
-    void readFolders(std::stop_token stop, Node *&current);
-    void readerFailed(Node *node, std::exception_ptr failure);
+    void finished(Node &node, bool byReader);
+    void take(std::vector<Node *> &taken);
+    void readFolders(std::stop_token stop, std::vector<Node *> &taken);
+    void readerFailed(const std::vector<Node *> &taken, std::exception_ptr failure);
     void rethrowReaderFailure();
     void waitFor(Node &node);
     bool visit(Node &node);
@@ -250,7 +264,14 @@ private:
     // Folders not yet read, as a stack: the first sub-folder of the folder read
     // last is on top, so readers run depth first near where the reporter is.
     std::vector<Node *> m_queue;
-    int m_idle = 0;                  // readers waiting for work
+    int m_idle = 0;    // readers waiting for work
+    int m_started = 0; // readers started or about to be
+    int m_jobs = 1;    // at most this many
+    ReaderThreads *m_readers = nullptr;
+    // A reader more is started for each this many folders waiting.
+    static constexpr int FoldersPerReader = 4;
+    // A reader takes at most this many folders in one hand-off.
+    static constexpr std::size_t MaxTaken = 16;
     const Node *m_awaited = nullptr; // the folder the reporter waits for
     // What a reader could not go on from (no memory, say): the walk ends with
     // it at the reporter's next folder.
@@ -346,22 +367,36 @@ void ParallelWalk::readNode(Node &node, Scratch &scratch, ReadHook &hook)
 
 // A folder has been read (by a reader or by the reporter): its sub-folders go
 // on the stack.
-void ParallelWalk::finished(Node &node)
+void ParallelWalk::finished(Node &node, bool byReader)
 {
-    std::lock_guard lock(m_mutex);
-    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
-        m_queue.push_back(it->get());
-    // Wake only whom there is something for: one reader per new folder, and
-    // the reporter only when it waits for this very folder.
-    const bool awaited = m_awaited == &node;
-    const std::size_t wake = std::min<std::size_t>(node.children.size(), std::size_t(m_idle));
-    // Last: once it reads Done the reporter may go on without the lock and
-    // free the folder with its sub-tree.
-    node.state.store(Done, std::memory_order_release);
-    if (awaited)
-        m_done.notify_one();
-    for (std::size_t i = 0; i < wake; ++i)
-        m_work.notify_one();
+    int more = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
+            m_queue.push_back(it->get());
+        // Wake only whom there is something for: a reader that finished takes
+        // the next folder itself, so one waits for the rest of the stack, and
+        // the reporter only when it waits for this very folder. A chain of
+        // single folders thus wakes no one.
+        const bool awaited = m_awaited == &node;
+        const std::size_t queued = m_queue.size() - (byReader && !m_queue.empty() ? 1 : 0);
+        const std::size_t wake = std::min({node.children.size(), std::size_t(m_idle), queued});
+        // More readers only while the stack holds more than their share of
+        // folders: a tree of few or deep folders keeps to a few threads.
+        if (m_idle == 0 && m_started < m_jobs)
+            more = std::min(m_jobs - m_started, int(queued / FoldersPerReader) - m_started);
+        more = std::max(more, 0);
+        m_started += more;
+        // Last: once it reads Done the reporter may go on without the lock
+        // and free the folder with its sub-tree.
+        node.state.store(Done, std::memory_order_release);
+        if (awaited)
+            m_done.notify_one();
+        for (std::size_t i = 0; i < wake; ++i)
+            m_work.notify_one();
+    }
+    if (more > 0)
+        m_readers->start(more);
 }
 
 // Whether a reader may take another folder (under the lock).
@@ -377,11 +412,11 @@ bool ParallelWalk::mayTake()
 
 void ParallelWalk::worker(std::stop_token stop)
 {
-    Node *current = nullptr; // the folder being read, if any
+    std::vector<Node *> taken; // folders taken and not yet read, in walk order
     try {
-        readFolders(stop, current);
+        readFolders(stop, taken);
     } catch (...) {
-        readerFailed(current, std::current_exception());
+        readerFailed(taken, std::current_exception());
     }
 }
 
@@ -403,7 +438,29 @@ void ParallelWalk::hold(Node &node, long matches, const std::stop_token &stop)
     m_waitingForRoom.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void ParallelWalk::readFolders(std::stop_token stop, Node *&current)
+// Takes a run of folders off the top of the stack in one hand-off (under the
+// lock): more when the stack is deep, one when it is shallow, so a busy walk
+// takes the lock and wakes no one per folder. The run is in walk order: the
+// reporter never waits for a later one of them while the reader is held on
+// an earlier one.
+void ParallelWalk::take(std::vector<Node *> &taken)
+{
+    const std::size_t share = m_queue.size() / std::size_t(2 * std::max(m_started, 1));
+    const std::size_t want = std::clamp<std::size_t>(share, 1, MaxTaken);
+    while (taken.size() < want && (taken.empty() || mayTake())) {
+        Node *node = m_queue.back();
+        m_queue.pop_back();
+        // Taken under the lock: the reporter reads a folder itself only
+        // while it is still on the stack.
+        node->state.store(Reading, std::memory_order_relaxed);
+        node->counted = true;
+        m_ahead.fetch_add(1, std::memory_order_relaxed);
+        taken.push_back(node);
+    }
+    std::reverse(taken.begin(), taken.end()); // read from the back, first taken first
+}
+
+void ParallelWalk::readFolders(std::stop_token stop, std::vector<Node *> &taken)
 {
     Scratch scratch;
     ReaderHook hook(*this, stop);
@@ -422,34 +479,32 @@ void ParallelWalk::readFolders(std::stop_token stop, Node *&current)
             --m_idle;
             if (stop.stop_requested())
                 return; // the walk is over
-            current = m_queue.back();
-            m_queue.pop_back();
-            // Taken under the lock: the reporter reads a folder itself only
-            // while it is still on the stack.
-            current->state.store(Reading, std::memory_order_relaxed);
-            current->counted = true;
-            m_ahead.fetch_add(1, std::memory_order_relaxed);
+            take(taken);
         }
-        hook.start(*current);
-        readNode(*current, scratch, hook);
-        hook.settle();
-        finished(*current);
-        current = nullptr;
+        while (!taken.empty()) {
+            Node &node = *taken.back();
+            hook.start(node);
+            readNode(node, scratch, hook);
+            hook.settle();
+            finished(node, true);
+            taken.pop_back();
+        }
     }
 }
 
-// A reader that cannot go on (no memory, say) stops. The folder it was
-// reading, if any, is marked done, so no one waits for it; the reporter
+// A reader that cannot go on (no memory, say) stops. The folders it had
+// taken and not read, the one it was reading among them, are marked done, so
+// no one waits for them; the reporter
 // throws the failure at the next folder it reaches, before it reports
 // anything of it. The folder's sub-folders stay where they are (some may be
 // on the stack already) until the walk is torn down.
-void ParallelWalk::readerFailed(Node *node, std::exception_ptr failure)
+void ParallelWalk::readerFailed(const std::vector<Node *> &taken, std::exception_ptr failure)
 {
     std::lock_guard lock(m_mutex);
     if (!m_readerFailure)
         m_readerFailure = std::move(failure);
     m_readerFailed.store(true, std::memory_order_release);
-    if (node) {
+    for (Node *node : taken) {
         node->state.store(Done, std::memory_order_release);
         if (m_awaited == node)
             m_done.notify_one();
@@ -491,7 +546,7 @@ void ParallelWalk::waitFor(Node &node)
         // coming in a big folder.
         ReporterHook hook(*this);
         readNode(node, m_scratch, hook);
-        finished(node);
+        finished(node, false);
         return;
     }
     m_awaited = &node;
@@ -591,8 +646,12 @@ void ParallelWalk::run(const QString &root, int jobs)
     // Room for the folders kept open, each reader's own and some to spare.
     reserveDescriptorSlots(m_budget + jobs + 64);
     // Stopped and joined on the way out, by an exception from the sink too.
-    ReaderThreads readers;
-    readers.start(jobs, [this](std::stop_token stop) { worker(std::move(stop)); });
+    // None to begin with: the reporter reads what it reaches itself, and
+    // readers start as the stack of folders grows (see finished()).
+    ReaderThreads readers([this](std::stop_token stop) { worker(std::move(stop)); });
+    m_readers = &readers;
+    m_jobs = jobs;
+    m_started = 0;
 
     // Pre-order, as the one-thread walk goes.
     m_windows = root;
