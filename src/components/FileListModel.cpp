@@ -312,6 +312,25 @@ void appendFolded(std::string &key, QByteArrayView bytes)
         key += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
 }
 
+// The list order of a few texts as ranks: equal texts share one. The Type
+// and Attr columns show few distinct texts, so they are ranked once and the
+// rows sorted by rank.
+std::vector<qint64> ranksOf(const std::vector<QString> &texts)
+{
+    std::vector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return RowText::compareListText(texts[std::size_t(x)], texts[std::size_t(y)]) < 0;
+    });
+    std::vector<qint64> rank(texts.size());
+    for (std::size_t r = 0; r < order.size(); ++r) {
+        const bool same = r > 0 && RowText::compareListText(texts[std::size_t(order[r])],
+                                                            texts[std::size_t(order[r - 1])]) == 0;
+        rank[std::size_t(order[r])] = same ? rank[std::size_t(order[r - 1])] : qint64(r);
+    }
+    return rank;
+}
+
 } // namespace
 
 std::string FileListModel::foldedNameKey(const Row &row,
@@ -361,19 +380,7 @@ void FileListModel::sortBy(int column, bool ascending)
         for (int t = 0; t < distinct; ++t)
             texts[std::size_t(t)] = column == TypeColumn ? FileTypes::typeNameAt(t)
                                                          : RowText::attributeText(quint32(t));
-        std::vector<int> order(texts.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-            return RowText::compareListText(texts[std::size_t(x)], texts[std::size_t(y)]) < 0;
-        });
-        std::vector<qint64> rank(texts.size());
-        for (std::size_t r = 0; r < order.size(); ++r) {
-            // Equal texts share a rank.
-            const bool same =
-                r > 0 && RowText::compareListText(texts[std::size_t(order[r])],
-                                                  texts[std::size_t(order[r - 1])]) == 0;
-            rank[std::size_t(order[r])] = same ? rank[std::size_t(order[r - 1])] : qint64(r);
-        }
+        const std::vector<qint64> rank = ranksOf(texts);
         for (std::size_t i = 0; i < n; ++i)
             key[i] = rank[column == TypeColumn ? m_rows[i].typeIndex : (m_rows[i].attributes & 63)];
     }
@@ -385,7 +392,14 @@ void FileListModel::sortBy(int column, bool ascending)
         return ascending ? c < 0 : c > 0;
     };
     std::stable_sort(perm.begin(), perm.end(), cmp);
+    reorderRows(perm);
+}
 
+// Puts row perm[i] at i, and the views' persistent indexes and the hot row
+// with their rows.
+void FileListModel::reorderRows(const std::vector<int> &perm)
+{
+    const std::size_t n = m_rows.size();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(n);
     std::vector<Row> sorted;

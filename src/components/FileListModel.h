@@ -86,6 +86,8 @@ public:
     void setViewFont(const QFont &font);
 
 private:
+    void reorderRows(const std::vector<int> &perm);
+
     struct Folder
     {
         QString windowsPrefix; // up to and including the last '\' (or ':')
