@@ -5,6 +5,7 @@
 #include "dialogs/about.h"
 #include "dialogs/filtersettings.h"
 #include "platform/posix/heaptuning.h"
+#include "platform/posix/stopwaits.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -32,6 +33,9 @@ int termPipe[2] = {-1, -1};
 
 void onTerm(int)
 {
+    // A wait in progress (the settings file's lock, a close that a first
+    // SIGTERM started) ends at once.
+    requestStopWaiting();
     const char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(termPipe[1], &byte, 1);
 }

@@ -2,6 +2,7 @@
 #include "core/hosttext.h"
 
 #include "platform/posix/heaptuning.h"
+#include "platform/posix/stopwaits.h"
 
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace {
 void onInterrupt(int)
 {
     requestCliStop();
+    requestStopWaiting();
 }
 
 sigset_t stopSignals()

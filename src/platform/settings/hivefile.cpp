@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "platform/posix/fdio.h"
 #include "platform/posix/sysresult.h"
+#include "platform/posix/uniquedir.h"
 #include "platform/posix/uniquefd.h"
 #include "platform/settings/filelock.h"
 #include "platform/settings/hivefiletext.h"
@@ -11,12 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -88,9 +93,43 @@ Result<RegistryTree> HiveFile::readFile() const
     return tree;
 }
 
+namespace {
+
+// The temporary files of writes that never finished (a writer killed between
+// its mkostemp and its rename): "<hive>.XXXXXX", six letters or digits. Only
+// a writer that holds the lock makes one, so while it is held every such
+// file is a leftover.
+void removeStaleTemporaries(const QString &hive)
+{
+    const QFileInfo info(hive);
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    const QByteArray prefix = QFile::encodeName(info.fileName()) + '.';
+    const UniqueDir d(::opendir(dir.constData()));
+    if (!d)
+        return;
+    std::vector<QByteArray> stale;
+    while (const dirent *e = ::readdir(d.get())) {
+        const QByteArray name(e->d_name);
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+            continue;
+        const QByteArray tail = name.mid(prefix.size());
+        if (std::all_of(tail.cbegin(), tail.cend(), [](char c) { return std::isalnum(uchar(c)); }))
+            stale.push_back(name);
+    }
+    for (const QByteArray &name : stale) {
+        struct stat st;
+        if (::fstatat(::dirfd(d.get()), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlinkat(::dirfd(d.get()), name.constData(), 0);
+    }
+}
+
+} // namespace
+
 SysResult HiveFile::writeFile(const RegistryTree &tree) const
 {
     const QString dir = QFileInfo(m_path).absolutePath();
+    removeStaleTemporaries(m_path);
     QByteArray tmpl = QFile::encodeName(m_path + QStringLiteral(".XXXXXX"));
     UniqueFd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
     if (!fd.valid()) {

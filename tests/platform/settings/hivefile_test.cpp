@@ -1,6 +1,7 @@
 // The hive file under stress: concurrent programs, a held lock, killed
 // writers, a folder that cannot be written and a full file system.
 #include "core/errors.h"
+#include "platform/posix/stopwaits.h"
 #include "platform/settings/filelock.h"
 #include "platform/settings/hivefile.h"
 #include "platform/settings/reginifile.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -355,3 +357,101 @@ TEST_F(HiveFileStress, FullFileSystem)
 }
 
 } // namespace
+
+namespace {
+
+// The lock a writer waits for is held by another process: the wait ends at
+// the patience given, or at once when a stop is asked for, and says who
+// holds the lock.
+struct HeldLockCase
+{
+    const char *what;
+    int patienceMs;
+    int stopAfterMs; // -1: no stop
+    int atLeastMs;
+    int atMostMs;
+    const char *says;
+};
+
+} // namespace
+
+TEST_F(HiveFileStress, AHeldLockIsWaitedForWithABoundAndAStop)
+{
+    const HeldLockCase cases[] = {
+        {"held past the patience", 300, -1, 300, 3000, "held it for more than 0.3 seconds"},
+        {"a stop during the wait", 10000, 100, 100, 3000, "ended by a request to stop"},
+    };
+    for (const HeldLockCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        int held[2], release[2];
+        ASSERT_EQ(pipe(held), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const QString lockPath = hive + ".lock";
+        const pid_t locker = spawn([&] {
+            FileLock lock(lockPath);
+            char b = lock.isLocked() ? 'y' : 'n';
+            (void)!::write(held[1], &b, 1);
+            (void)!::read(release[0], &b, 1);
+            return 0;
+        });
+        char b = 0;
+        ASSERT_EQ(::read(held[0], &b, 1), 1);
+        ASSERT_EQ(b, 'y');
+        // The stop is process-wide and for good: the waiter is a child.
+        const pid_t waiter = spawn([&] {
+            std::thread stopper;
+            if (c.stopAfterMs >= 0)
+                stopper = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.stopAfterMs));
+                    requestStopWaiting();
+                });
+            const auto start = std::chrono::steady_clock::now();
+            FileLock lock(lockPath, std::chrono::milliseconds(c.patienceMs));
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count();
+            if (stopper.joinable())
+                stopper.join();
+            std::fprintf(stderr, "took %lld ms: %s\n", static_cast<long long>(took),
+                         qPrintable(lock.errorString()));
+            const QString holder = QStringLiteral("process %1").arg(locker);
+            if (lock.isLocked())
+                return 1;
+            if (took < c.atLeastMs || took > c.atMostMs)
+                return 2;
+            if (!lock.errorString().contains(QString::fromUtf8(c.says)))
+                return 3;
+            // Who holds it is told when the wait ran out.
+            if (c.stopAfterMs < 0 && !lock.errorString().contains(holder))
+                return 4;
+            return 0;
+        });
+        EXPECT_EQ(exitCode(waiter), 0);
+        (void)!::write(release[1], "x", 1);
+        EXPECT_EQ(exitCode(locker), 0);
+        for (int fd : {held[0], held[1], release[0], release[1]})
+            ::close(fd);
+    }
+}
+
+// A writer killed between making its temporary file and renaming it leaves
+// the file behind; the next write, under the lock, removes such leftovers of
+// the hive's own name and nothing else.
+TEST_F(HiveFileStress, TheNextWriteRemovesTemporariesOfKilledWriters)
+{
+    const QDir folder = QFileInfo(hive).absoluteDir();
+    const QString name = QFileInfo(hive).fileName();
+    const QStringList stale{name + ".Ab3xYz", name + ".000000"};
+    const QStringList others{name + ".lock", name + ".bak", name + ".Ab3xY", "other.reg.Ab3xYz"};
+    for (const QString &f : stale + others) {
+        QFile file(folder.filePath(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left");
+    }
+    TRegIniFile(keyPath).WriteString(section, "Filter1", "written");
+    for (const QString &f : stale)
+        EXPECT_FALSE(folder.exists(f)) << qPrintable(f);
+    for (const QString &f : others)
+        EXPECT_TRUE(folder.exists(f)) << qPrintable(f);
+    EXPECT_EQ(HiveFile(hive).value(sectionKey, "Filter1")->textData(), QStringLiteral("written"));
+}
