@@ -295,6 +295,9 @@ public:
         if (m_batch.size() >= kBatch)
             act();
     }
+    // Whether the run's journal could not be written: a failure of its own,
+    // for the exit status, though every file went.
+    bool recordFailed() const { return !m_journal.error().isEmpty(); }
     // Deletes what is left; the totals then hold every file's count.
     const DeleteBatchResult &finish()
     {
@@ -479,7 +482,9 @@ int streamRun(const CliIo &io, const CliOptions &o, const CliScan &scan, const C
     }
     const DeleteBatchResult &totals = deletion->finish();
     output.finish(summaryOf(o, found, &totals), found.found > 0);
-    return found.stopped ? kExitInterrupted : exitAfterDeletion(totals, done);
+    return found.stopped
+               ? kExitInterrupted
+               : exitAfterDeletion(totals, deletion->recordFailed() ? kExitSomeLeft : done);
 }
 
 // Shows what would go, then asks; the answer is read from the terminal.
@@ -540,7 +545,7 @@ int askedRun(const CliIo &io, const CliOptions &o, const CliScan &scan, const Cl
     spool.forEach([&](const FoundEntry &e, const QString &p) { deletion.add(e, p); });
     const DeleteBatchResult &totals = deletion.finish();
     output.finish(summaryOf(o, found, &totals), true);
-    return exitAfterDeletion(totals, done);
+    return exitAfterDeletion(totals, deletion.recordFailed() ? kExitSomeLeft : done);
 }
 
 int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &settings,

@@ -321,6 +321,8 @@ int undoRun(const CliIo &io, const CliOptions &o, const std::atomic_bool *stop)
     report(io, o, v, done, stopped);
     if (stopped)
         return kExitInterrupted;
+    if (!journal.error().isEmpty())
+        return kExitSomeLeft;
     for (const Done &d : std::as_const(done)) {
         if (d.outcome.state != State::Back)
             return kExitSomeLeft;

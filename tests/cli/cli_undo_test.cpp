@@ -368,14 +368,15 @@ TEST_F(UndoRun, undoKilledHalfwayIsFinishedByTheNext)
     EXPECT_EQ(entries(homeTrash() + "/info"), 0);
 }
 
-// A journal that cannot be written is reported; the trash goes on.
+// A journal that cannot be written is reported as a failure (exit status
+// 1); the trash goes on.
 TEST_F(UndoRun, runThatCannotBeRecordedIsReportedAndStillTrashes)
 {
     m_stateHome = m_root + "/not-a-folder";
     makeFile(m_stateHome, "");
     makeFile(tree() + "/x.tmp", "x");
     const CliResult r = trash({QFile::decodeName(tree())});
-    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.code, 1) << r.err.constData();
     EXPECT_TRUE(r.err.contains("this run could not be recorded for --undo (" + m_stateHome +
                                "/purlox98/runs/1.run: Not a directory)"))
         << r.err.constData();
