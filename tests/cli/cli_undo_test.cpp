@@ -378,7 +378,7 @@ TEST_F(UndoRun, runThatCannotBeRecordedIsReportedAndStillTrashes)
     const CliResult r = trash({QFile::decodeName(tree())});
     EXPECT_EQ(r.code, 1) << r.err.constData();
     EXPECT_TRUE(r.err.contains("this run could not be recorded for --undo (" + m_stateHome +
-                               "/purlox98/runs/1.run: Not a directory)"))
+                               "/purlox98/runs: Not a directory)"))
         << r.err.constData();
     EXPECT_EQ(read(homeTrash() + "/files/x.tmp"), "x");
 }

@@ -47,11 +47,18 @@ QByteArray num(quint64 n)
     return QByteArray::number(n);
 }
 
-void makePath(const QByteArray &path)
+// Makes the folder and those above it that are missing: 0, or the errno of
+// the first one that could not be made.
+int makePath(const QByteArray &path)
 {
-    for (qsizetype at = path.indexOf('/', 1); at > 0; at = path.indexOf('/', at + 1))
-        ::mkdir(path.first(at).constData(), 0700);
-    ::mkdir(path.constData(), 0700);
+    auto make = [](const QByteArray &folder) {
+        return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+    };
+    for (qsizetype at = path.indexOf('/', 1); at > 0; at = path.indexOf('/', at + 1)) {
+        if (const int err = make(path.first(at)))
+            return err;
+    }
+    return make(path);
 }
 
 QByteArray headerText(const RunHeader &h)
@@ -269,7 +276,10 @@ bool RunJournal::open()
         fail("$XDG_STATE_HOME", ENOENT);
         return false;
     }
-    makePath(dir);
+    if (const int err = makePath(dir)) {
+        fail(dir, err);
+        return false;
+    }
     const QList<Listed> runs = listRuns(dir);
     qint64 id = runs.isEmpty() ? 1 : runs.first().id + 1;
     for (int tries = 0; tries < 100 && !m_fd.valid(); ++tries, ++id) {
