@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <QList>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -40,10 +42,16 @@ DeleteOutcome chainFailure(int err)
     return outcome;
 }
 
-quint64 deviceOf(int fd)
+// The device and mount of an open folder (mount 0 when the kernel does not
+// tell); false with errno when the folder cannot be looked at.
+bool placeOf(int fd, quint64 *device, quint64 *mount)
 {
-    struct stat st;
-    return ::fstat(fd, &st) == 0 ? quint64(st.st_dev) : 0;
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &sx) != 0)
+        return false;
+    *device = quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    *mount = (sx.stx_mask & STATX_MNT_ID) ? quint64(sx.stx_mnt_id) : 0;
+    return true;
 }
 
 } // namespace
@@ -120,7 +128,10 @@ bool ParentCache::openChain(const QList<QByteArray> &folders, DeleteOutcome *fai
             *failure = DeleteOutcome::failedErrno(errno);
             return false;
         }
-        root.device = wantTop ? deviceOf(root.fd.get()) : 0;
+        if (wantTop && !placeOf(root.fd.get(), &root.device, &root.mount)) {
+            *failure = DeleteOutcome::failedErrno(errno);
+            return false;
+        }
         m_chain.push_back(std::move(root));
     }
     qsizetype shared = 0;
@@ -132,11 +143,14 @@ bool ParentCache::openChain(const QList<QByteArray> &folders, DeleteOutcome *fai
     // Kept levels first, then (past the cap) one descriptor walked on.
     qsizetype top = 0; // the folder count of the mount's top
     for (qsizetype i = 1; i < qsizetype(m_chain.size()); ++i) {
-        if (m_chain[size_t(i)].device != m_chain[size_t(i) - 1].device)
+        const Level &here = m_chain[size_t(i)];
+        const Level &up = m_chain[size_t(i) - 1];
+        if (here.device != up.device || here.mount != up.mount)
             top = i;
     }
     int fd = m_chain.back().fd.get();
     quint64 device = m_chain.back().device;
+    quint64 mount = m_chain.back().mount;
     for (qsizetype i = qsizetype(m_chain.size()) - 1; i < folders.size(); ++i) {
         const int next = ::openat(fd, folders[i].constData(), kDirFlags);
         if (next < 0) {
@@ -144,18 +158,27 @@ bool ParentCache::openChain(const QList<QByteArray> &folders, DeleteOutcome *fai
             m_parent.m_owned.reset();
             return false;
         }
-        const quint64 d = wantTop ? deviceOf(next) : 0;
-        if (d != device)
+        quint64 d = 0;
+        quint64 m = 0;
+        if (wantTop && !placeOf(next, &d, &m)) {
+            *failure = DeleteOutcome::failedErrno(errno);
+            ::close(next);
+            m_parent.m_owned.reset();
+            return false;
+        }
+        if (d != device || m != mount)
             top = i + 1;
         device = d;
+        mount = m;
         fd = next;
         if (qsizetype(m_chain.size()) <= kMaxKept && i + 1 == qsizetype(m_chain.size()))
-            m_chain.push_back({folders[i], UniqueFd(next), d});
+            m_chain.push_back({folders[i], UniqueFd(next), d, m});
         else
             m_parent.m_owned.reset(next);
     }
     m_parent.m_fd = fd;
     m_parent.m_device = device;
+    m_parent.m_mount = mount;
     m_parent.m_folder = '/' + folders.join('/');
     m_parent.m_mountTop = top == 0 ? QByteArray("/") : '/' + folders.first(top).join('/');
     return true;

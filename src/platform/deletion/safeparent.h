@@ -31,8 +31,12 @@ public:
     const QByteArray &leaf() const { return m_leaf; }
     const QByteArray &folderPath() const { return m_folder; }
     quint64 device() const { return m_device; }
-    // The shallowest folder of the path that is on the same file system as
-    // the parent: the top of its mount (only with FindMountTop).
+    // The mount the parent is on (its mount ID; only with FindMountTop): a
+    // bind mount shares the device of the mount it shows, but a rename never
+    // crosses from one to the other.
+    quint64 mountId() const { return m_mount; }
+    // The shallowest folder of the path that is on the same mount as the
+    // parent: the top of its mount (only with FindMountTop).
     const QByteArray &mountTop() const { return m_mountTop; }
 
     // Looks at the last name without following it. Returns nothing when it is
@@ -49,6 +53,7 @@ private:
     QByteArray m_folder;
     QByteArray m_mountTop;
     quint64 m_device = 0;
+    quint64 m_mount = 0;
 };
 
 // The folders on the way to the last file asked for, kept open for the next
@@ -83,6 +88,7 @@ private:
         QByteArray name;
         UniqueFd fd;
         quint64 device = 0;
+        quint64 mount = 0;
     };
     bool openChain(const QList<QByteArray> &folders, DeleteOutcome *failure);
 

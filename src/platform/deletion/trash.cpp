@@ -14,10 +14,12 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <QCoreApplication>
 #include <QHash>
 #include <QRandomGenerator>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -191,6 +193,17 @@ QByteArray originalPath(const SafeParent &parent)
     return (parent.folderPath() == "/" ? QByteArray() : parent.folderPath()) + '/' + parent.leaf();
 }
 
+// The device and mount of an entry (an empty name: the descriptor's own).
+std::optional<Trash::Place> placeOf(int at, const char *name)
+{
+    struct statx sx;
+    if ((at == AT_FDCWD && !*name) ||
+        ::statx(at, name, *name ? 0 : AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &sx) != 0)
+        return std::nullopt;
+    return Trash::Place{quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+                        (sx.stx_mask & STATX_MNT_ID) ? quint64(sx.stx_mnt_id) : 0};
+}
+
 } // namespace
 
 struct Trash::Can
@@ -329,19 +342,22 @@ Trash::Can *Trash::canFor(const SafeParent &parent, QString *why)
         m_homeLooked = true;
         Slot home;
         home.can = openHomeCan(&home.why);
-        struct stat st;
-        if (home.can && ::fstat(home.can->files.get(), &st) == 0)
-            m_homeDevice = quint64(st.st_dev);
-        else if (::stat(dataHome().constData(), &st) == 0 ||
-                 ::stat(qgetenv("HOME").constData(), &st) == 0)
-            m_homeDevice = quint64(st.st_dev);
-        m_cans[m_homeDevice] = std::move(home);
+        std::optional<Place> at;
+        if (home.can)
+            at = placeOf(home.can->files.get(), "");
+        for (const QByteArray &path : {dataHome(), qgetenv("HOME")})
+            if (!at)
+                at = placeOf(AT_FDCWD, path.constData());
+        m_cans[at.value_or(Place{})] = std::move(home);
     }
-    auto found = m_cans.find(parent.device());
+    // By mount, not by device alone: a bind mount shows a folder of the
+    // home's file system, yet no rename crosses from it to the home trash.
+    const Place place{parent.device(), parent.mountId()};
+    auto found = m_cans.find(place);
     if (found == m_cans.end()) {
         Slot volume;
         volume.can = openVolumeCan(parent, &volume.why);
-        found = m_cans.emplace(parent.device(), std::move(volume)).first;
+        found = m_cans.emplace(place, std::move(volume)).first;
     }
     *why = found->second.why;
     return found->second.can.get();

@@ -4,10 +4,10 @@
 #include "platform/deletion/fileidentity.h"
 #include "platform/posix/uniquefd.h"
 
+#include <map>
 #include <memory>
 #include <QByteArray>
 #include <QString>
-#include <unordered_map>
 
 class RunJournal;
 class SafeParent;
@@ -68,6 +68,16 @@ private:
     };
     RunJournal *m_journal = nullptr;
     bool m_homeLooked = false;
-    quint64 m_homeDevice = 0;
-    std::unordered_map<quint64, Slot> m_cans; // by device
+
+public:
+    // Where a trash's files may come from: a device and a mount on it.
+    struct Place
+    {
+        quint64 device = 0;
+        quint64 mount = 0;
+        auto operator<=>(const Place &) const = default;
+    };
+
+private:
+    std::map<Place, Slot> m_cans;
 };

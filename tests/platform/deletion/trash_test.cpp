@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -432,6 +433,35 @@ TEST_F(TrashTest, fileOnAnotherVolumeGoesToThatVolumesTrash)
                "sh", QFile::decodeName(file)});
     ASSERT_TRUE(gio.waitForFinished(60000));
     EXPECT_EQ(read(file), "on the volume") << gio.readAllStandardError().constData();
+}
+
+// A bind mount shows a folder of the home's own file system, yet no rename
+// crosses from it to the home trash: its files go to the trash at its own
+// top, where the desktop's tools look for them.
+TEST_F(TrashTest, fileOnABindMountGoesToThatMountsTrash)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "bind-mounting needs root";
+    const QByteArray source = path("shown");
+    const QByteArray mount = path("bound");
+    ASSERT_EQ(::mkdir(source.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(mount.constData(), 0755), 0);
+    if (::mount(source.constData(), mount.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here";
+    write("bound/f.tmp", "on the bind mount");
+    DeleteOutcome out;
+    {
+        Trash trash; // holds the mount's trash open until it goes
+        out = trash.moveToTrash(*FileIdentity::ofPath(mount + "/f.tmp"));
+    }
+    const QByteArray mountTrash = mount + "/.Trash-" + QByteArray::number(::geteuid());
+    const QByteArray landed = read(mountTrash + "/files/f.tmp");
+    const auto info = TrashInfo::read(mountTrash + "/info/f.tmp.trashinfo");
+    ::umount(mount.constData());
+    ASSERT_EQ(out.status, DeleteOutcome::Deleted) << out.reason.toStdString();
+    EXPECT_EQ(landed, "on the bind mount");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->path, "f.tmp");
 }
 
 TEST_F(TrashTest, fileOnAVolumeWithoutUsableTrashStays)
