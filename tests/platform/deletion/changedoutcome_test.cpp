@@ -6,6 +6,7 @@
 #include "platform/deletion/safeunlink.h"
 #include "platform/deletion/trash.h"
 
+#include "bothmethods_helper.h"
 #include "trashhome_helper.h"
 
 #include <fcntl.h>
@@ -134,13 +135,8 @@ const Case Cases[] = {
     {"madeReadOnly", Since::MadeReadOnly, DeleteOutcome::Failed, DeleteOutcome::Deleted, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Both, ChangedOutcome,
-    ::testing::Combine(::testing::ValuesIn(Cases),
-                       ::testing::Values(FileDeleter::DeleteForGood, FileDeleter::MoveToTrash)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == FileDeleter::MoveToTrash ? "_trash" : "_plain");
-    });
+INSTANTIATE_TEST_SUITE_P(Both, ChangedOutcome,
+                         ::testing::Combine(::testing::ValuesIn(Cases), bothMethods()),
+                         CaseAndMethodName());
 
 } // namespace

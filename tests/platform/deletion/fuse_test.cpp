@@ -7,6 +7,7 @@
 #include "platform/deletion/trashinfo.h"
 #include "platform/posix/norename.h"
 
+#include "bothmethods_helper.h"
 #include "trashhome_helper.h"
 #include "volume_helper.h"
 
@@ -118,14 +119,9 @@ const Case Cases[] = {
     {"replaced", Since::Replaced},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Bindfs, WithoutNoReplace,
-    ::testing::Combine(::testing::ValuesIn(Cases),
-                       ::testing::Values(FileDeleter::DeleteForGood, FileDeleter::MoveToTrash)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == FileDeleter::MoveToTrash ? "_trash" : "_plain");
-    });
+INSTANTIATE_TEST_SUITE_P(Bindfs, WithoutNoReplace,
+                         ::testing::Combine(::testing::ValuesIn(Cases), bothMethods()),
+                         CaseAndMethodName());
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/deletion/filedelete.h"
 #include "platform/paths/hostpath.h"
 
+#include "bothmethods_helper.h"
 #include "core/foundentry.h"
 #include "trashhome_helper.h"
 #include "volume_helper.h"
@@ -122,13 +123,8 @@ const Case Cases[] = {
     {"pipe", Newcomer::Pipe},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Both, InodeReuse,
-    ::testing::Combine(::testing::ValuesIn(Cases),
-                       ::testing::Values(FileDeleter::DeleteForGood, FileDeleter::MoveToTrash)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == FileDeleter::MoveToTrash ? "_trash" : "_plain");
-    });
+INSTANTIATE_TEST_SUITE_P(Both, InodeReuse,
+                         ::testing::Combine(::testing::ValuesIn(Cases), bothMethods()),
+                         CaseAndMethodName());
 
 } // namespace
