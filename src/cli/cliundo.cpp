@@ -155,7 +155,7 @@ QString quoted(const QByteArray &path)
 }
 
 // The run asked for, or the newest trash run with files still in the trash.
-// Empty with *error set when there is none to undo.
+// Empty, with a message given and *code set, when there is none to undo.
 std::optional<RunView> chooseRun(const CliIo &io, const CliOptions &o, RunUndo &undo, int *code)
 {
     const QList<RunRecord> runs = RunJournal::readAll();
