@@ -5,9 +5,10 @@
 # docs/screenshots/: the splash, the main window, the window with its options
 # panel open, the filter settings dialog, the About box's three pages and the
 # notification-area icon's menu; then, from a second run with twenty drives
-# and a filter with a long name, the window and its options panel; and the
-# About box's system page for a machine of 128 GiB (from the About box's own
-# test, which can be given the figures).
+# and a filter with a long name, the window and its options panel; the
+# window after scans that find about 219 GiB, 9 TiB and 1010000 files; and
+# the About box's system page for machines of 128 GiB and 8 TiB (from the
+# About box's own test, which can be given the figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -177,6 +178,19 @@ sleep 0.3
 click "$window" 399 66    # the exit button: the close sequence runs
 for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
 
+start_window() { # runs the program again; $window is its main window
+    (cd "$work" && exec "$OLDPWD/$program") >/dev/null 2>&1 &
+    program_pid=$!
+    pids+=($program_pid)
+    sleep 2.5
+    window=$(main_window) || { echo "the main window did not appear" >&2; exit 1; }
+    sleep 1.5
+}
+end_window() { # the exit button, and the close sequence's end
+    click "$window" 399 66
+    for _ in $(seq 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+}
+
 # A second run: twenty drives, whose caption must end before the File menu,
 # and a user filter whose name is far longer than its radio.
 drives="C=$work/c"
@@ -194,12 +208,7 @@ REGEDIT4
 "Filter2"="Pictures"
 "UserFilesToFind2"="*.gif,*.jpg"
 HIVE
-(cd "$work" && exec "$OLDPWD/$program") >/dev/null 2>&1 &
-program_pid=$!
-pids+=($program_pid)
-sleep 2.5
-window=$(main_window) || { echo "the main window did not appear" >&2; exit 1; }
-sleep 1.5
+start_window
 click "$window" 556 366   # "Options"
 click "$window" 566 216   # the first user filter, with the long name
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -210,8 +219,56 @@ click "$window" 688 128   # "Close" on the options panel
 xdotool mousemove $((X + 300)) $((Y + 580))
 sleep 0.3
 shoot "$window" "$out/main-20-drives.png"
-click "$window" 399 66    # the exit button
-for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+end_window
+
+# Large figures, each from a run of its own on one drive: about 219 GiB in
+# a few sparse files (a nine-digit total in KB), 9 TiB of sparse files, and
+# a tree of 1010000 small files; each window is taken once its scan is done
+# (the counters plate no longer changes). The million files are empty (no
+# data to write or free on the way), so that run lists empty files too.
+plate_settled() { # waits until the counters plate has not changed for 3 s
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local last="" same=0 now
+    for _ in $(seq 600); do
+        now=$(import -window root -crop 160x52+$((X + 505))+$((Y + 40)) +repage png:- | md5sum)
+        if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+        [ "$same" -ge 6 ] && return 0
+        last=$now
+        sleep 0.5
+    done
+    return 1
+}
+large_run() { # large_run <drive folder> <file> [hive lines...]
+    export PURLOX_DRIVES="C=$1"
+    local shot=$2
+    shift 2
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\n' >"$PURLOX_REGISTRY"
+    for line in "$@"; do echo "$line" >>"$PURLOX_REGISTRY"; done
+    start_window
+    click "$window" 39 66 # the scan button
+    plate_settled "$window" || { echo "the scan of $PURLOX_DRIVES did not settle" >&2; exit 1; }
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + 300)) $((Y + 580))
+    sleep 0.3
+    shoot "$window" "$shot"
+    end_window
+}
+mkdir -p "$work/large/gib" "$work/large/tib" "$work/large/files"
+for i in 1 2 3; do truncate -s 76600832K "$work/large/gib/image$i.tmp"; done
+for i in $(seq 9); do truncate -s 1T "$work/large/tib/disk$i.tmp"; done
+python3 - "$work/large/files" <<'PY'
+import os, sys
+base = sys.argv[1]
+for d in range(1010):
+    folder = os.path.join(base, "d%04d" % d)
+    os.mkdir(folder)
+    for i in range(1000):
+        os.close(os.open(os.path.join(folder, "f%d.tmp" % i), os.O_CREAT | os.O_WRONLY, 0o644))
+PY
+large_run "$work/large/gib" "$out/main-219gib.png"
+large_run "$work/large/tib" "$out/main-9tib.png"
+large_run "$work/large/files" "$out/main-1010000-files.png" '"IgnoreZeroLengthFiles"="0"'
+rm -rf "$work/large"
 
 # The system page of a machine with 128 GiB of memory and a long system
 # name, from the About box's test with those figures, on the same display.
@@ -220,8 +277,10 @@ if [ -x "$about_test" ]; then
     mkdir -p "$work/about"
     PURLOX_SCREENSHOT_DIR=$work/about QT_QPA_PLATFORM=xcb \
         "$about_test" --gtest_filter=AboutBox.Screenshots >/dev/null
-    cp "$work/about/about-systeminfo-128gib.png" "$out/"
-    echo "wrote $out/about-systeminfo-128gib.png"
+    for shot in about-systeminfo-128gib.png about-systeminfo-8tib.png; do
+        cp "$work/about/$shot" "$out/"
+        echo "wrote $out/$shot"
+    done
 else
     echo "no About box test at $about_test; build the tests first" >&2
     exit 1

@@ -350,6 +350,18 @@ TEST_F(AboutBox, Screenshots)
         EXPECT_TRUE(shot.save(QDir(dir).filePath(QStringLiteral("about-systeminfo-128gib.png"))));
     }
     large.hide();
+
+    // 8 TiB, a kilobyte short of half free: figures in MB, bars alike.
+    TfrmAbout huge{FixedSource(machine(8192 * GiB, 4096 * GiB - 1024))};
+    huge.PageControl1->setCurrentIndex(1);
+    huge.show();
+    QApplication::processEvents();
+    const QImage hugeShot = huge.grab().toImage();
+    EXPECT_NE(hugeShot, shot);
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(hugeShot.save(QDir(dir).filePath(QStringLiteral("about-systeminfo-8tib.png"))));
+    }
+    huge.hide();
 }
 
 } // namespace
