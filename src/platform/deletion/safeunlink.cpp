@@ -1,27 +1,16 @@
 #include "platform/deletion/safeunlink.h"
 
+#include "platform/posix/asidename.h"
 #include "platform/posix/norename.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <QRandomGenerator>
+#include <string>
 #include <unistd.h>
 
 namespace {
-
-// A private name in the listed file's folder. The base is drawn once per
-// program run; a counter makes each name of the run new, without asking the
-// kernel for randomness per file.
-void asideName(char (&out)[40])
-{
-    static const quint64 base = QRandomGenerator::system()->generate64();
-    static std::atomic<quint64> counter{0};
-    std::snprintf(out, sizeof out, ".purlox-delete-%016llx",
-                  static_cast<unsigned long long>(base + counter.fetch_add(1)));
-}
 
 bool readOnly(const struct stat &st)
 {
@@ -62,14 +51,20 @@ DeleteOutcome unlinkInPlace(const SafeParent &parent, const FileIdentity &target
 // existing entry), what was moved is looked at once, and only the listed
 // entry is removed; anything else is put back under its name. The look after
 // the move is the only one: a look before it would tell nothing the second
-// cannot.
+// cannot. The private name holds the file's own (asidename.h): a file left
+// under it by a kill in between is put back by the next walk that meets it.
 DeleteOutcome unlinkChecked(const SafeParent &parent, const FileIdentity &target)
 {
     if (target.kind == S_IFDIR)
         return DeleteOutcome::failed(deletereason::isFolder());
-    char aside[40];
-    asideName(aside);
-    const char *leaf = parent.leaf().constData();
+    const QByteArray &leafName = parent.leaf();
+    std::string asideText;
+    // A name too long to keep inside a private one is checked and unlinked
+    // where it is.
+    if (!makeAsideName(leafName.constData(), std::size_t(leafName.size()), asideText))
+        return unlinkInPlace(parent, target);
+    const char *aside = asideText.c_str();
+    const char *leaf = leafName.constData();
     if (renameNoReplace(parent.fd(), leaf, parent.fd(), aside) != 0) {
         const int err = errno;
         if (err == ENOENT)

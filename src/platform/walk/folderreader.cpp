@@ -3,7 +3,9 @@
 #include "core/collate.h"
 #include "core/hosttext.h"
 #include "core/walksink.h"
+#include "platform/posix/asidename.h"
 #include "platform/posix/fdio.h"
+#include "platform/posix/norename.h"
 
 #include <QStringDecoder>
 
@@ -281,13 +283,32 @@ bool FolderReader::read(int fd, const WalkContext &context, std::string &matchNa
     return true;
 }
 
+// A file a killed plain delete left under its private name goes back under
+// its own, and the walk goes on with it there. Null when it could not (its
+// own name taken meanwhile, say): that is reported, and the entry is left.
+const char *FolderReader::putBack(int fd, const char *aside, std::size_t length)
+{
+    const char *own = ownNameOfAside(aside, length);
+    if (renameNoReplace(fd, aside, fd, own) == 0)
+        return own;
+    if (errno != ENOENT) // else put back by someone else meanwhile
+        m_failures.push_back({std::string(aside, length), errno});
+    return nullptr;
+}
+
 // One entry of the folder: matched, looked at when it is a match or may be
 // a folder, and kept. False when the hook asked to stop.
 bool FolderReader::readEntry(Pass &pass, const char *name, unsigned char type, quint64 ino)
 {
     const PatternSet &patterns = pass.context.patterns;
     const WalkOptions &options = pass.context.options;
-    const std::size_t length = std::strlen(name);
+    std::size_t length = std::strlen(name);
+    if (name[0] == '.' && ownNameOfAside(name, length)) {
+        name = putBack(pass.fd, name, length);
+        if (!name)
+            return true;
+        length = std::strlen(name);
+    }
     const bool surelyFolder = type == DT_DIR;
     const bool maybeFolder = surelyFolder || type == DT_UNKNOWN;
     const bool match = !surelyFolder && !patterns.isEmpty() && patterns.matchesUtf8(name, length);

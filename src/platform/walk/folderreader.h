@@ -105,6 +105,7 @@ private:
     void sortCollated(const std::string &names, const MatchRecord *records, std::size_t count);
     struct Pass;
     bool readEntry(Pass &pass, const char *name, unsigned char type, quint64 ino);
+    const char *putBack(int fd, const char *aside, std::size_t length);
     long readChunk(int fd);
     void releaseScratch();
 

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Kills a delete batch of 10,000 files at random instants and checks that
+nothing is lost and no name the user never gave is left once one more run
+has met the tree.
+
+    kill_run.py --build-dir B --mode cli.purge|cli.trash|gui.purge [--rounds 20]
+
+Each round builds the tree afresh (10,000 *.tmp files in 100 folders, some
+of them read-only, which the plain delete refuses, and a file that must
+stay in each folder), starts the batch, kills it with SIGKILL at a random
+instant within the time an unkilled batch takes, then lists the tree once
+with purlox98-cli. After that every matching file must be at its name, in
+the trash with its record, or gone by the purge it was confirmed for; a
+read-only one must be at its name (the plain delete refuses it); every
+other file must be as it was; no entry of a name the tree never had may
+be left.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+FOLDERS = 100
+PER_FOLDER = 100
+
+
+def build(tree):
+    files = {}
+    for f in range(FOLDERS):
+        folder = os.path.join(tree, "d%03d" % f)
+        os.makedirs(folder)
+        for i in range(PER_FOLDER):
+            rel = "d%03d/f%03d.tmp" % (f, i)
+            files[rel] = rel.encode()
+        files["d%03d/keep.txt" % f] = b"keep"
+    for rel, data in files.items():
+        with open(os.path.join(tree, rel), "wb") as fh:
+            fh.write(data)
+    read_only = {"d%03d/f000.tmp" % f for f in range(0, FOLDERS, 10)}
+    for rel in read_only:
+        os.chmod(os.path.join(tree, rel), 0o444)
+    return files, read_only
+
+
+def listing(tree):
+    out = {}
+    for dirpath, _, names in os.walk(tree):
+        for name in names:
+            full = os.path.join(dirpath, name)
+            with open(full, "rb") as fh:
+                out[os.path.relpath(full, tree)] = fh.read()
+    return out
+
+
+def trashed(data_home, tree):
+    files_dir = os.path.join(data_home, "Trash", "files")
+    info_dir = os.path.join(data_home, "Trash", "info")
+    found, problems = {}, []
+    if not os.path.isdir(files_dir):
+        return found, problems
+    infos = set(os.listdir(info_dir)) if os.path.isdir(info_dir) else set()
+    for name in os.listdir(files_dir):
+        if name + ".trashinfo" not in infos:
+            problems.append("in the trash without its record: %s" % name)
+            continue
+        with open(os.path.join(info_dir, name + ".trashinfo"), "rb") as fh:
+            path = [l[5:] for l in fh.read().split(b"\n") if l.startswith(b"Path=")][0]
+        original = os.fsdecode(urllib.parse.unquote_to_bytes(path.decode()))
+        with open(os.path.join(files_dir, name), "rb") as fh:
+            found[os.path.relpath(original, tree)] = fh.read()
+    return found, problems
+
+
+class Round:
+    def __init__(self, build_dir, mode):
+        self.build_dir = build_dir
+        self.mode = mode
+        self.root = tempfile.mkdtemp(prefix="kill-")
+        self.tree = os.path.join(self.root, "c")
+        self.home = os.path.join(self.root, "home")
+        self.data = os.path.join(self.home, ".local", "share")
+        os.makedirs(self.data)
+        self.files, self.read_only = build(self.tree)
+        with open(os.path.join(self.home, "hive.reg"), "w", newline="") as fh:
+            fh.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\r\n"
+                     '"UseRecycleBin"="%s"\r\n"IgnoreReadOnlyFiles"="0"\r\n'
+                     % ("1" if mode.endswith("trash") else "0"))
+
+    def env(self):
+        env = dict(os.environ)
+        env.update({
+            "QT_QPA_PLATFORM": "offscreen",
+            "PURLOX_DRIVES": "C=%s" % self.tree,
+            "PURLOX_REGISTRY": os.path.join(self.home, "hive.reg"),
+            "HOME": self.home,
+            "XDG_DATA_HOME": self.data,
+            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "LC_ALL": "C.UTF-8",
+        })
+        return env
+
+    def batch(self):
+        if self.mode.startswith("gui"):
+            return [os.path.join(self.build_dir, "purlox98"), "\\", "-autodel"]
+        action = "--trash" if self.mode.endswith("trash") else "--purge"
+        return [os.path.join(self.build_dir, "purlox98-cli"), action, "--yes", "--read-only",
+                self.tree]
+
+    def deleting(self):
+        """True once the batch has taken its first file (the window goes
+        from the last row up, the command-line tool from the first)."""
+        return any(not os.path.exists(os.path.join(self.tree, rel))
+                   for rel in ("d000/f001.tmp", "d099/f099.tmp"))
+
+    def run(self, kill_after):
+        """Runs the batch; kill_after counts from its first file. Returns
+        the time from the first file to the end."""
+        p = subprocess.Popen(self.batch(), env=self.env(), cwd=self.home,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 300
+        while p.poll() is None and not self.deleting() and time.monotonic() < deadline:
+            time.sleep(0.0005)
+        started = time.monotonic()
+        if kill_after is None:
+            p.wait(timeout=300)
+            return time.monotonic() - started
+        try:
+            p.wait(timeout=kill_after)
+        except subprocess.TimeoutExpired:
+            p.send_signal(signal.SIGKILL)
+            p.wait()
+        return time.monotonic() - started
+
+    def meet(self):
+        """One more run over the tree: a listing by purlox98-cli."""
+        subprocess.run([os.path.join(self.build_dir, "purlox98-cli"), "--read-only", self.tree],
+                       env=self.env(), cwd=self.home, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+
+    def private_names(self):
+        """Entries the kill left under a name the tree never had."""
+        return len(set(listing(self.tree)) - set(self.files))
+
+    def problems(self):
+        after = listing(self.tree)
+        in_trash, problems = trashed(self.data, self.tree) if self.mode.endswith("trash") \
+            else ({}, [])
+        for rel in sorted(set(after) - set(self.files)):
+            problems.append("a name the user never gave: %s" % rel)
+        for rel, data in self.files.items():
+            if after.get(rel) == data:
+                continue
+            if rel in self.read_only and not self.mode.endswith("trash"):
+                problems.append("a read-only file the plain delete refuses is gone: %s" % rel)
+            elif not rel.endswith(".tmp"):
+                problems.append("a file that must stay is gone or changed: %s" % rel)
+            elif self.mode.endswith("trash") and in_trash.get(rel) != data:
+                problems.append("neither at its name nor in the trash: %s" % rel)
+            elif self.mode.endswith("purge") and rel in after:
+                problems.append("changed: %s" % rel)
+        return problems
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build-dir", required=True)
+    ap.add_argument("--mode", required=True, choices=["cli.purge", "cli.trash", "gui.purge"])
+    ap.add_argument("--rounds", type=int, default=20)
+    ap.add_argument("--seed", type=int, default=21)
+    args = ap.parse_args(argv[1:])
+    args.build_dir = os.path.abspath(args.build_dir)
+    rng = random.Random(args.seed)
+    # How long a whole batch takes here, from its first file: the kills fall
+    # within it.
+    whole = Round(args.build_dir, args.mode)
+    try:
+        span = whole.run(None)
+        bad = whole.problems()
+    finally:
+        whole.cleanup()
+    if bad:
+        print("FAIL: an unkilled batch:", bad[:5])
+        return 1
+    failures = 0
+    met = 0  # rounds whose kill left a file under a private name
+    for n in range(args.rounds):
+        r = Round(args.build_dir, args.mode)
+        try:
+            at = rng.uniform(0.0, 0.9) * span
+            r.run(at)
+            left = r.private_names()
+            met += bool(left)
+            r.meet()
+            problems = r.problems()
+            print("round %d: killed %.3f s into a batch of %.3f s, %d under a private name: %s" %
+                  (n + 1, at, span, left, "ok" if not problems else "%d problems" % len(problems)))
+            for p in problems[:5]:
+                print("  FAIL:", p)
+            failures += bool(problems)
+        finally:
+            r.cleanup()
+    print("%d of %d kills left files under a private name" % (met, args.rounds))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
