@@ -39,14 +39,6 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.name;
 }
 
-void writeFile(const QByteArray &path, const QByteArray &data)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path.constData();
-    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
-    ::close(fd);
-}
-
 QByteArray readFile(const QByteArray &path)
 {
     char buf[64];
@@ -83,11 +75,11 @@ TEST_P(WithoutNoReplace, bothMethodsKeepTheirGuarantees)
     const QByteArray dir = volume + "/d";
     const QByteArray path = dir + "/t.tmp";
     ASSERT_EQ(::mkdir(dir.constData(), 0755), 0);
-    writeFile(path, "listed");
+    writeNewFile(path, "listed");
     const auto listed = FileIdentity::ofPath(path);
     ASSERT_TRUE(listed);
     if (c.since == Since::Replaced) {
-        writeFile(dir + "/new", "newcomer");
+        writeNewFile(dir + "/new", "newcomer");
         ASSERT_EQ(::rename((dir + "/new").constData(), path.constData()), 0);
     }
 
@@ -136,11 +128,11 @@ TEST(RenameNoReplace, onAFuseMountATakenNameIsNeverReplaced)
     const QByteArray v = testVolume();
     const int fd = ::open(v.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    writeFile(v + "/file", "file");
+    writeNewFile(v + "/file", "file");
     ASSERT_EQ(::renameat2(fd, "file", fd, "other", RENAME_NOREPLACE), -1);
     ASSERT_EQ(errno, EINVAL) << "this mount has RENAME_NOREPLACE after all";
     ASSERT_EQ(::mkdir((v + "/folder").constData(), 0755), 0);
-    writeFile(v + "/taken", "taken");
+    writeNewFile(v + "/taken", "taken");
     const struct
     {
         const char *from;

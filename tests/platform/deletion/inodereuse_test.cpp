@@ -40,14 +40,6 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.name;
 }
 
-void writeFile(const QByteArray &path, const QByteArray &data)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path.constData();
-    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
-    ::close(fd);
-}
-
 void setTimeZero(const QByteArray &path)
 {
     const timespec times[2] = {{0, 0}, {0, 0}};
@@ -60,9 +52,9 @@ void makeNewcomer(Newcomer what, const QByteArray &path)
     case Newcomer::None:
         return;
     case Newcomer::File:
-        return writeFile(path, "listed");
+        return writeNewFile(path, "listed");
     case Newcomer::FileAtZero:
-        writeFile(path, "a newcomer");
+        writeNewFile(path, "a newcomer");
         return setTimeZero(path);
     case Newcomer::Link:
         ASSERT_EQ(::symlink("elsewhere", path.constData()), 0);
@@ -86,7 +78,7 @@ TEST_P(InodeReuse, aNewcomerOnTheListedInodeIsLeftAlone)
     const QByteArray dir = testVolume() + "/d";
     const QByteArray path = dir + "/t.tmp";
     ASSERT_EQ(::mkdir(dir.constData(), 0755), 0);
-    writeFile(path, "listed");
+    writeNewFile(path, "listed");
     setTimeZero(path);
     FoundEntry found; // what the scan saw
     ASSERT_TRUE(statHostPath(path, found));

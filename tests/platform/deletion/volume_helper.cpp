@@ -1,5 +1,6 @@
 #include "volume_helper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -93,4 +94,12 @@ void runAgainOnVolume(TestVolumeKind kind)
         FAIL() << output.constData();
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
+}
+
+void writeNewFile(const QByteArray &path, const QByteArray &data)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+    ::close(fd);
 }

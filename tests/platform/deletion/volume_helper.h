@@ -17,3 +17,6 @@ QByteArray testVolume();
 // Runs the current test again on a fresh volume and takes over its outcome:
 // a failure there fails it, a host that cannot make the volume skips it.
 void runAgainOnVolume(TestVolumeKind kind = TestVolumeKind::Ext4);
+
+// A new file by bytes (O_EXCL: never one that was there already).
+void writeNewFile(const QByteArray &path, const QByteArray &data);
