@@ -12,6 +12,11 @@ Cases:
             the window manager for a close box only. Exit from the tray menu
             ends the program with status 0.
 
+  figures   A scan that finds 97547034 KB (sparse files) draws its total
+            inside the counters plate: the plate's bevel (columns 662 and
+            663 of the window) is as the skin picture has it. A drive whose
+            name is far too long for the list gets a tooltip over its row.
+
 Exit status: 0 pass, 1 fail, 77 when a tool is missing.
 """
 
@@ -24,7 +29,7 @@ import sys
 import tempfile
 import time
 
-TOOLS = ["Xvfb", "xdotool", "xprop", "xwininfo", "trayer"]
+TOOLS = ["Xvfb", "xdotool", "xprop", "xwininfo", "trayer", "import", "compare", "convert"]
 
 
 class Failure(Exception):
@@ -160,6 +165,64 @@ def case_dialogs(program, wm):
         raise Failure("the program did not end after Exit from the tray")
 
 
+LONG_DRIVE = "H_this_is_a_rather_long_volume_name_for_a_disk"
+
+
+def prepare_figures(work):
+    """The drives of the figures case: sparse files of 97547034 KB in all
+    on C:, and an empty drive with a long name."""
+    drive = os.path.join(work, "c")
+    for name, kb in (("image1.tmp", 48773517), ("image2.tmp", 48773517)):
+        with open(os.path.join(drive, name), "wb") as f:
+            f.truncate(kb * 1024)
+    long_drive = os.path.join(work, LONG_DRIVE)
+    os.makedirs(long_drive, exist_ok=True)
+    return "C=%s;H=%s" % (drive, long_drive)
+
+
+def crop(x, y, width, height, out):
+    subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+                    "+repage", out], check=True, timeout=30)
+
+
+def same_pictures(a, b):
+    out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                         text=True, timeout=30)
+    return out.stderr.strip().split()[0] == "0"
+
+
+def case_figures(program, wm, build_dir, work):
+    window = wait_for("the main window", main_window, 20)
+    wait_for("the splash to go", splash_gone, 20)
+    time.sleep(1.0)
+    click(window, 39, 66)  # the scan button
+    time.sleep(3.0)
+    x, y, _, _ = geometry(window)
+    bevel = os.path.join(work, "bevel.png")
+    skin = os.path.join(work, "skin-bevel.png")
+    crop(x + 662, y + 40, 2, 52, bevel)
+    subprocess.run(["convert", os.path.join(build_dir, "art", "skin.png"), "-crop",
+                    "2x52+662+40", "+repage", "PNG24:" + skin], check=True, timeout=30)
+    subprocess.run(["convert", bevel, "PNG24:" + bevel], check=True, timeout=30)
+    if not same_pictures(bevel, skin):
+        raise Failure("the size total is drawn over the counters plate's bevel")
+
+    # the long-named drive's row: the second in the list
+    before = len(run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid),
+                     "--name", "").split())
+    run("xdotool", "mousemove", str(x + 600), str(y + 152))
+    time.sleep(0.3)
+    run("xdotool", "mousemove", str(x + 602), str(y + 153))
+    wait_for("a tooltip over the long drive name", lambda: len(run(
+        "xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid), "--name",
+        "").split()) > before, 5)
+    click(window, 399, 66)  # the exit button
+    try:
+        return program.wait(15)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end after its exit button")
+
+
 def free_display():
     n = 120 + os.getpid() % 200
     while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
@@ -171,7 +234,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--wm", choices=["none", "openbox"], default="none")
-    parser.add_argument("--case", choices=["dialogs"], default="dialogs")
+    parser.add_argument("--case", choices=["dialogs", "figures"], default="dialogs")
     args = parser.parse_args()
     tools = TOOLS + (["openbox"] if args.wm == "openbox" else [])
     missing = [t for t in tools if not shutil.which(t)]
@@ -203,6 +266,8 @@ def main():
                    XDG_DATA_HOME=home + "/.local/share", XDG_RUNTIME_DIR=run_dir,
                    PURLOX_REGISTRY=os.path.join(work, "HKCU.reg"),
                    PURLOX_DRIVES="C=" + drive, LC_ALL="C.UTF-8", QT_QPA_PLATFORM="xcb")
+        if args.case == "figures":
+            env["PURLOX_DRIVES"] = prepare_figures(work)
         os.environ.update(DISPLAY=display)
         wait_for("the display", lambda: subprocess.run(
             ["xdotool", "getdisplaygeometry"], capture_output=True).returncode == 0)
@@ -217,7 +282,10 @@ def main():
         time.sleep(1.0)
         program = subprocess.Popen([binary], env=env, cwd=work, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE)
-        status = case_dialogs(program, args.wm)
+        if args.case == "figures":
+            status = case_figures(program, args.wm, os.path.abspath(args.build_dir), work)
+        else:
+            status = case_dialogs(program, args.wm)
         if status != 0:
             raise Failure("the program ended with status %d" % status)
         print("pass: %s under %s" % (args.case, args.wm))
