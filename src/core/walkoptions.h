@@ -38,9 +38,9 @@ struct WalkOptions
     // not meet it.
     int readAhead = 65536;
     // With several threads: matches the readers may hold in folders read
-    // ahead of the reporter (about a hundred bytes each until reported). A
-    // reader past it waits, in the middle of a folder if need be, unless its
-    // folder is the one the reporter waits for: a tree of big flat folders
-    // then costs a few of them at a time, not all of them.
-    int matchesAhead = 65536;
+    // ahead of the reporter (about 50 bytes each until reported, some 13 MB
+    // in all). A reader past it waits, in the middle of a folder if need be,
+    // unless its folder is the one the reporter waits for: a tree of big
+    // flat folders then costs a few of them at a time, not all of them.
+    int matchesAhead = 262144;
 };
