@@ -1,5 +1,6 @@
 #include "cli/cliformat.h"
 
+#include "core/hosttext.h"
 #include "core/rowtext.h"
 #include "platform/filetypes/filetypes.h"
 
@@ -95,7 +96,7 @@ void appendJson(QByteArray &out, const FoundEntry &e, const QString &pattern, co
 {
     QJsonObject o;
     o.insert(QStringLiteral("path"), QString::fromUtf8(roots.shown(e.hostPath)));
-    o.insert(QStringLiteral("windows_path"), e.path);
+    o.insert(QStringLiteral("windows_path"), readableText(e.path));
     addHostPath(o, e.hostPath);
     o.insert(QStringLiteral("size"), double(e.size));
     o.insert(QStringLiteral("modified"), isoTime(e.mtimeSec));

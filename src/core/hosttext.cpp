@@ -102,3 +102,12 @@ QByteArray hostBytes(QStringView text)
     }
     return out;
 }
+
+QString readableText(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar &c : out)
+        if (c.unicode() >= EscapeBase + 0x80 && c.unicode() <= EscapeBase + 0xFF)
+            c = QChar::ReplacementCharacter;
+    return out;
+}

@@ -13,3 +13,7 @@
 // back into the very same bytes.
 QString hostText(QByteArrayView bytes);
 QByteArray hostBytes(QStringView text);
+
+// The same text for a reader (a JSON document, a message): each stray byte
+// kept by hostText shown as U+FFFD, so no lone surrogate leaves the program.
+QString readableText(QStringView text);

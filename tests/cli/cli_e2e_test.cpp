@@ -1027,6 +1027,21 @@ TEST_F(CliRun, hostPathsAreReadAsTheKernelReadsThem)
             EXPECT_EQ(there, !c.gone.contains(rel)) << c.args << ": " << rel.toHex().constData();
         }
     }
+    // Its JSON line is valid UTF-8 text with the exact bytes beside it.
+    build();
+    QProcess json;
+    QProcessEnvironment env = environment();
+    env.insert("CLI", PURLOX_BINARY_DIR "/purlox98-cli");
+    json.setProcessEnvironment(env);
+    json.setWorkingDirectory(tree());
+    json.start("sh", {"-c", "exec \"$CLI\" --json \"$(printf 'dir\\376')\""});
+    ASSERT_TRUE(json.waitForFinished(60000));
+    const QByteArray out = json.readAllStandardOutput();
+    const QList<QJsonObject> lines = jsonLines(out);
+    ASSERT_EQ(lines.size(), 2) << out.constData();
+    EXPECT_FALSE(out.contains("\\udc")) << out.constData();
+    EXPECT_EQ(QByteArray::fromBase64(lines[0]["host_path_base64"].toString().toLatin1()),
+              fe + "/b.tmp");
     // QDir cannot name it to remove it.
     ::unlink((fe + "/b.tmp").constData());
     ::rmdir(fe.constData());

@@ -42,6 +42,8 @@ TEST(HostText, namesThatDifferReadDifferently)
     // Text that never came from a name still gives UTF-8.
     EXPECT_EQ(hostBytes(u"\u00e9"), QByteArray("\xc3\xa9"));
     EXPECT_EQ(hostBytes(QString(QChar(0xD800))), QByteArray("\xef\xbf\xbd"));
+    // For a reader, a stray byte shows as U+FFFD and valid text as it is.
+    EXPECT_EQ(readableText(hostText("d\xff/\xc3\xa9")), QString::fromUtf16(u"d\ufffd/\u00e9"));
 }
 
 } // namespace
