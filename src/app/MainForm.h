@@ -285,6 +285,10 @@ private:
     // unattended run names it on standard error and ends with status 1; the
     // window goes on with what it could read.
     void reportUnreadable(const QByteArray &hostPath, int error);
+    // An unattended run that ended before all of its files were handled (a
+    // stop, a close, SIGTERM): one line on standard error with the counts,
+    // and status 1 (MainForm_cmdline.cpp).
+    void reportUnfinishedRun(qint64 deleted, qint64 left, qint64 notTried, const QString &why = {});
     // Private state of the handler groups that live in other source files;
     // each file defines its own struct and its deleter (the struct is complete
     // only there, so the window's destructor cannot delete it itself).

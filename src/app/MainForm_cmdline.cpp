@@ -92,11 +92,37 @@ void TfrmMain::Timer1Timer()
     if (Arguments.size() < 2)
         return;
     btnFind2Click();
+    if (!AutoDelete)
+        return;
+    // A scan that was stopped (a close, SIGTERM, the Stop button) did not
+    // search everything the run was asked to clean.
+    const bool scanStopped = closeSequenceDone() || m_run.stopRequested();
+    const qint64 found = qint64(Tally.foundCount());
     // Leaving through an exit control during the scan has closed the window
     // already: nothing is selected, deleted or closed a second time.
-    if (!AutoDelete || closeSequenceDone())
+    if (closeSequenceDone()) {
+        reportUnfinishedRun(0, 0, found, QStringLiteral("the scan was stopped"));
         return;
+    }
     btnSelectAll2Click();
     btnDelete2Click();
+    if (scanStopped) {
+        const qint64 left = FileListView1->count();
+        reportUnfinishedRun(found - left, left, 0, QStringLiteral("the scan was stopped"));
+    }
     close();
+}
+
+void TfrmMain::reportUnfinishedRun(qint64 deleted, qint64 left, qint64 notTried, const QString &why)
+{
+    QString line = QStringLiteral("purlox98: the run ended before all was done");
+    if (!why.isEmpty())
+        line += QStringLiteral(" (%1)").arg(why);
+    line += QStringLiteral(": %1 deleted, %2 left, %3 not tried\n")
+                .arg(deleted)
+                .arg(left)
+                .arg(notTried);
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    raiseExitStatus(1);
 }

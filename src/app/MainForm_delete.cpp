@@ -198,9 +198,18 @@ private:
     qsizetype m_next = 0;
 };
 
-// Each gives the number of selected files it left where they were.
-int deleteSelectedForGood(TfrmMain &form);
-int moveSelectedToTrash(TfrmMain &form);
+// What became of the selected files: how many there were, how many were left
+// where they were, and of those how many were never tried (the progress
+// box's Cancel, or a close that came during the batch).
+struct DeleteCounts
+{
+    int selected = 0;
+    int left = 0;
+    int notTried = 0;
+};
+
+DeleteCounts deleteSelectedForGood(TfrmMain &form);
+DeleteCounts moveSelectedToTrash(TfrmMain &form);
 
 } // namespace
 
@@ -258,11 +267,15 @@ void TfrmMain::btnDelete2Click()
     del_panel->raise();
     anim_del->setActive(true);
 
-    const int left = UseRecycleBin ? moveSelectedToTrash(*this) : deleteSelectedForGood(*this);
+    const DeleteCounts counts =
+        UseRecycleBin ? moveSelectedToTrash(*this) : deleteSelectedForGood(*this);
     // A script that runs the program unattended learns from the status that
     // files it asked to have deleted are still there.
-    if (AutoDelete && left > 0)
+    if (AutoDelete && counts.left > 0)
         raiseExitStatus(1);
+    if (AutoDelete && counts.notTried > 0)
+        reportUnfinishedRun(counts.selected - counts.left, counts.left - counts.notTried,
+                            counts.notTried);
 
     if (FileListView1->count() == 0) {
         btnDelete->setEnabled(false);
@@ -274,7 +287,7 @@ void TfrmMain::btnDelete2Click()
 
 namespace {
 
-int deleteSelectedForGood(TfrmMain &form)
+DeleteCounts deleteSelectedForGood(TfrmMain &form)
 {
     TFileListView *list = form.FileListView1;
     // The files go in chunks, last row first, on several threads; the rows
@@ -290,7 +303,8 @@ int deleteSelectedForGood(TfrmMain &form)
         list->deleteRows(leaving);
         leaving.clear();
     };
-    int left = 0;
+    DeleteCounts counts;
+    counts.selected = int(batch.size());
     SelectedBatch::Chunk chunk;
     while (batch.next(chunk)) {
         const DeleteBatchResult result = deleter.run(chunk.targets);
@@ -307,7 +321,7 @@ int deleteSelectedForGood(TfrmMain &form)
                 leaving << row;
                 continue;
             }
-            ++left;
+            ++counts.left;
             if (form.autoDelete())
                 reportOnStderr(QStringLiteral("could not delete %1: %2")
                                    .arg(quotedHostPath(entry), reasonLeft(outcome, now)));
@@ -324,7 +338,7 @@ int deleteSelectedForGood(TfrmMain &form)
         }
     }
     dropLeavingRows();
-    return left;
+    return counts;
 }
 
 struct FileLeft
@@ -381,13 +395,12 @@ RunHeader trashRunHeader(const TfrmMain &form)
 
 // Only rows whose file went leave; the others stay selected, so the next
 // delete tries them again. The rows are still the ones handed over (no scan,
-// sort or second delete runs meanwhile), last row first. Gives the number of
-// files left.
-int takeTrashOutcomes(const TFileListView &list, const SelectedBatch::Chunk &chunk,
-                      const DeleteBatchResult &result, QList<int> &leaving,
-                      QList<FileLeft> &leftFiles)
+// sort or second delete runs meanwhile), last row first. The files left are
+// counted into counts.
+void takeTrashOutcomes(const TFileListView &list, const SelectedBatch::Chunk &chunk,
+                       const DeleteBatchResult &result, QList<int> &leaving,
+                       QList<FileLeft> &leftFiles, DeleteCounts &counts)
 {
-    int left = 0;
     for (qsizetype i = 0; i < chunk.entries.size(); ++i) {
         const FoundEntry &entry = chunk.entries[i];
         const DeleteOutcome &outcome = result.outcomes.value(i);
@@ -401,15 +414,16 @@ int takeTrashOutcomes(const TFileListView &list, const SelectedBatch::Chunk &chu
                 leaving << row;
             continue;
         }
-        ++left;
+        ++counts.left;
         // Files the user's Cancel kept from being tried are no failures.
-        if (outcome.status != DeleteOutcome::Skipped)
+        if (outcome.status == DeleteOutcome::Skipped)
+            ++counts.notTried;
+        else
             leftFiles.append({entry, reasonLeft(outcome, now), changedSinceScan(outcome, now)});
     }
-    return left;
 }
 
-int moveSelectedToTrash(TfrmMain &form)
+DeleteCounts moveSelectedToTrash(TfrmMain &form)
 {
     TFileListView *list = form.FileListView1;
     // The rows are taken last first, in chunks, by one trash run: one
@@ -426,11 +440,12 @@ int moveSelectedToTrash(TfrmMain &form)
     });
     QList<int> leaving;
     QList<FileLeft> leftFiles;
-    int left = 0;
+    DeleteCounts counts;
+    counts.selected = int(batch.size());
     SelectedBatch::Chunk chunk;
     while (batch.next(chunk)) {
         const DeleteBatchResult result = deleter.run(chunk.targets);
-        left += takeTrashOutcomes(*list, chunk, result, leaving, leftFiles);
+        takeTrashOutcomes(*list, chunk, result, leaving, leftFiles, counts);
         before = batch.taken();
     }
     journal.finish();
@@ -443,7 +458,7 @@ int moveSelectedToTrash(TfrmMain &form)
     }
     if (!leftFiles.isEmpty())
         showTrashReport(form, leftFiles);
-    return left;
+    return counts;
 }
 
 } // namespace

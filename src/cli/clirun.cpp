@@ -481,7 +481,8 @@ int streamRun(const CliIo &io, const CliOptions &o, const CliScan &scan, const C
         return found.stopped ? kExitInterrupted : done;
     }
     const DeleteBatchResult &totals = deletion->finish();
-    output.finish(summaryOf(o, found, &totals), found.found > 0);
+    // A run that was stopped says how far it got, even before its first file.
+    output.finish(summaryOf(o, found, &totals), found.found > 0 || found.stopped);
     return found.stopped
                ? kExitInterrupted
                : exitAfterDeletion(totals, deletion->recordFailed() ? kExitSomeLeft : done);

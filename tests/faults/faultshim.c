@@ -14,6 +14,10 @@
  *   PURLOX_FAULT_COUNT  a file the count of the group's calls is written to
  *                       at exit, so the suite knows how many positions a
  *                       run has
+ *   PURLOX_FAULT_STALL_MS  instead of failing, the Nth call waits this long
+ *                       and is then made: a test sends its signal into the
+ *                       middle of a scan or a batch ("<count file>.stalled"
+ *                       is made when the wait begins)
  *
  * Calls on a descriptor count when /proc/self/fd names a path below the
  * folder; calls by name resolve a relative name against their folder
@@ -33,6 +37,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 static const char *g_under;
@@ -40,6 +45,7 @@ static size_t g_underLength;
 static const char *g_call;
 static long g_at;
 static int g_errno = EIO;
+static long g_stallMs;
 static atomic_long g_count;
 static int g_ready;
 
@@ -67,6 +73,8 @@ __attribute__((constructor)) static void setUp(void)
     const char *err = getenv("PURLOX_FAULT_ERRNO");
     if (err)
         g_errno = atoi(err);
+    const char *stall = getenv("PURLOX_FAULT_STALL_MS");
+    g_stallMs = stall ? atol(stall) : 0;
     atexit(writeCount);
     g_ready = 1;
 }
@@ -126,7 +134,24 @@ static int failThis(int touches)
     if (!touches)
         return 0;
     const long n = atomic_fetch_add(&g_count, 1) + 1;
-    return g_at > 0 && n == g_at;
+    if (g_at <= 0 || n != g_at)
+        return 0;
+    if (g_stallMs > 0) {
+        /* "<count file>.stalled" tells the test the stall has begun. */
+        const char *count = getenv("PURLOX_FAULT_COUNT");
+        if (count) {
+            char marker[PATH_MAX];
+            snprintf(marker, sizeof marker, "%s.stalled", count);
+            FILE *f = fopen(marker, "w");
+            if (f)
+                fclose(f);
+        }
+        struct timespec pause = {g_stallMs / 1000, (g_stallMs % 1000) * 1000000};
+        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
+        return 0;
+    }
+    return 1;
 }
 
 /* PURLOX_FAULT_SAY=1 names the call that was made to fail on stderr (for a
