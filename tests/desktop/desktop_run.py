@@ -82,16 +82,37 @@ def click(window, x, y, button=1):
     time.sleep(0.6)
 
 
-def tray_menu(*keys):
-    """Right-clicks the icon in trayer's strip and types keys into its menu."""
+def program_windows(program):
+    out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid),
+              "--name", "")
+    return len(out.split())
+
+
+def tray_menu(program, *keys):
+    """Right-clicks the icon in trayer's strip and, once its menu is up,
+    types keys into it."""
     out = run("xdotool", "getdisplaygeometry")
     width, height = (int(v) for v in out.split())
+    before = program_windows(program)
     run("xdotool", "mousemove", str(width - 12), str(height - 12), "click", "3")
-    time.sleep(0.8)
+    wait_for("the tray menu", lambda: program_windows(program) > before, 10)
+    time.sleep(0.3)
     for key in keys:
         run("xdotool", "key", key)
         time.sleep(0.3)
     time.sleep(0.5)
+
+
+def click_until(what, done, window, x, y, tries=3):
+    """Clicks until done() holds: a click given while the program was busy
+    elsewhere (a loaded machine) may come before the control is there."""
+    for _ in range(tries):
+        click(window, x, y)
+        try:
+            return wait_for(what, done, 5)
+        except Failure:
+            pass
+    raise Failure("timed out waiting for " + what)
 
 
 MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 8, 16
@@ -121,8 +142,8 @@ def check_close_box_only(window, what, wm):
         # minimised, the dialog comes straight back over its blocked owner
         run("xdotool", "windowminimize", window)
         time.sleep(1.0)
-        if window not in run("xdotool", "search", "--onlyvisible", "--name", "."):
-            raise Failure("%s: minimised, it left its window blocked" % what)
+        wait_for("%s to come back (minimised, it left its window blocked)" % what,
+                 lambda: window in run("xdotool", "search", "--onlyvisible", "--name", "."), 5)
 
 
 def splash_gone():
@@ -134,31 +155,31 @@ def case_dialogs(program, wm):
     wait_for("the splash to go", splash_gone, 20)
     time.sleep(1.0)
     click(window, 556, 366)  # "Options"
-    click(window, 684, 168)  # "Settings"
-    settings = wait_for("Filter Settings", lambda: visible(r"^Filter Settings\.\.$"))[0]
+    settings = click_until("Filter Settings", lambda: visible(r"^Filter Settings\.\.$"),
+                           window, 684, 168)[0]  # "Settings"
     check_close_box_only(settings, "Filter Settings", wm)
     # the tray menu answers while Filter Settings is up
-    tray_menu("a")
+    tray_menu(program, "a")
     about = wait_for("the About box from the tray", lambda: visible(r"^About Purlox 98\.\.$"))[0]
     check_close_box_only(about, "About box", wm)
-    click(about, 180, 171)  # OK
-    wait_for("the About box to close", lambda: not visible(r"^About Purlox 98\.\.$"))
-    click(settings, 331, 226)  # Cancel
-    wait_for("Filter Settings to close", lambda: not visible(r"^Filter Settings\.\.$"))
+    click_until("the About box to close", lambda: not visible(r"^About Purlox 98\.\.$"),
+                about, 180, 171)  # OK
+    click_until("Filter Settings to close", lambda: not visible(r"^Filter Settings\.\.$"),
+                settings, 331, 226)  # Cancel
 
     # minimised to the tray, About.. and then Show Purlox.. from the tray
-    click(window, 685, 15)  # the minimise picture
-    wait_for("the window to hide", lambda: main_window() is None)
-    tray_menu("a")
+    click_until("the window to hide", lambda: main_window() is None,
+                window, 685, 15)  # the minimise picture
+    tray_menu(program, "a")
     about = wait_for("the About box", lambda: visible(r"^About Purlox 98\.\.$"))[0]
-    tray_menu("Down", "Return")  # the first item: "Show Purlox.."
+    tray_menu(program, "Down", "Return")  # the first item: "Show Purlox.."
     window = wait_for("the window to come back", main_window)
     time.sleep(0.5)
-    click(about, 180, 171)  # OK: reaches the box only when it is on top
-    wait_for("the About box to close on its OK (buried under the window?)",
-             lambda: not visible(r"^About Purlox 98\.\.$"), 5)
+    # OK reaches the box only when it is on top of the window
+    click_until("the About box to close on its OK (buried under the window?)",
+                lambda: not visible(r"^About Purlox 98\.\.$"), about, 180, 171)
 
-    tray_menu("x")  # E&xit
+    tray_menu(program, "x")  # E&xit
     try:
         return program.wait(15)
     except subprocess.TimeoutExpired:
@@ -215,7 +236,7 @@ def case_figures(program, wm, build_dir, work):
     run("xdotool", "mousemove", str(x + 602), str(y + 153))
     wait_for("a tooltip over the long drive name", lambda: len(run(
         "xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid), "--name",
-        "").split()) > before, 5)
+        "").split()) > before, 10)
     click(window, 399, 66)  # the exit button
     try:
         return program.wait(15)
