@@ -493,7 +493,7 @@ bool confirmed(const CliIo &io, MatchSpool &spool, const CliScanResult &found,
                const CliRoots &roots, CliOptions::Action action)
 {
     QByteArray shown = cliformat::columnsHeader();
-    spool.forEach([&](const FoundEntry &e, const QString &) {
+    const bool read = spool.forEach([&](const FoundEntry &e, const QString &) {
         cliformat::appendColumns(shown, e, roots);
         if (shown.size() >= 64 * 1024) {
             write(io.err, shown);
@@ -501,6 +501,8 @@ bool confirmed(const CliIo &io, MatchSpool &spool, const CliScanResult &found,
         }
     });
     write(io.err, shown);
+    if (!read)
+        return false; // a list that cannot be shown whole is not asked about
     const QString what = action == CliOptions::Action::Trash
                              ? QStringLiteral("Move %1 files (%2 bytes) to the trash? [y/N] ")
                              : QStringLiteral("Delete %1 files (%2 bytes) for good? [y/N] ");
@@ -508,6 +510,16 @@ bool confirmed(const CliIo &io, MatchSpool &spool, const CliScanResult &found,
     std::fflush(io.err);
     const QString answer = io.readAnswer ? io.readAnswer().trimmed().toLower() : QString();
     return answer == u'y' || answer == QLatin1String("yes");
+}
+
+// The temporary file of the list failed (a full disk, say): the run says what
+// it did not do and ends with status 1.
+int spoolFailed(const CliIo &io, const MatchSpool &spool, const char *what)
+{
+    message(io,
+            QStringLiteral("cannot keep the list of files: %1; %2")
+                .arg(QString::fromLocal8Bit(std::strerror(spool.error())), QLatin1String(what)));
+    return kExitSomeLeft;
 }
 
 // A deletion without --yes: the files are kept in a spool while the walk
@@ -521,11 +533,8 @@ int askedRun(const CliIo &io, const CliOptions &o, const CliScan &scan, const Cl
     ProgressLine progress(io, io.stderrIsTerminal && !o.quiet);
     const CliScanResult found = scanRoots(io, scan, roots, nowSecs, progress, keep);
     const int done = someLeftOut || !found.unreadable.isEmpty() ? kExitSomeLeft : kExitDone;
-    if (spool.error()) {
-        message(io, QStringLiteral("cannot keep the list of files: %1; nothing deleted")
-                        .arg(QString::fromLocal8Bit(std::strerror(spool.error()))));
-        return kExitSomeLeft;
-    }
+    if (spool.error())
+        return spoolFailed(io, spool, "nothing deleted");
     RunOutput output(io, o, roots, progress);
     if (found.found == 0 || found.stopped) {
         spool.forEach([&](const FoundEntry &e, const QString &p) { output.add(e, p, nullptr); });
@@ -533,6 +542,8 @@ int askedRun(const CliIo &io, const CliOptions &o, const CliScan &scan, const Cl
         return found.stopped ? kExitInterrupted : done;
     }
     if (!confirmed(io, spool, found, roots, o.action)) {
+        if (spool.error())
+            return spoolFailed(io, spool, "nothing deleted");
         // Ctrl+C at the question is an interrupt like any other.
         if (g_stop) {
             write(io.err, "\n");
@@ -546,6 +557,8 @@ int askedRun(const CliIo &io, const CliOptions &o, const CliScan &scan, const Cl
     spool.forEach([&](const FoundEntry &e, const QString &p) { deletion.add(e, p); });
     const DeleteBatchResult &totals = deletion.finish();
     output.finish(summaryOf(o, found, &totals), true);
+    if (spool.error())
+        return spoolFailed(io, spool, "the files after those were not deleted");
     return exitAfterDeletion(totals, deletion.recordFailed() ? kExitSomeLeft : done);
 }
 

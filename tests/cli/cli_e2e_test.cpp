@@ -617,6 +617,31 @@ TEST_F(CliRun, onATerminalItShowsTheFilesAndAsks)
     EXPECT_FALSE(exists("a.tmp"));
 }
 
+// A run that asks keeps its list in a temporary file; when it cannot, it
+// deletes nothing and says why, rather than ask about a list it cannot show.
+TEST_F(CliRun, aListThatCannotBeKeptDeletesNothing)
+{
+    file("a.tmp");
+    QProcess p;
+    QProcessEnvironment env = environment();
+    env.insert("TMPDIR", m_root + "/no-such-folder");
+    p.setProcessEnvironment(env);
+    p.start("script", {"-qec",
+                       QStringLiteral("'%1' --purge --path '%2'")
+                           .arg(QStringLiteral(PURLOX_BINARY_DIR "/purlox98-cli"), tree()),
+                       "/dev/null"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.write("y\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray shown = p.readAll();
+    EXPECT_TRUE(shown.contains("cannot keep the list of files")) << shown.constData();
+    EXPECT_TRUE(shown.contains("nothing deleted")) << shown.constData();
+    EXPECT_FALSE(shown.contains("[y/N]")) << shown.constData();
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(exists("a.tmp"));
+}
+
 TEST_F(CliRun, helpAndVersion)
 {
     CliResult r = run({"--help"});
