@@ -578,6 +578,8 @@ int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &sett
         message(io, error);
         return kExitUsage;
     }
+    for (const QString &note : scan.unletteredNotes())
+        message(io, note);
     QStringList spellings;
     for (const QString &path : std::as_const(o.paths))
         spellings << (isDriveForm(path) ? QString() : path);

@@ -253,6 +253,19 @@ QStringList CliScan::roots(QString *error) const
             const QString real = realRoot(root, m_map);
             roots << (real.isEmpty() ? root : real);
         }
+        // A fixed file system past Z: has no letter of its own; it is walked
+        // by its path, a folder of the drive that holds its mount point.
+        for (const Drive &d : m_map.unlettered()) {
+            if (d.type != DriveType::Fixed)
+                continue;
+            QString root = windowsPathOfHost(d.mountPath, m_map);
+            if (root.isEmpty())
+                continue;
+            if (mask != u"\\")
+                root += mask;
+            const QString real = realRoot(root, m_map);
+            roots << (real.isEmpty() ? root : real);
+        }
         return roots;
     }
     for (const QString &path : m_options.paths) {
@@ -270,6 +283,19 @@ QStringList CliScan::roots(QString *error) const
         roots << root;
     }
     return roots;
+}
+
+QStringList CliScan::unletteredNotes() const
+{
+    QStringList notes;
+    if (!m_options.paths.isEmpty())
+        return notes;
+    for (const Drive &d : m_map.unlettered()) {
+        if (d.type == DriveType::Fixed)
+            notes << QStringLiteral("%1 (%2) has no drive letter left: it is searched by its path")
+                         .arg(QString::fromLocal8Bit(d.mountPath), d.fsType);
+    }
+    return notes;
 }
 
 CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *stop,

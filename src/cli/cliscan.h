@@ -75,6 +75,9 @@ public:
     // The Windows-style walk roots; fills *error naming a --path that is no
     // folder on any drive.
     QStringList roots(QString *error) const;
+    // One line for each fixed file system the drive map had no letter for,
+    // when the run searches every fixed drive (roots() walks them by path).
+    QStringList unletteredNotes() const;
 
     // A file is listed once: with one root only the --delete files, which
     // the walk may meet again, are looked up among those already listed.

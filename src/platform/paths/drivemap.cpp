@@ -210,12 +210,16 @@ DriveMap DriveMap::fromMountInfo(const QByteArray &mountInfo, const MountProbe &
     std::sort(others.begin(), others.end(),
               [](const MountEntry &a, const MountEntry &b) { return a.mountPoint < b.mountPoint; });
     char16_t letter = u'D';
+    QList<Drive> unlettered;
     for (const MountEntry &m : others) {
         if (letter > u'Z')
-            break;
-        drives.append(driveOf(m, QChar(letter++)));
+            unlettered.append(driveOf(m, QChar()));
+        else
+            drives.append(driveOf(m, QChar(letter++)));
     }
-    return DriveMap(drives);
+    DriveMap map(drives);
+    map.m_unlettered = unlettered;
+    return map;
 }
 
 DriveMap DriveMap::fromSpecText(const QString &text)

@@ -64,6 +64,9 @@ public:
     static QList<MountEntry> parseMountInfo(const QByteArray &mountInfo);
 
     const QList<Drive> &drives() const { return m_drives; }
+    // The file systems the map had no letter left for (past Z:), each as a
+    // drive with no letter, in mount-path order.
+    const QList<Drive> &unlettered() const { return m_unlettered; }
     // The drive of a letter (either case), or nullptr.
     const Drive *drive(QChar letter) const;
     // The drive whose mount path is the longest prefix of an absolute host
@@ -72,6 +75,7 @@ public:
 
 private:
     QList<Drive> m_drives; // sorted by letter
+    QList<Drive> m_unlettered;
 };
 
 // Parses a drive type word of PURLOX_DRIVES; nullopt for an unknown word.

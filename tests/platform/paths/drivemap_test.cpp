@@ -112,6 +112,29 @@ TEST(DriveMap, AtMostTwentyThreeOtherDrives)
     EXPECT_EQ(map.drives().last().letter, QChar(u'Z'));
 }
 
+// The file systems past Z: are not dropped: the map keeps them, with no
+// letter, in mount-path order, so a run over every fixed drive can name them
+// and walk them by path.
+TEST(DriveMap, FileSystemsPastZAreKeptWithoutALetter)
+{
+    QByteArray text = "1 0 8:1 / / rw - ext4 /dev/a rw\n";
+    for (int i = 0; i < 40; ++i)
+        text += "2 1 8:2 / /m" + QByteArray::number(100 + i) + " rw - ext4 /dev/b rw\n";
+    text += "3 1 0:40 / /m150 rw - tmpfs tmpfs rw\n";
+    const DriveMap map = DriveMap::fromMountInfo(text, fakeProbe());
+    ASSERT_EQ(map.unlettered().size(), 41 - 23);
+    for (qsizetype i = 0; i < 17; ++i) {
+        const Drive &d = map.unlettered()[i];
+        EXPECT_TRUE(d.letter.isNull());
+        EXPECT_EQ(d.mountPath, "/m" + QByteArray::number(123 + i));
+        EXPECT_EQ(int(d.type), int(DriveType::Fixed));
+    }
+    EXPECT_EQ(map.unlettered().last().mountPath, "/m150");
+    EXPECT_EQ(int(map.unlettered().last().type), int(DriveType::Ram));
+    // Every mount the table lists is a drive or kept without a letter.
+    EXPECT_EQ(map.drives().size() + map.unlettered().size(), 1 + 41);
+}
+
 TEST(DriveMap, FromTheEnvironmentText)
 {
     TempDrive drive(
