@@ -119,9 +119,13 @@ public:
     ProgressLine(const CliIo &io, bool enabled) : m_io(io), m_enabled(enabled) { m_timer.start(); }
     ~ProgressLine() { clear(); }
 
+    // Whether show() would draw now: callers check it before making a text
+    // (a folder's path thousands of characters deep, for every folder).
+    bool due() const { return m_enabled && (!m_shown || m_timer.elapsed() >= 100); }
+
     void show(const QString &text, bool force = false)
     {
-        if (!m_enabled || (!force && m_shown && m_timer.elapsed() < 100))
+        if (!m_enabled || (!force && !due()))
             return;
         m_timer.restart();
         m_shown = true;
@@ -438,7 +442,10 @@ CliScanResult scanRoots(const CliIo &io, const CliScan &scan, const CliRoots &ro
 {
     CliScanResult found = scan.run(
         roots.windowsRoots(), &g_stop,
-        [&](const QString &folder) { progress.show(QStringLiteral("Scanning ") + folder); },
+        [&](const QString &folder) {
+            if (progress.due())
+                progress.show(QStringLiteral("Scanning ") + folder);
+        },
         nowSecs, keep);
     progress.clear();
     for (const QString &note : std::as_const(found.notes))

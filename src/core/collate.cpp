@@ -125,9 +125,9 @@ UCollationResult collateUnits(const UCollator *c, const UChar *a, int32_t la, co
     return ucol_strcoll(c, a, la, b, lb);
 }
 
-// Whether a set of the collator's (contractions or expansions) touches the
-// printable ASCII characters: a string made of them alone, or one of them.
-bool touchesAscii(const USet *set, bool stringsOnly)
+// Whether a set of the collator's touches the printable ASCII characters: a
+// string made of them alone, or one of them.
+bool touchesAscii(const USet *set)
 {
     UErrorCode status = U_ZERO_ERROR;
     UChar text[64];
@@ -139,7 +139,7 @@ bool touchesAscii(const USet *set, bool stringsOnly)
         if (U_FAILURE(status))
             return true; // not known: assume the worst
         if (length == 0) {
-            if (!stringsOnly && start <= LastPrintable && end >= FirstPrintable)
+            if (start <= LastPrintable && end >= FirstPrintable)
                 return true;
             continue;
         }
@@ -152,14 +152,16 @@ bool touchesAscii(const USet *set, bool stringsOnly)
     return false;
 }
 
+// Root's order has no contraction or expansion among these characters (a
+// test holds the installed ICU to that); a locale's own rules are the
+// tailored set, which is small, where a full look through the collator's
+// contractions took milliseconds at every start.
 bool collatesOneByOne(const UCollator *c)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
-    std::unique_ptr<USet, decltype(&uset_close)> expansions(uset_openEmpty(), &uset_close);
-    ucol_getContractionsAndExpansions(c, contractions.get(), expansions.get(), true, &status);
-    return U_SUCCESS(status) && !touchesAscii(contractions.get(), true) &&
-           !touchesAscii(expansions.get(), false);
+    std::unique_ptr<USet, decltype(&uset_close)> tailored(ucol_getTailoredSet(c, &status),
+                                                          &uset_close);
+    return U_SUCCESS(status) && tailored && !touchesAscii(tailored.get());
 }
 
 bool isCasePair(UChar a, UChar b)

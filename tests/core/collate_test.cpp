@@ -1,6 +1,8 @@
 #include "core/collate.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -167,6 +169,42 @@ TEST(Collate, AsciiOrderAgreesWithCompareText)
         return c != 0 ? c < 0 : a < b;
     });
     EXPECT_EQ(byFast, byCollator);
+}
+
+// The fast path takes root's order of printable ASCII to be one character
+// after another and looks only at a locale's own rules: no contraction of
+// ASCII characters alone, and no expansion of one, in the ICU installed.
+TEST(Collate, RootHasNoAsciiContractionsOrExpansions)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *root = ucol_open("", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    USet *contractions = uset_openEmpty();
+    USet *expansions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(root, contractions, expansions, true, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (USet *set : {contractions, expansions}) {
+        UChar text[64];
+        for (int32_t i = 0, n = uset_getItemCount(set); i < n; ++i) {
+            UChar32 start = 0;
+            UChar32 end = 0;
+            status = U_ZERO_ERROR;
+            const int32_t length = uset_getItem(set, i, &start, &end, text, 64, &status);
+            ASSERT_TRUE(U_SUCCESS(status));
+            if (length == 0) {
+                EXPECT_TRUE(end < 0x20 || start > 0x7e) << start << "-" << end;
+                continue;
+            }
+            const bool allAscii = std::all_of(text, text + std::min<int32_t>(length, 64),
+                                              [](UChar u) { return u >= 0x20 && u <= 0x7e; });
+            EXPECT_FALSE(allAscii) << QString::fromUtf16(reinterpret_cast<const char16_t *>(text),
+                                                         std::min<int32_t>(length, 64))
+                                          .toStdString();
+        }
+    }
+    uset_close(contractions);
+    uset_close(expansions);
+    ucol_close(root);
 }
 
 // Where the collation joins or splits ASCII letters, there is no fast path.
