@@ -138,17 +138,37 @@ bool FolderReader::sortAscii(const std::string &names, const MatchRecord *record
         for (std::size_t j = r.nameOffset; j < r.nameOffset + r.nameLength; ++j)
             m_ranks[j] = char(order->rank(names[j]));
     }
-    std::sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
-        const MatchRecord &ra = records[a];
-        const MatchRecord &rb = records[b];
-        const int c = std::memcmp(m_ranks.data() + ra.nameOffset, m_ranks.data() + rb.nameOffset,
-                                  std::min(ra.nameLength, rb.nameLength));
-        if (c != 0)
-            return c < 0;
+    // Most names differ in their first eight ranks: those, packed big-endian
+    // beside each index, decide most comparisons without a look at the
+    // records (ranks are never 0, so a shorter name packs lower).
+    m_heads.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const MatchRecord &r = records[i];
+        quint64 head = 0;
+        for (std::size_t j = 0; j < 8; ++j)
+            head =
+                (head << 8) | (j < r.nameLength ? quint64(quint8(m_ranks[r.nameOffset + j])) : 0u);
+        m_heads[i] = {head, i};
+    }
+    std::sort(m_heads.begin(), m_heads.end(), [&](const RankHead &x, const RankHead &y) {
+        if (x.head != y.head)
+            return x.head < y.head;
+        const MatchRecord &ra = records[x.index];
+        const MatchRecord &rb = records[y.index];
+        // Equal heads: equal first ranks, and equal lengths when under eight.
+        if (ra.nameLength > 8 && rb.nameLength > 8) {
+            const int c =
+                std::memcmp(m_ranks.data() + ra.nameOffset + 8, m_ranks.data() + rb.nameOffset + 8,
+                            std::min(ra.nameLength, rb.nameLength) - 8);
+            if (c != 0)
+                return c < 0;
+        }
         if (ra.nameLength != rb.nameLength)
             return ra.nameLength < rb.nameLength;
         return compareBytes(names, ra, rb) < 0;
     });
+    for (std::size_t i = 0; i < count; ++i)
+        m_order[i] = m_heads[i].index;
     return true;
 }
 
@@ -202,6 +222,7 @@ void FolderReader::releaseScratch()
 {
     QString().swap(m_utf16);
     std::string().swap(m_ranks);
+    std::vector<RankHead>().swap(m_heads);
     std::vector<qsizetype>().swap(m_starts);
     QByteArray().swap(m_keys);
     std::vector<qsizetype>().swap(m_keyStarts);

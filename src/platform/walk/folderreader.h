@@ -109,10 +109,17 @@ private:
     long readChunk(int fd);
     void releaseScratch();
 
+    struct RankHead
+    {
+        quint64 head; // the first eight ranks of the name
+        std::size_t index;
+    };
+
     std::vector<char> m_buffer;
     std::vector<ReadFailure> m_failures;
-    QString m_utf16;                    // the names being sorted, one after the other
-    std::string m_ranks;                // ASCII names' collation ranks, at the names' offsets
+    QString m_utf16;     // the names being sorted, one after the other
+    std::string m_ranks; // ASCII names' collation ranks, at the names' offsets
+    std::vector<RankHead> m_heads;
     std::vector<qsizetype> m_starts;    // where each begins in m_utf16
     QByteArray m_keys;                  // collation keys of a big folder's names
     std::vector<qsizetype> m_keyStarts; // where each begins in m_keys

@@ -9,16 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using walktest::DefaultPatterns;
 using walktest::RecordingSink;
@@ -724,6 +728,42 @@ TEST(Walker, SeveralThreadsStopToo)
     sink.stopAfterFiles = 3;
     Walker(DefaultPatterns, o).walk(u"C:\\"_qs, sink);
     EXPECT_EQ(sink.files.size(), 3u);
+}
+
+// A folder's matches come out in compareText order of their names (ties by
+// bytes), whether every name is printable ASCII (the rank path, whose first
+// eight ranks decide most comparisons) or one is not (the collation keys):
+// names long and short, sharing starts of every length, differing in case.
+TEST(FolderSort, MatchesComeInTheCollationOrderOfTheirNames)
+{
+    QRandomGenerator rng(98);
+    static const char alphabet[] = "aAbB09 ._-~(zZ";
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::string> list;
+        for (int i = 0; i < 300; ++i) {
+            std::string name = i > 0 && rng.bounded(2) ? list[std::size_t(rng.bounded(i))] : "";
+            for (int n = rng.bounded(1, 12); n > 0; --n)
+                name += alphabet[rng.bounded(int(sizeof alphabet - 1))];
+            list.push_back(name);
+        }
+        if (round % 4 == 3)
+            list.push_back("caf\xc3\xa9"); // one that is not ASCII
+        std::string names;
+        std::vector<MatchRecord> records;
+        for (const std::string &n : list) {
+            records.push_back({names.size(), n.size(), EntryStat{}});
+            names += n;
+        }
+        FolderReader().sortMatches(names, records);
+        std::vector<std::string> got;
+        for (const MatchRecord &r : records)
+            got.push_back(names.substr(r.nameOffset, r.nameLength));
+        std::sort(list.begin(), list.end(), [](const std::string &a, const std::string &b) {
+            const int c = compareText(QString::fromStdString(a), QString::fromStdString(b));
+            return c != 0 ? c < 0 : a < b;
+        });
+        ASSERT_EQ(got, list) << "round " << round;
+    }
 }
 
 } // namespace
