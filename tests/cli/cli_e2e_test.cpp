@@ -1173,6 +1173,44 @@ TEST_F(CliRun, trashFoldersAreNeverSearched)
     }
 }
 
+// Another user's home trash is a trash folder too: root's search of the
+// homes (or a user's of a home they may read) never enters it, and naming it
+// is refused. The user database is a file of the test's own, bound over
+// /etc/passwd in a mount namespace of the run alone.
+TEST_F(CliRun, otherUsersHomeTrashesAreNeverSearched)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+        GTEST_FAIL() << "needs root and unshare(1) for a mount namespace";
+    file("homes/bob/.local/share/Trash/files/old.tmp");
+    file("homes/bob/.local/share/Trash/info/old.tmp.trashinfo");
+    file("homes/bob/work/mine.tmp");
+    file("passwd",
+         "root:x:0:0:root:/root:/bin/sh\nbob:x:4243:4243::" + host("homes/bob") + ":/bin/sh\n");
+    const auto cli = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setWorkingDirectory(tree());
+        p.start("unshare",
+                QStringList{"-m", "sh", "-c", "mount --bind \"$0\" /etc/passwd && exec \"$@\"",
+                            tree() + "/passwd", PURLOX_BINARY_DIR "/purlox98-cli", "--no-settings",
+                            "--hidden"} +
+                    args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return CliResult{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    };
+    const CliResult listed = cli({"-0", "--patterns=*.tmp,*.trashinfo", tree() + "/homes"});
+    EXPECT_EQ(listed.code, 0) << listed.err.constData();
+    EXPECT_EQ(nulList(listed.out), QSet<QByteArray>{host("homes/bob/work/mine.tmp")});
+    const CliResult refused =
+        cli({"--purge", "--yes", "--patterns=*", tree() + "/homes/bob/.local/share/Trash/files"});
+    EXPECT_EQ(refused.code, 2) << refused.err.constData();
+    EXPECT_TRUE(refused.err.contains("empty the trash")) << refused.err.constData();
+    EXPECT_EQ(cli({"--purge", "--yes", "--patterns=*", tree() + "/homes"}).code, 0);
+    EXPECT_TRUE(exists("homes/bob/.local/share/Trash/files/old.tmp"));
+    EXPECT_TRUE(exists("homes/bob/.local/share/Trash/info/old.tmp.trashinfo"));
+    EXPECT_FALSE(exists("homes/bob/work/mine.tmp"));
+}
+
 // Without a home (a bare cron or service environment) there is no home
 // trash: the files stay, each with a clear reason, and no trash folder is made
 // at "/" or anywhere else.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,34 @@ void addTopTrashes(int topFd, std::vector<TrashPlaces::Folder> &into)
     ::closedir(d);
 }
 
+// The home trashes of every user the system knows (~/.local/share/Trash under
+// each home of the user database): a walk over /home, as root or as a user
+// who may read another's home, must not take another user's trash for files
+// of its own. Read once per process: the user database does not change under
+// a run, and the NSS calls are not safe to make from two threads at once.
+const std::vector<QByteArray> &usersHomeTrashes()
+{
+    static std::vector<QByteArray> trashes;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::setpwent();
+        while (const passwd *pw = ::getpwent()) {
+            if (pw->pw_dir && pw->pw_dir[0] == '/')
+                trashes.push_back(QByteArray(pw->pw_dir) + "/.local/share/Trash");
+        }
+        ::endpwent();
+    });
+    return trashes;
+}
+
+// A real folder at path (a link to one is no trash of this kind).
+void addRealFolder(const QByteArray &path, std::vector<TrashPlaces::Folder> &into)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        into.push_back({quint64(st.st_dev), quint64(st.st_ino)});
+}
+
 } // namespace
 
 QByteArray homeTrashFolder()
@@ -91,6 +121,8 @@ TrashPlaces TrashPlaces::around(int rootFd)
     struct stat st;
     if (!home.isEmpty() && ::stat(home.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         places.m_folders.push_back({quint64(st.st_dev), quint64(st.st_ino)});
+    for (const QByteArray &other : usersHomeTrashes())
+        addRealFolder(other, places.m_folders);
 
     // Up from the root to the top of its mount, remembering the way.
     const std::optional<quint64> mount = mountId(rootFd);

@@ -8,7 +8,8 @@
 
 // The trash folders a walk must never enter, found where the freedesktop.org
 // trash puts them: the home trash ($XDG_DATA_HOME/Trash, else
-// ~/.local/share/Trash) and, at the top of the walk's mount, the shared
+// ~/.local/share/Trash), every other user's home trash (under each home the
+// user database names) and, at the top of the walk's mount, the shared
 // ".Trash" (which holds every user's ".Trash/$uid") and each user's
 // ".Trash-$uid". They are known by device and inode, so no spelling of a
 // path (a link, "..", a bind of the same mount) reaches into one.
