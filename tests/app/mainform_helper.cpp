@@ -40,10 +40,10 @@ MessageBoxRecorder::~MessageBoxRecorder()
     vcl::setMessageBoxHook(m_previous);
 }
 
-bool RecordingRegistry::setValue(const QString &key, const RegValue &value)
+SysResult RecordingRegistry::setValue(const QString &key, const RegValue &value)
 {
     if (!failOn.isEmpty() && value.name.compare(failOn, Qt::CaseInsensitive) == 0)
-        return false;
+        return SysError::said(QString()).on(QStringLiteral("set"), valuePath(key, value.name));
     writes << value.name;
     return RegistryTree::setValue(key, value);
 }

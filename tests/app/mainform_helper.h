@@ -33,7 +33,7 @@ private:
 class RecordingRegistry : public RegistryTree
 {
 public:
-    bool setValue(const QString &key, const RegValue &value) override;
+    SysResult setValue(const QString &key, const RegValue &value) override;
 
     QStringList writes; // value names, in order
     QString failOn;     // a value name whose write fails

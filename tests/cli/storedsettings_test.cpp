@@ -79,8 +79,8 @@ protected:
         QFile::remove(hive());
         HiveFile file(hive());
         ASSERT_TRUE(file.createKey(SettingsKey, Registry::Persist::Now));
-        ASSERT_EQ(file.setValues(SettingsKey, values), values.size())
-            << file.errorString().toStdString();
+        const SysResult stored = file.setValues(SettingsKey, values);
+        ASSERT_TRUE(stored) << stored.error().message.toStdString();
     }
 
     // The message load() fails with, or "" when it reads.

@@ -5,17 +5,32 @@
 #include <optional>
 #include <utility>
 
-// Why a host call failed: the errno it gave (0 when the failure was not a
-// call's, such as a file that does not parse) and the sentence for the user.
-// The errno is taken right after the failing call, before anything that may
-// allocate or call again and so change it.
+// Why a call below the front ends failed, the one error type they all give:
+// the errno (0 when the failure was not a call's, such as a file that does
+// not parse), what was being done and on what, and the sentence for the
+// user, which names both. The errno is taken right after the failing call,
+// before anything that may allocate or call again and so change it. Each
+// front end turns it into its own report in one place: the window into an
+// error box (PurloxError), purlox98-cli into a stderr line and its status.
 struct SysError
 {
+    SysError() = default;
+    SysError(int err, QString sentence) : code(err), message(std::move(sentence)) {}
+
     int code = 0;
     QString message;
+    // What was being done ("read", "replace", "set"), and the file, folder
+    // or value it was done to; empty when the message says all there is.
+    QString operation;
+    QByteArray path;
 
     // "<what>: <the system's text for err>".
     static SysError of(int err, const QString &what);
+    // A failure with no errno of its own behind it: message is the whole
+    // sentence.
+    static SysError said(const QString &message);
+    // The same error, told what was being done and on what.
+    SysError &&on(const QString &operationName, const QByteArray &target) &&;
 };
 
 // What a platform call gives back: its value, or the error that kept it from

@@ -164,56 +164,63 @@ SysResult HiveFile::writeFile(const RegistryTree &tree) const
 
 // One change, made durable: lock, read what the file holds now, apply the
 // change to it, write it back.
-template <typename Change> bool HiveFile::store(Change change)
+template <typename Change> SysResult HiveFile::store(Change change)
 {
     const QString dir = QFileInfo(m_path).absolutePath();
     std::error_code made;
     std::filesystem::create_directories(QFile::encodeName(dir).toStdString(), made);
-    if (made) {
-        m_error = QStringLiteral("Cannot create the folder %1: %2")
-                      .arg(dir, QString::fromLocal8Bit(made.message()));
-        return false;
-    }
+    if (made)
+        return SysError{made.value(), QStringLiteral("Cannot create the folder %1: %2")
+                                          .arg(dir, QString::fromLocal8Bit(made.message()))};
     FileLock lock(m_path + QStringLiteral(".lock"));
-    if (!lock.isLocked()) {
-        m_error = lock.errorString();
-        return false;
-    }
+    if (!lock.isLocked())
+        return SysError::said(lock.errorString());
     Result<RegistryTree> read = readFile();
-    if (!read) {
-        m_error = read.error().message;
-        return false;
-    }
+    if (!read)
+        return read.error();
     RegistryTree &fresh = *read;
     for (const QString &key : std::as_const(m_pendingKeys))
         fresh.makeFull(RegistryTree::userPath(key));
     change(fresh);
-    if (const SysResult written = writeFile(fresh); !written) {
-        m_error = written.error().message;
-        return false;
-    }
+    if (SysResult written = writeFile(fresh); !written)
+        return written;
     m_tree = fresh;
     m_pendingKeys.clear();
-    return true;
+    return {};
 }
+
+namespace {
+
+SysError controlCharacterIn(const char *what, const QByteArray &path)
+{
+    return SysError::said(
+               QStringLiteral("A %1 name holds a control character").arg(QLatin1String(what)))
+        .on(QStringLiteral("set"), path);
+}
+
+SysError noSuchKey(const QString &key, const QByteArray &path)
+{
+    return SysError::said(QStringLiteral("The key %1 does not exist").arg(key))
+        .on(QStringLiteral("set"), path);
+}
+
+} // namespace
 
 bool HiveFile::keyExists(const QString &key) const
 {
     return m_tree.keyExists(key);
 }
 
-bool HiveFile::createKey(const QString &key, Persist persist)
+SysResult HiveFile::createKey(const QString &key, Persist persist)
 {
     for (const QString &part : RegistryTree::splitPath(key)) {
-        if (!isWritableName(part)) {
-            m_error = QStringLiteral("A key name holds a control character");
-            return false;
-        }
+        if (!isWritableName(part))
+            return controlCharacterIn("key", key.toUtf8());
     }
     if (persist == Persist::WithNextWrite) {
         m_tree.makeFull(RegistryTree::userPath(key));
         m_pendingKeys.append(key);
-        return true;
+        return {};
     }
     return store([&](RegistryTree &tree) { tree.makeFull(RegistryTree::userPath(key)); });
 }
@@ -223,38 +230,30 @@ std::optional<RegValue> HiveFile::value(const QString &key, const QString &name)
     return m_tree.value(key, name);
 }
 
-bool HiveFile::setValue(const QString &key, const RegValue &value)
+SysResult HiveFile::setValue(const QString &key, const RegValue &value)
 {
-    if (!m_tree.keyExists(key)) {
-        m_error = QStringLiteral("The key %1 does not exist").arg(key);
-        return false;
-    }
-    if (!isWritableName(value.name)) {
-        m_error = QStringLiteral("A value name holds a control character");
-        return false;
-    }
-    return store(
-        [&](RegistryTree &tree) { tree.makeFull(RegistryTree::userPath(key))->setValue(value); });
+    return setValues(key, {value});
 }
 
-qsizetype HiveFile::setValues(const QString &key, const QList<RegValue> &values)
+SysResult HiveFile::setValues(const QString &key, const QList<RegValue> &values)
 {
-    if (!m_tree.keyExists(key)) {
-        m_error = QStringLiteral("The key %1 does not exist").arg(key);
-        return 0;
+    if (values.isEmpty())
+        return {};
+    const QByteArray first = valuePath(key, values.first().name);
+    if (!m_tree.keyExists(key))
+        return noSuchKey(key, first);
+    for (const RegValue &v : values) {
+        if (!isWritableName(v.name))
+            return controlCharacterIn("value", valuePath(key, v.name));
     }
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (!isWritableName(values[i].name)) {
-            m_error = QStringLiteral("A value name holds a control character");
-            return i;
-        }
-    }
-    const bool stored = store([&](RegistryTree &tree) {
+    SysResult stored = store([&](RegistryTree &tree) {
         RegistryTree::Key *k = tree.makeFull(RegistryTree::userPath(key));
         for (const RegValue &v : values)
             k->setValue(v);
     });
-    return stored ? values.size() : 0;
+    if (!stored)
+        return SysError(stored.error()).on(QStringLiteral("set"), first);
+    return {};
 }
 
 QStringList HiveFile::subKeys(const QString &key) const

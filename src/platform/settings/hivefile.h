@@ -15,8 +15,8 @@
 // same folder which is synced and renamed over the hive, and the folder is
 // synced: one rename and two syncs per change, however many values it holds.
 // A killed process leaves the old or the new file, never a mixture. A file
-// that cannot be read is never written. errorString() names the file and
-// the system's error, or the line that cannot be parsed.
+// that cannot be read is never written. A failure's message names the file
+// and the system's error, or the line that cannot be parsed.
 class HiveFile : public Registry
 {
 public:
@@ -31,23 +31,21 @@ public:
     const QString &path() const { return m_path; }
 
     bool keyExists(const QString &key) const override;
-    bool createKey(const QString &key, Persist persist) override;
+    SysResult createKey(const QString &key, Persist persist) override;
     std::optional<RegValue> value(const QString &key, const QString &name) const override;
-    bool setValue(const QString &key, const RegValue &value) override;
+    SysResult setValue(const QString &key, const RegValue &value) override;
     // All the values in one replace of the file, or none of them.
-    qsizetype setValues(const QString &key, const QList<RegValue> &values) override;
+    SysResult setValues(const QString &key, const QList<RegValue> &values) override;
     QStringList subKeys(const QString &key) const override;
     QStringList valueNames(const QString &key) const override;
-    QString errorString() const override { return m_error; }
     QString location() const override { return m_path; }
 
 private:
-    template <typename Change> bool store(Change change);
+    template <typename Change> SysResult store(Change change);
     Result<RegistryTree> readFile() const;
     SysResult writeFile(const RegistryTree &tree) const;
 
     QString m_path;
     RegistryTree m_tree;
     QStringList m_pendingKeys; // created WithNextWrite, not yet in the file
-    QString m_error;
 };

@@ -44,7 +44,7 @@ TRegIniFile::TRegIniFile(std::shared_ptr<Registry> registry, const QString &keyP
     : m_registry(std::move(registry)), m_key(RegistryTree::splitPath(keyPath).join(u'\\'))
 {
     // Opening creates the key and reports no failure.
-    m_registry->createKey(m_key, Registry::Persist::WithNextWrite);
+    (void)m_registry->createKey(m_key, Registry::Persist::WithNextWrite);
 }
 
 QString TRegIniFile::sectionKey(const QString &section) const
@@ -92,10 +92,9 @@ bool TRegIniFile::ReadBool(const QString &section, const QString &name, bool def
     return n ? *n != 0 : def;
 }
 
-void TRegIniFile::fail(const QString &message) const
+void TRegIniFile::fail(const QString &message, const SysError &why)
 {
-    const QString reason = m_registry->errorString();
-    throw PurloxError(reason.isEmpty() ? message : message + u'\r' + reason);
+    throw PurloxError(why.message.isEmpty() ? message : message + u'\r' + why.message);
 }
 
 void TRegIniFile::WriteString(const QString &section, const QString &name, const QString &value)
@@ -146,18 +145,23 @@ void TRegIniFile::storeSection(const QString &section, const QList<RegValue> &va
     const QString createFailed = QStringLiteral("Failed to create key %1").arg(section);
     bool created = false;
     if (!m_registry->keyExists(key)) {
-        if (!m_registry->createKey(key, newKey))
-            fail(createFailed);
+        if (const SysResult made = m_registry->createKey(key, newKey); !made)
+            fail(createFailed, made.error());
         created = newKey == Registry::Persist::WithNextWrite;
     }
     if (!m_registry->keyExists(key))
         return;
-    const qsizetype stored = m_registry->setValues(key, values);
-    if (stored == values.size())
+    const SysResult stored = m_registry->setValues(key, values);
+    if (stored)
         return;
+    // The error names the value that could not be stored.
+    qsizetype failed = 0;
+    while (failed < values.size() - 1 &&
+           Registry::valuePath(key, values[failed].name) != stored.error().path)
+        ++failed;
     // Nothing reached the store and the key was to go with it: creating the
     // key is what failed first.
-    if (created && stored == 0)
-        fail(createFailed);
-    fail(QStringLiteral("Failed to set data for '%1'").arg(values[stored].name));
+    if (created && failed == 0)
+        fail(createFailed, stored.error());
+    fail(QStringLiteral("Failed to set data for '%1'").arg(values[failed].name), stored.error());
 }

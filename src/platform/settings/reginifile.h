@@ -52,7 +52,9 @@ private:
     // with newKey (Persist::Now: durably, before the values).
     void storeSection(const QString &section, const QList<RegValue> &values,
                       Registry::Persist newKey);
-    [[noreturn]] void fail(const QString &message) const;
+    // The window's form of a store's error: message, then the store's reason
+    // on a line of its own when it gives one.
+    [[noreturn]] static void fail(const QString &message, const SysError &why);
 
     std::shared_ptr<Registry> m_registry;
     QString m_key;

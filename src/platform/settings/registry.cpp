@@ -2,13 +2,18 @@
 
 Registry::~Registry() = default;
 
-qsizetype Registry::setValues(const QString &key, const QList<RegValue> &values)
+SysResult Registry::setValues(const QString &key, const QList<RegValue> &values)
 {
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (!setValue(key, values[i]))
-            return i;
+    for (const RegValue &v : values) {
+        if (SysResult stored = setValue(key, v); !stored)
+            return stored;
     }
-    return values.size();
+    return {};
+}
+
+QByteArray Registry::valuePath(const QString &key, const QString &name)
+{
+    return (key + u'\\' + name).toUtf8();
 }
 
 QString Registry::location() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/posix/sysresult.h"
 #include "platform/settings/regvalue.h"
 
 #include <optional>
@@ -24,23 +25,24 @@ public:
 
     virtual bool keyExists(const QString &key) const = 0;
     // Creates the key and its missing parents. Persist::Now: durable when it
-    // returns true. Persist::WithNextWrite: present at once for this object,
+    // succeeds. Persist::WithNextWrite: present at once for this object,
     // stored with the next change (opening a key creates it this way).
-    virtual bool createKey(const QString &key, Persist persist) = 0;
+    virtual SysResult createKey(const QString &key, Persist persist) = 0;
     virtual std::optional<RegValue> value(const QString &key, const QString &name) const = 0;
     // Sets (adds or replaces) a value of an existing key; durable when it
-    // returns true; false when the key does not exist or the store failed.
-    virtual bool setValue(const QString &key, const RegValue &value) = 0;
+    // succeeds; fails when the key does not exist or the store failed. The
+    // error's path is the value's (valuePath).
+    virtual SysResult setValue(const QString &key, const RegValue &value) = 0;
     // Sets several values of one existing key, in their order, as one
-    // change. Returns values.size() when all of them are durable; otherwise
-    // the index of the value that could not be stored. Whether the values
-    // before it were stored depends on the store: this default stores them
-    // one by one; the hive file stores all of them or none.
-    virtual qsizetype setValues(const QString &key, const QList<RegValue> &values);
+    // change, durable when it succeeds. A failure's path is that of the
+    // value that could not be stored. Whether the values before it were
+    // stored depends on the store: this default stores them one by one; the
+    // hive file stores all of them or none (and names the first).
+    virtual SysResult setValues(const QString &key, const QList<RegValue> &values);
     virtual QStringList subKeys(const QString &key) const = 0;
     virtual QStringList valueNames(const QString &key) const = 0;
-    // Why the last call that returned false failed (for diagnostics only).
-    virtual QString errorString() const = 0;
+    // "<key>\<name>", the path a failed value write names.
+    static QByteArray valuePath(const QString &key, const QString &name);
     // Where the values are kept, for messages (a file's path); empty when
     // they live only in memory.
     virtual QString location() const;

@@ -143,10 +143,10 @@ bool RegistryTree::keyExists(const QString &key) const
     return findFull(userPath(key)) != nullptr;
 }
 
-bool RegistryTree::createKey(const QString &key, Persist)
+SysResult RegistryTree::createKey(const QString &key, Persist)
 {
     makeFull(userPath(key));
-    return true;
+    return {};
 }
 
 std::optional<RegValue> RegistryTree::value(const QString &key, const QString &name) const
@@ -158,13 +158,14 @@ std::optional<RegValue> RegistryTree::value(const QString &key, const QString &n
     return *v;
 }
 
-bool RegistryTree::setValue(const QString &key, const RegValue &value)
+SysResult RegistryTree::setValue(const QString &key, const RegValue &value)
 {
     Key *k = findFull(userPath(key));
+    // A tree in memory has no reason to give beyond the missing key.
     if (!k)
-        return false;
+        return SysError::said(QString()).on(QStringLiteral("set"), valuePath(key, value.name));
     k->setValue(value);
-    return true;
+    return {};
 }
 
 QStringList RegistryTree::subKeys(const QString &key) const
@@ -185,9 +186,4 @@ QStringList RegistryTree::valueNames(const QString &key) const
             out.append(v.name);
     }
     return out;
-}
-
-QString RegistryTree::errorString() const
-{
-    return QString();
 }

@@ -47,12 +47,11 @@ public:
 
     // Registry, over HKEY_CURRENT_USER.
     bool keyExists(const QString &key) const override;
-    bool createKey(const QString &key, Persist persist) override;
+    SysResult createKey(const QString &key, Persist persist) override;
     std::optional<RegValue> value(const QString &key, const QString &name) const override;
-    bool setValue(const QString &key, const RegValue &value) override;
+    SysResult setValue(const QString &key, const RegValue &value) override;
     QStringList subKeys(const QString &key) const override;
     QStringList valueNames(const QString &key) const override;
-    QString errorString() const override;
 
 private:
     Key m_top;

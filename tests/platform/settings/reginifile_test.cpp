@@ -142,14 +142,17 @@ class FailingRegistry : public RegistryTree
 public:
     bool failCreate = false;
     bool failSet = false;
-    bool createKey(const QString &key, Persist persist) override
+    SysResult createKey(const QString &key, Persist persist) override
     {
-        return (failCreate && persist == Persist::Now) ? false
-                                                       : RegistryTree::createKey(key, persist);
+        if (failCreate && persist == Persist::Now)
+            return SysError::said(QString());
+        return RegistryTree::createKey(key, persist);
     }
-    bool setValue(const QString &key, const RegValue &value) override
+    SysResult setValue(const QString &key, const RegValue &value) override
     {
-        return !failSet && RegistryTree::setValue(key, value);
+        if (failSet)
+            return SysError::said(QString()).on(QStringLiteral("set"), valuePath(key, value.name));
+        return RegistryTree::setValue(key, value);
     }
 };
 
@@ -175,14 +178,14 @@ class RefusingRegistry : public RegistryTree
 public:
     QString refuse;
     QStringList stored;
-    bool setValue(const QString &key, const RegValue &value) override
+    SysResult setValue(const QString &key, const RegValue &value) override
     {
         if (value.name == refuse)
-            return false;
+            return SysError::said(QStringLiteral("the store is full"))
+                .on(QStringLiteral("set"), valuePath(key, value.name));
         stored << value.name;
         return RegistryTree::setValue(key, value);
     }
-    QString errorString() const override { return QStringLiteral("the store is full"); }
 };
 
 // Collected writes reach the store only at EndUpdate, in their order; a
