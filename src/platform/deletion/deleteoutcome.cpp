@@ -1,5 +1,6 @@
 #include "platform/deletion/deleteoutcome.h"
 
+#include <cerrno>
 #include <cstring>
 #include <QCoreApplication>
 
@@ -7,6 +8,21 @@ DeleteOutcome DeleteOutcome::failedErrno(int err)
 {
     DeleteOutcome outcome = failed(QString::fromLocal8Bit(std::strerror(err)));
     outcome.errorCode = err;
+    return outcome;
+}
+
+DeleteOutcome DeleteOutcome::ofParentError(const SysError &error)
+{
+    DeleteOutcome outcome;
+    if (error.code == 0)
+        return failed(error.message);
+    if (error.code == ENOENT)
+        outcome = gone();
+    else if (error.code == ENOTDIR || error.code == ELOOP)
+        outcome = changedSinceScan(deletereason::pathChanged());
+    else
+        outcome = failedErrno(error.code);
+    outcome.errorCode = error.code;
     return outcome;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/posix/sysresult.h"
+
 #include <QString>
 
 // What became of one file handed to the deletion engine.
@@ -30,6 +32,10 @@ struct DeleteOutcome
     static DeleteOutcome failed(const QString &why) { return {Failed, why}; }
     static DeleteOutcome failedErrno(int err);
     static DeleteOutcome changedSinceScan(const QString &why) { return {Failed, why, true}; }
+    // The verdict on a file whose folder could not be opened (SafeParent):
+    // Gone when a folder on the way went, changed when one is no folder any
+    // more or became a link, else Failed with the error's reason.
+    static DeleteOutcome ofParentError(const SysError &error);
 
     // True when the caller should drop the file's row.
     bool fileIsGone() const { return status == Deleted || status == Gone; }

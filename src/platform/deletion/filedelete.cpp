@@ -122,13 +122,12 @@ int FileDeleter::defaultJobs()
 
 DeleteOutcome FileDeleter::deleteOne(const FileIdentity &target)
 {
-    DeleteOutcome failure;
-    const SafeParent *parent = m_parents.open(target.hostPath, &failure);
+    const Result<const SafeParent *> parent = m_parents.open(target.hostPath);
     if (!parent)
-        return failure;
+        return DeleteOutcome::ofParentError(parent.error());
     if (m_method == DeleteForGood)
-        return safeUnlink(*parent, target);
-    return m_trash->moveToTrash(*parent, target);
+        return safeUnlink(**parent, target);
+    return m_trash->moveToTrash(**parent, target);
 }
 
 DeleteBatchResult FileDeleter::run(const QList<FileIdentity> &targets)

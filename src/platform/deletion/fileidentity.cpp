@@ -16,10 +16,9 @@ namespace {
 // (the first one's when the path cannot be split into folders).
 int lstatFolderByFolder(const QByteArray &hostPath, struct stat *st)
 {
-    DeleteOutcome failure;
-    const auto parent = SafeParent::open(hostPath, &failure);
+    const Result<SafeParent> parent = SafeParent::open(hostPath);
     if (!parent)
-        return failure.errorCode ? failure.errorCode : ENAMETOOLONG;
+        return parent.error().code ? parent.error().code : ENAMETOOLONG;
     if (::fstatat(parent->fd(), parent->leaf().constData(), st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     return 0;

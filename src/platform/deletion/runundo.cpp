@@ -173,15 +173,18 @@ bool RunUndo::infoNamesOriginal(Folder &f, const RunFile &file)
 
 const SafeParent *RunUndo::parentFor(const QByteArray &original, QString *why)
 {
-    DeleteOutcome failure;
-    if (const SafeParent *parent = m_parents.open(original, &failure))
-        return parent;
+    Result<const SafeParent *> parent = m_parents.open(original);
+    if (parent)
+        return *parent;
+    DeleteOutcome failure = DeleteOutcome::ofParentError(parent.error());
     if (failure.status == DeleteOutcome::Gone) {
         // Folders removed since the run are made again.
         const int err = makeFolders(folderOf(original));
         if (err == 0) {
-            if (const SafeParent *parent = m_parents.open(original, &failure))
-                return parent;
+            parent = m_parents.open(original);
+            if (parent)
+                return *parent;
+            failure = DeleteOutcome::ofParentError(parent.error());
         } else {
             *why = tr("cannot make its folder again (%1)").arg(errnoText(err));
             return nullptr;
@@ -243,8 +246,7 @@ QList<RunFile> RunUndo::findPlanned(const RunRecord &run)
         if (recorded.contains({t.device, t.inode}) || missing.contains({t.device, t.inode}))
             continue;
         missing.insert({t.device, t.inode}, &t);
-        DeleteOutcome failure;
-        const auto parent = SafeParent::open(t.hostPath, &failure, SafeParent::FindMountTop);
+        const Result<SafeParent> parent = SafeParent::open(t.hostPath, SafeParent::FindMountTop);
         if (!parent)
             continue;
         const QByteArray top = parent->mountTop() == "/" ? QByteArray() : parent->mountTop();

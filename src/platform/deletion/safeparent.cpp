@@ -1,6 +1,7 @@
 #include "platform/deletion/safeparent.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <QList>
 #include <sys/stat.h>
@@ -31,15 +32,10 @@ std::optional<QList<QByteArray>> components(const QByteArray &path)
     return parts;
 }
 
-DeleteOutcome chainFailure(int err)
+SysError openFailed(int err, const QByteArray &folder)
 {
-    DeleteOutcome outcome = DeleteOutcome::failedErrno(err);
-    if (err == ENOENT)
-        outcome = DeleteOutcome::gone();
-    else if (err == ENOTDIR || err == ELOOP)
-        outcome = DeleteOutcome::changedSinceScan(deletereason::pathChanged());
-    outcome.errorCode = err;
-    return outcome;
+    return SysError(err, QString::fromLocal8Bit(std::strerror(err)))
+        .on(QStringLiteral("open"), folder);
 }
 
 // The device and mount of an open folder (mount 0 when the kernel does not
@@ -56,14 +52,13 @@ bool placeOf(int fd, quint64 *device, quint64 *mount)
 
 } // namespace
 
-std::optional<SafeParent> SafeParent::open(const QByteArray &hostPath, DeleteOutcome *failure,
-                                           Options options)
+Result<SafeParent> SafeParent::open(const QByteArray &hostPath, Options options)
 {
     // The one walk of the chain is the cache's; a cache of its own hands the
     // parent's descriptor over.
     ParentCache cache(options);
-    if (!cache.open(hostPath, failure))
-        return std::nullopt;
+    if (const Result<const SafeParent *> opened = cache.open(hostPath); !opened)
+        return opened.error();
     return cache.takeParent();
 }
 
@@ -79,7 +74,7 @@ std::optional<DeleteOutcome> SafeParent::checkLeaf(const FileIdentity &target,
     return std::nullopt;
 }
 
-const SafeParent *ParentCache::open(const QByteArray &hostPath, DeleteOutcome *failure)
+Result<const SafeParent *> ParentCache::open(const QByteArray &hostPath)
 {
     const qsizetype slash = hostPath.lastIndexOf('/');
     const QByteArray leaf = slash >= 0 ? hostPath.mid(slash + 1) : QByteArray();
@@ -88,21 +83,19 @@ const SafeParent *ParentCache::open(const QByteArray &hostPath, DeleteOutcome *f
                             QByteArrayView(hostPath).first(slash) == m_folderText;
     if (sameFolder) {
         m_parent.m_leaf = leaf;
-        return &m_parent;
+        return static_cast<const SafeParent *>(&m_parent);
     }
     m_valid = false;
     m_folderText.clear();
     const auto parts = components(hostPath);
-    if (!parts) {
-        *failure = DeleteOutcome::failed(deletereason::notAbsolute());
-        return nullptr;
-    }
-    if (!openChain(parts->first(parts->size() - 1), failure))
-        return nullptr;
+    if (!parts)
+        return SysError::said(deletereason::notAbsolute()).on(QStringLiteral("open"), hostPath);
+    if (SysResult chain = openChain(parts->first(parts->size() - 1)); !chain)
+        return chain.error();
     m_parent.m_leaf = parts->last();
     m_folderText = hostPath.first(slash);
     m_valid = true;
-    return &m_parent;
+    return static_cast<const SafeParent *>(&m_parent);
 }
 
 SafeParent ParentCache::takeParent()
@@ -117,21 +110,17 @@ SafeParent ParentCache::takeParent()
     return parent;
 }
 
-bool ParentCache::openChain(const QList<QByteArray> &folders, DeleteOutcome *failure)
+SysResult ParentCache::openChain(const QList<QByteArray> &folders)
 {
     const bool wantTop = m_options & SafeParent::FindMountTop;
     m_parent.m_owned.reset();
     if (m_chain.empty()) {
         Level root;
         root.fd.reset(::open("/", kDirFlags));
-        if (!root.fd.valid()) {
-            *failure = DeleteOutcome::failedErrno(errno);
-            return false;
-        }
-        if (wantTop && !placeOf(root.fd.get(), &root.device, &root.mount)) {
-            *failure = DeleteOutcome::failedErrno(errno);
-            return false;
-        }
+        if (!root.fd.valid())
+            return openFailed(errno, "/");
+        if (wantTop && !placeOf(root.fd.get(), &root.device, &root.mount))
+            return openFailed(errno, "/");
         m_chain.push_back(std::move(root));
     }
     qsizetype shared = 0;
@@ -154,17 +143,17 @@ bool ParentCache::openChain(const QList<QByteArray> &folders, DeleteOutcome *fai
     for (qsizetype i = qsizetype(m_chain.size()) - 1; i < folders.size(); ++i) {
         const int next = ::openat(fd, folders[i].constData(), kDirFlags);
         if (next < 0) {
-            *failure = chainFailure(errno);
+            const int err = errno;
             m_parent.m_owned.reset();
-            return false;
+            return openFailed(err, '/' + folders.first(i + 1).join('/'));
         }
         quint64 d = 0;
         quint64 m = 0;
         if (wantTop && !placeOf(next, &d, &m)) {
-            *failure = DeleteOutcome::failedErrno(errno);
+            const int err = errno;
             ::close(next);
             m_parent.m_owned.reset();
-            return false;
+            return openFailed(err, '/' + folders.first(i + 1).join('/'));
         }
         if (d != device || m != mount)
             top = i + 1;
@@ -181,5 +170,5 @@ bool ParentCache::openChain(const QList<QByteArray> &folders, DeleteOutcome *fai
     m_parent.m_mount = mount;
     m_parent.m_folder = '/' + folders.join('/');
     m_parent.m_mountTop = top == 0 ? QByteArray("/") : '/' + folders.first(top).join('/');
-    return true;
+    return {};
 }

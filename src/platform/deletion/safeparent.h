@@ -2,6 +2,7 @@
 
 #include "platform/deletion/deleteoutcome.h"
 #include "platform/deletion/fileidentity.h"
+#include "platform/posix/sysresult.h"
 #include "platform/posix/uniquefd.h"
 
 #include <optional>
@@ -22,10 +23,11 @@ public:
         FindMountTop = 1
     };
 
-    // Returns nothing and fills *failure when the chain cannot be opened (Gone
-    // when a folder on the way no longer exists).
-    static std::optional<SafeParent> open(const QByteArray &hostPath, DeleteOutcome *failure,
-                                          Options options = Plain);
+    // Fails when the chain cannot be opened: the errno of the folder that
+    // could not be opened (its path in the error), or, with no errno, a path
+    // that is not an absolute file path. DeleteOutcome::ofParentError gives
+    // the delete's verdict on it.
+    static Result<SafeParent> open(const QByteArray &hostPath, Options options = Plain);
 
     int fd() const { return m_fd; }
     const QByteArray &leaf() const { return m_leaf; }
@@ -69,9 +71,9 @@ class ParentCache
 public:
     explicit ParentCache(SafeParent::Options options = SafeParent::Plain) : m_options(options) {}
 
-    // The parent of hostPath with its last name set, or nothing with
-    // *failure filled (as SafeParent::open). Valid until the next call.
-    const SafeParent *open(const QByteArray &hostPath, DeleteOutcome *failure);
+    // The parent of hostPath with its last name set, or the error
+    // SafeParent::open gives. Valid until the next call.
+    Result<const SafeParent *> open(const QByteArray &hostPath);
 
     // Folders kept open at most: a path deeper than this is walked on from
     // the deepest kept folder each time, so a deep tree cannot use up the
@@ -90,7 +92,7 @@ private:
         quint64 device = 0;
         quint64 mount = 0;
     };
-    bool openChain(const QList<QByteArray> &folders, DeleteOutcome *failure);
+    SysResult openChain(const QList<QByteArray> &folders);
 
     SafeParent::Options m_options;
     std::vector<Level> m_chain; // "/" first, then one level per folder name

@@ -106,18 +106,16 @@ DeleteOutcome safeUnlink(const SafeParent &parent, const FileIdentity &target)
 
 DeleteOutcome safeUnlink(const FileIdentity &target)
 {
-    DeleteOutcome failure;
-    const auto parent = SafeParent::open(target.hostPath, &failure);
+    const Result<SafeParent> parent = SafeParent::open(target.hostPath);
     if (!parent)
-        return failure;
+        return DeleteOutcome::ofParentError(parent.error());
     return unlinkChecked(*parent, target);
 }
 
 DeleteOutcome safeUnlink(ParentCache &parents, const FileIdentity &target)
 {
-    DeleteOutcome failure;
-    const SafeParent *parent = parents.open(target.hostPath, &failure);
+    const Result<const SafeParent *> parent = parents.open(target.hostPath);
     if (!parent)
-        return failure;
-    return unlinkChecked(*parent, target);
+        return DeleteOutcome::ofParentError(parent.error());
+    return unlinkChecked(**parent, target);
 }

@@ -365,10 +365,9 @@ Trash::Can *Trash::canFor(const SafeParent &parent, QString *why)
 
 DeleteOutcome Trash::moveToTrash(const FileIdentity &target)
 {
-    DeleteOutcome failure;
-    const auto parent = SafeParent::open(target.hostPath, &failure, SafeParent::FindMountTop);
+    const Result<SafeParent> parent = SafeParent::open(target.hostPath, SafeParent::FindMountTop);
     if (!parent)
-        return failure;
+        return DeleteOutcome::ofParentError(parent.error());
     return moveToTrash(*parent, target);
 }
 

@@ -679,8 +679,7 @@ QByteArray makeDeep(const QByteArray &folder)
 // Reads a file of any depth, folder by folder.
 QByteArray readByParts(const QByteArray &path)
 {
-    DeleteOutcome failure;
-    const auto parent = SafeParent::open(path, &failure);
+    const Result<SafeParent> parent = SafeParent::open(path);
     if (!parent)
         return "<no folder>";
     UniqueFd fd(::openat(parent->fd(), parent->leaf().constData(), O_RDONLY | O_CLOEXEC));
