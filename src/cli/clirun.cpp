@@ -579,12 +579,12 @@ int scanAndAct(const CliIo &io, const CliOptions &given, const CliSettings &sett
         return kExitSomeLeft; // nothing left that could be searched
     const DriveMap map = DriveMap::current();
     const CliScan scan(o, settings, map);
-    QString error;
-    const QStringList windowsRoots = scan.roots(&error);
-    if (!error.isEmpty()) {
-        message(io, error);
+    const Result<QStringList> found = scan.roots();
+    if (!found) {
+        message(io, found.error().message);
         return kExitUsage;
     }
+    const QStringList &windowsRoots = *found;
     for (const QString &note : scan.unletteredNotes())
         message(io, note);
     QStringList spellings;

@@ -241,7 +241,7 @@ Protections CliScan::protections() const
     return protectionsOf(items, m_map);
 }
 
-QStringList CliScan::roots(QString *error) const
+Result<QStringList> CliScan::roots() const
 {
     QStringList roots;
     if (m_options.paths.isEmpty()) {
@@ -272,14 +272,13 @@ QStringList CliScan::roots(QString *error) const
         // A host path goes to the kernel as given: "current/.." is the
         // folder above where the link points, "LOWER" is no "lower".
         const QString root = realRoot(path, m_map);
-        if (root.isEmpty()) {
-            *error = QStringLiteral("--path %1: no such folder on any drive").arg(path);
-            return {};
-        }
-        if (liesInTrash(root, m_map)) {
-            *error = trashFolderRefusal(QStringLiteral("--path ") + path);
-            return {};
-        }
+        if (root.isEmpty())
+            return SysError::said(
+                       QStringLiteral("--path %1: no such folder on any drive").arg(path))
+                .on(QStringLiteral("walk"), path.toUtf8());
+        if (liesInTrash(root, m_map))
+            return SysError::said(trashFolderRefusal(QStringLiteral("--path ") + path))
+                .on(QStringLiteral("walk"), path.toUtf8());
         roots << root;
     }
     return roots;

@@ -4,6 +4,7 @@
 #include "cli/clisettings.h"
 #include "core/foundentry.h"
 #include "core/protections.h"
+#include "platform/posix/sysresult.h"
 
 #include <atomic>
 #include <functional>
@@ -72,9 +73,9 @@ public:
 
     CliScan(const CliOptions &options, const CliSettings &settings, const DriveMap &map);
 
-    // The Windows-style walk roots; fills *error naming a --path that is no
-    // folder on any drive.
-    QStringList roots(QString *error) const;
+    // The Windows-style walk roots; fails naming a --path that is no folder
+    // on any drive, or one in a trash folder.
+    Result<QStringList> roots() const;
     // One line for each fixed file system the drive map had no letter for,
     // when the run searches every fixed drive (roots() walks them by path).
     QStringList unletteredNotes() const;
