@@ -171,27 +171,26 @@ bool RunUndo::infoNamesOriginal(Folder &f, const RunFile &file)
     return (f.top == "/" ? '/' + info->path : f.top + '/' + info->path) == file.original;
 }
 
-const SafeParent *RunUndo::parentFor(const QByteArray &original, QString *why)
+Result<const SafeParent *> RunUndo::parentFor(const QByteArray &original)
 {
     Result<const SafeParent *> parent = m_parents.open(original);
     if (parent)
-        return *parent;
+        return parent;
     DeleteOutcome failure = DeleteOutcome::ofParentError(parent.error());
     if (failure.status == DeleteOutcome::Gone) {
         // Folders removed since the run are made again.
-        const int err = makeFolders(folderOf(original));
-        if (err == 0) {
-            parent = m_parents.open(original);
-            if (parent)
-                return *parent;
-            failure = DeleteOutcome::ofParentError(parent.error());
-        } else {
-            *why = tr("cannot make its folder again (%1)").arg(errnoText(err));
-            return nullptr;
-        }
+        const QByteArray folder = folderOf(original);
+        if (const int err = makeFolders(folder))
+            return SysError(err, tr("cannot make its folder again (%1)").arg(errnoText(err)))
+                .on(QStringLiteral("make"), folder);
+        parent = m_parents.open(original);
+        if (parent)
+            return parent;
+        failure = DeleteOutcome::ofParentError(parent.error());
     }
-    *why = failure.reason.isEmpty() ? errnoText(failure.errorCode) : failure.reason;
-    return nullptr;
+    return SysError(failure.errorCode,
+                    failure.reason.isEmpty() ? errnoText(failure.errorCode) : failure.reason)
+        .on(parent.error().operation, parent.error().path);
 }
 
 RunUndo::Outcome RunUndo::putBack(const RunFile &file)
@@ -203,10 +202,10 @@ RunUndo::Outcome RunUndo::putBack(const RunFile &file)
         return finishPutBack(*f, file); // an undo stopped halfway: its record goes
     if (now.state != State::InTrash)
         return now;
-    QString why;
-    const SafeParent *parent = parentFor(file.original, &why);
-    if (!parent)
-        return {State::Left, why};
+    const Result<const SafeParent *> found = parentFor(file.original);
+    if (!found)
+        return {State::Left, found.error().message};
+    const SafeParent *parent = *found;
     if (renameNoReplace(f->files.get(), file.entry.constData(), parent->fd(),
                         parent->leaf().constData()) != 0) {
         const int err = errno;

@@ -59,7 +59,8 @@ private:
     Outcome lookIn(Folder &f, const RunFile &file, struct stat *st);
     bool infoNamesOriginal(Folder &f, const RunFile &file);
     Outcome finishPutBack(Folder &f, const RunFile &file);
-    const SafeParent *parentFor(const QByteArray &original, QString *why);
+    // The folder to put a file back into, made again when it went.
+    Result<const SafeParent *> parentFor(const QByteArray &original);
 
     QHash<QByteArray, std::shared_ptr<Folder>> m_folders;
     ParentCache m_parents;
