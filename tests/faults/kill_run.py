@@ -25,7 +25,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fault_run  # noqa: E402
 
 FOLDERS = 100
 PER_FOLDER = 100
@@ -49,33 +51,7 @@ def build(tree):
     return files, read_only
 
 
-def listing(tree):
-    out = {}
-    for dirpath, _, names in os.walk(tree):
-        for name in names:
-            full = os.path.join(dirpath, name)
-            with open(full, "rb") as fh:
-                out[os.path.relpath(full, tree)] = fh.read()
-    return out
-
-
-def trashed(data_home, tree):
-    files_dir = os.path.join(data_home, "Trash", "files")
-    info_dir = os.path.join(data_home, "Trash", "info")
-    found, problems = {}, []
-    if not os.path.isdir(files_dir):
-        return found, problems
-    infos = set(os.listdir(info_dir)) if os.path.isdir(info_dir) else set()
-    for name in os.listdir(files_dir):
-        if name + ".trashinfo" not in infos:
-            problems.append("in the trash without its record: %s" % name)
-            continue
-        with open(os.path.join(info_dir, name + ".trashinfo"), "rb") as fh:
-            path = [l[5:] for l in fh.read().split(b"\n") if l.startswith(b"Path=")][0]
-        original = os.fsdecode(urllib.parse.unquote_to_bytes(path.decode()))
-        with open(os.path.join(files_dir, name), "rb") as fh:
-            found[os.path.relpath(original, tree)] = fh.read()
-    return found, problems
+listing = fault_run.rel_files
 
 
 class Round:
@@ -152,8 +128,8 @@ class Round:
 
     def problems(self):
         after = listing(self.tree)
-        in_trash, problems = trashed(self.data, self.tree) if self.mode.endswith("trash") \
-            else ({}, [])
+        in_trash, orphans = fault_run.trashed(self) if self.mode.endswith("trash") else ({}, [])
+        problems = ["in the trash without its record: %s" % o for o in orphans]
         for rel in sorted(set(after) - set(self.files)):
             problems.append("a name the user never gave: %s" % rel)
         for rel, data in self.files.items():
