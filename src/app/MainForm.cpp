@@ -223,7 +223,7 @@ void TfrmMain::writeSettings()
         const RegValue &stored = *m_storedAtStart[index];
         return stored.type == RegType::Sz && stored.data == RegValue::text({}, text).data;
     };
-    // All the values go to the store as one change, in their write order.
+    // All the values go to the hive as one change, in their write order.
     RegIni->BeginUpdate();
     for (const std::size_t index : SettingsDefaults::WriteOrder) {
         const SettingsDefaults::Value &v = SettingsDefaults::Values[index];

@@ -42,7 +42,7 @@ struct StartupOptions
     QStringList arguments;
     // The operating-system version the start-up test looks at.
     std::function<Result<OsVersionInfo>()> osVersion = queryOsVersion;
-    // The registry the settings live in; null means the user's hive file.
+    // The hive the settings live in; null means the user's hive file.
     std::shared_ptr<Registry> registry;
     // The splash window, hidden and destroyed at the end of the creation
     // step; null when there is none (tests).
@@ -89,7 +89,7 @@ public:
     int exitStatus() const { return m_exitStatus; }
     void raiseExitStatus(int status) { m_exitStatus = std::max(m_exitStatus, status); }
 
-    // The settings store is open: from the creation step until the close
+    // The hive is open: from the creation step until the close
     // sequence releases it, unless it could not be read at all.
     bool settingsOpen() const { return RegIni != nullptr; }
     // The settings in memory, as the option boxes last set them.
@@ -339,7 +339,7 @@ private:
     // How far the creation step got in reading the settings: the close
     // sequence writes back only values that were read.
     int m_valuesRead = 0;
-    // Each value as the store held it when it was read (nullopt: not there),
+    // Each value as the hive held it when it was read (nullopt: not there),
     // by read index: the close writes back only what differs, so it never
     // puts a stale copy over a value another program stored meanwhile.
     QList<std::optional<RegValue>> m_storedAtStart;

@@ -28,7 +28,7 @@ private:
     vcl::MessageBoxHook m_previous;
 };
 
-// A registry in memory that remembers the order of the values written, and
+// A hive in memory that remembers the order of the values written, and
 // can refuse a write.
 class RecordingRegistry : public RegistryTree
 {

@@ -1,5 +1,5 @@
 // The creation step, the Windows-version test and the close sequence of the
-// main window, on a registry in memory (and on hive files where the file
+// main window, on a hive in memory (and on hive files where the file
 // itself matters).
 #include "mainform_helper.h"
 

@@ -1,5 +1,5 @@
 // purlox98-cli run as a user runs it, on temporary trees, with its own
-// home, trash, settings hive and drive map.
+// home, trash, hive and drive map.
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>

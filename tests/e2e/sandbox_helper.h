@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 // One user's world for a run of the program: a drive C: in a temporary
-// folder, a home with its own trash and settings hive, and nothing of the
+// folder, a home with its own trash and hive, and nothing of the
 // machine's real drives, trash or settings.
 class Sandbox
 {

@@ -18,7 +18,7 @@ the last). After each run:
   silent   neither: a run that ended as if all went well, or failed unheard
   lost     a match neither at its name, in the trash with its record, nor
            purged; a file that must stay missing or changed; a name the
-           user never gave left in the tree or beside the settings file
+           user never gave left in the tree or beside the hive
   crashed  ended by a signal, a sanitizer report, or no end within the
            time limit
 

@@ -1,6 +1,6 @@
 /* A preloaded shim that makes one system call of a program fail, for the
  * fault suite (fault_run.py). It wraps the C library's entry points of the
- * calls the walk, the trash, the plain delete, the settings file and the
+ * calls the walk, the trash, the plain delete, the hive and the
  * output use, and counts the calls of one group that touch a path below a
  * given folder; the Nth of them fails with the given errno instead of being
  * made.

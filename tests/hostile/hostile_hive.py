@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Two window programs share one settings file and close at the same moment.
+"""Two window programs share one hive and close at the same moment.
 
     hostile_hive.py --build-dir B
 

@@ -133,7 +133,7 @@ void TRegIniFile::EndUpdate()
             if (s.compare(section, Qt::CaseInsensitive) == 0)
                 values.append(value);
         }
-        // The key of a new section goes to the store with its values.
+        // The key of a new section goes to the hive with its values.
         storeSection(section, values, Registry::Persist::WithNextWrite);
     }
 }
@@ -159,7 +159,7 @@ void TRegIniFile::storeSection(const QString &section, const QList<RegValue> &va
     while (failed < values.size() - 1 &&
            Registry::valuePath(key, values[failed].name) != stored.error().path)
         ++failed;
-    // Nothing reached the store and the key was to go with it: creating the
+    // Nothing reached the hive and the key was to go with it: creating the
     // key is what failed first.
     if (created && failed == 0)
         fail(createFailed, stored.error());

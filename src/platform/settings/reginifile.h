@@ -11,7 +11,7 @@
 // The settings object: named sections (subkeys) of one registry key, each
 // holding string values. Failures throw PurloxError with the messages
 // "Invalid data type for '%s'", "Failed to create key %s" and
-// "Failed to set data for '%s'"; when the store can say more, a second line
+// "Failed to set data for '%s'"; when the hive can say more, a second line
 // (after a "\r") gives the reason: the file, and the system's error or the
 // line that cannot be parsed, or, for a value of the wrong type, the file
 // and key that hold it.
@@ -32,11 +32,11 @@ public:
 
     // Between BeginUpdate and EndUpdate the writes are only collected;
     // EndUpdate stores them in the order they were made, the values of a
-    // section as one change of the store (one replace of the hive file
+    // section as one change of the hive (one replace of the hive file
     // instead of one per value). It fails as the first of those writes
     // would have failed on its own: with "Failed to create key %s" when the
     // section was new, else "Failed to set data for '%s'" naming the value
-    // the store refused. Nothing is kept for a later EndUpdate after a
+    // the hive refused. Nothing is kept for a later EndUpdate after a
     // failure.
     void BeginUpdate();
     void EndUpdate();
@@ -52,7 +52,7 @@ private:
     // with newKey (Persist::Now: durably, before the values).
     void storeSection(const QString &section, const QList<RegValue> &values,
                       Registry::Persist newKey);
-    // The window's form of a store's error: message, then the store's reason
+    // The window's form of the hive's error: message, then the hive's reason
     // on a line of its own when it gives one.
     [[noreturn]] static void fail(const QString &message, const SysError &why);
 

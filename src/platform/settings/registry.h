@@ -30,13 +30,13 @@ public:
     virtual SysResult createKey(const QString &key, Persist persist) = 0;
     virtual std::optional<RegValue> value(const QString &key, const QString &name) const = 0;
     // Sets (adds or replaces) a value of an existing key; durable when it
-    // succeeds; fails when the key does not exist or the store failed. The
+    // succeeds; fails when the key does not exist or the hive failed. The
     // error's path is the value's (valuePath).
     virtual SysResult setValue(const QString &key, const RegValue &value) = 0;
     // Sets several values of one existing key, in their order, as one
     // change, durable when it succeeds. A failure's path is that of the
     // value that could not be stored. Whether the values before it were
-    // stored depends on the store: this default stores them one by one; the
+    // stored depends on the hive: this default stores them one by one; the
     // hive file stores all of them or none (and names the first).
     virtual SysResult setValues(const QString &key, const QList<RegValue> &values);
     virtual QStringList subKeys(const QString &key) const = 0;

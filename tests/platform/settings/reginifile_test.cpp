@@ -136,7 +136,7 @@ TEST_F(RegIniOverTree, WritesCreateTheSectionAndStoreText)
     EXPECT_TRUE(ini.ReadBool(section, "IgnoreHiddenFiles", false));
 }
 
-// A registry whose stores fail, to see which message each step gives.
+// A hive in memory whose writes fail, to see which message each step gives.
 class FailingRegistry : public RegistryTree
 {
 public:
@@ -172,7 +172,7 @@ TEST(RegIniFailures, WriteMessages)
     EXPECT_EQ(thrown([&] { ini.WriteString(section, "Filter1", "x"); }), QString());
 }
 
-// A registry that refuses the value of one name, and says why.
+// A hive in memory that refuses the value of one name, and says why.
 class RefusingRegistry : public RegistryTree
 {
 public:
