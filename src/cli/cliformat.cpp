@@ -88,7 +88,9 @@ void appendColumns(QByteArray &out, const FoundEntry &e, const CliRoots &roots)
                          QStringLiteral("  ") + padRight(RowText::modifiedText(e.mtimeSec), 16) +
                          QStringLiteral("  ") + RowText::attributeText(e.attributes) +
                          QStringLiteral("  ") + e.path + u'\n';
-    out += line.toUtf8();
+    // A name's stray bytes show as U+FFFD, as in the JSON (not as the '?'
+    // the UTF-8 encoder puts for a lone surrogate).
+    out += readableText(line).toUtf8();
 }
 
 void appendJson(QByteArray &out, const FoundEntry &e, const QString &pattern, const CliRoots &roots,

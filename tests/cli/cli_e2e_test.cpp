@@ -1067,6 +1067,16 @@ TEST_F(CliRun, hostPathsAreReadAsTheKernelReadsThem)
     EXPECT_FALSE(out.contains("\\udc")) << out.constData();
     EXPECT_EQ(QByteArray::fromBase64(lines[0]["host_path_base64"].toString().toLatin1()),
               fe + "/b.tmp");
+    // The columns of --long show the stray byte as U+FFFD in both paths.
+    QProcess columns;
+    columns.setProcessEnvironment(env);
+    columns.setWorkingDirectory(tree());
+    columns.start("sh", {"-c", "exec \"$CLI\" --long \"$(printf 'dir\\376')\""});
+    ASSERT_TRUE(columns.waitForFinished(60000));
+    const QByteArray table = columns.readAllStandardOutput();
+    EXPECT_TRUE(table.contains("dir\xEF\xBF\xBD/b.tmp")) << table.constData();
+    EXPECT_TRUE(table.contains("C:\\dir\xEF\xBF\xBD\\b.tmp\n")) << table.constData();
+    EXPECT_FALSE(table.contains('?')) << table.constData();
     // QDir cannot name it to remove it.
     ::unlink((fe + "/b.tmp").constData());
     ::rmdir(fe.constData());

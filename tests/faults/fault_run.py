@@ -2,12 +2,12 @@
 """Makes one system call of a real program fail at each position in turn and
 checks that every run ends whole or is heard, losing nothing.
 
-    fault_run.py --build-dir B --mode cli.list|cli.trash|cli.purge|gui.trash|gui.purge
+    fault_run.py --build-dir B --mode cli.list|cli.list.j1|cli.trash|cli.purge|gui.trash|gui.purge
                  [--calls open,stat,...] [--errno EIO] [--report FILE]
 
 A preloaded shim (libpurlox_faultshim.so, faultshim.c) counts the calls of
 one group (open, stat, getdents, read, write, rename, unlink, fsync, flock,
-mkdir) that touch the sandbox; one run counts them, then the Nth fails with
+mkdir; fstat on its own) that touch the sandbox; one run counts them, then the Nth fails with
 the errno, for N = 1, 2, 3 ... (all of them up to a dozen, then a spread to
 the last). After each run:
 
@@ -140,6 +140,8 @@ def command(build_dir, mode, box):
     if mode.startswith("gui"):
         return [os.path.join(build_dir, "purlox98"), "\\", "-autodel"]
     cli = [os.path.join(build_dir, "purlox98-cli")]
+    if mode == "cli.list.j1":
+        cli += ["-j1"]  # the one-thread walk
     if mode == "cli.trash":
         cli += ["--trash", "--yes"]
     elif mode == "cli.purge":
@@ -196,7 +198,7 @@ def judge(box, mode, done, err_name):
     if lost:
         return "lost", lost
     matches = [r for r in box.before if os.path.basename(r) in MATCHES]
-    if mode == "cli.list":
+    if mode.startswith("cli.list"):
         with open(box.out, "rb") as f:
             listed = set(os.path.relpath(os.fsdecode(l), box.tree) for l in f.read().split(b"\n") if l)
         work_done = listed == set(matches)
@@ -253,7 +255,7 @@ def main(argv):
     ap.add_argument("--build-dir", required=True)
     ap.add_argument("--shim", required=True)
     ap.add_argument("--mode", required=True,
-                    choices=["cli.list", "cli.trash", "cli.purge", "gui.trash", "gui.purge"])
+                    choices=["cli.list", "cli.list.j1", "cli.trash", "cli.purge", "gui.trash", "gui.purge"])
     ap.add_argument("--calls", default=",".join(GROUPS))
     ap.add_argument("--errno", default="EIO", help="comma-separated errno names")
     ap.add_argument("--first", type=int, default=12, help="every position up to this one")

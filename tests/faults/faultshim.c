@@ -6,8 +6,10 @@
  * made.
  *
  *   PURLOX_FAULT_UNDER  the folder (absolute, real path) whose calls count
- *   PURLOX_FAULT_CALL   the group: open, stat, getdents, read, write, rename,
- *                       unlink, fsync, flock, mkdir
+ *   PURLOX_FAULT_CALL   the group: open, stat, fstat, getdents, read, write,
+ *                       rename, unlink, fsync, flock, mkdir (fstat: the look
+ *                       at an open descriptor, apart from stat so that group
+ *                       keeps its positions)
  *   PURLOX_FAULT_AT     which call of the group fails (1 = the first); 0 or
  *                       unset: none, the calls are only counted
  *   PURLOX_FAULT_ERRNO  the errno it fails with (a number; EIO by default)
@@ -310,6 +312,22 @@ STAT_PATH(stat, struct stat)
 STAT_PATH(stat64, struct stat64)
 STAT_PATH(lstat, struct stat)
 STAT_PATH(lstat64, struct stat64)
+
+int fstat(int fd, struct stat *out)
+{
+    REAL(fstat);
+    if (failByFd("fstat", fd))
+        return -1;
+    return real_fstat(fd, out);
+}
+
+int fstat64(int fd, struct stat64 *out)
+{
+    REAL(fstat64);
+    if (failByFd("fstat", fd))
+        return -1;
+    return real_fstat64(fd, out);
+}
 
 ssize_t getdents64(int fd, void *buffer, size_t size)
 {

@@ -23,6 +23,9 @@ struct WalkContext
     PatternSet patterns;
     WalkOptions options; // a copy: the caller's lists may change meanwhile
     quint64 rootDev = 0;
+    // The root folder's inode, from the one look the walk takes at it before
+    // it starts (a second look that failed would leave the walk unrooted).
+    quint64 rootIno = 0;
     // The mount the root lies on. A bind mount of a folder of the same file
     // system has the root's st_dev, so only the mount ID tells it apart.
     std::optional<quint64> rootMount;

@@ -637,11 +637,8 @@ bool ParallelWalk::visit(Node &node)
 
 void ParallelWalk::run(const QString &root, int jobs)
 {
-    struct stat st;
-    if (::fstat(m_rootFd, &st) == 0) {
-        m_top->dev = quint64(st.st_dev);
-        m_top->ino = quint64(st.st_ino);
-    }
+    m_top->dev = m_context.rootDev;
+    m_top->ino = m_context.rootIno;
     m_queue.push_back(m_top.get());
     // Room for the folders kept open, each reader's own and some to spare.
     reserveDescriptorSlots(m_budget + jobs + 64);

@@ -93,10 +93,7 @@ void SerialWalk::run(UniqueFd rootFd, const QString &root, const QByteArray &roo
         m_windows += u'\\';
     m_sink.folderEntered(root);
     m_pacer.maybePump();
-    struct stat st;
-    if (::fstat(rootFd.get(), &st) != 0)
-        return;
-    if (!enterFolder(std::move(rootFd), quint64(st.st_dev), quint64(st.st_ino), 0))
+    if (!enterFolder(std::move(rootFd), m_context.rootDev, m_context.rootIno, 0))
         return;
     while (!m_stack.empty() && !m_stopped) {
         Frame &top = m_stack.back();
@@ -263,6 +260,7 @@ void Walker::walk(const QString &root, WalkSink &sink, const DriveMap &map) cons
         return;
     }
     context.rootDev = quint64(st.st_dev);
+    context.rootIno = quint64(st.st_ino);
     context.rootMount = mountIdAt(fd.get(), "");
     context.trash = TrashPlaces::around(fd.get());
     if (context.trash.insideTrash()) {
