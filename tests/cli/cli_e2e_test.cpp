@@ -2,6 +2,7 @@
 // home, trash, hive and drive map.
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <QDir>
@@ -1180,6 +1181,72 @@ TEST_F(CliRun, trashFoldersAreNeverSearched)
         EXPECT_TRUE(exists("vol/.Trash-4242/info/theirs.trashinfo"));
         EXPECT_FALSE(exists("vol/keep/v.tmp"));
         ::umount(host("vol").constData());
+    }
+}
+
+// A mount that shows a folder of another mount (a bind mount, a bindfs
+// mirror) keeps its trash at its own top, which is a plain folder of the
+// mount below: a walk of that mount leaves it alone as it leaves the top's
+// own trash, and naming it is refused.
+TEST_F(CliRun, trashAtTheTopOfAMirrorIsNeverSearched)
+{
+    if (::geteuid() != 0)
+        GTEST_FAIL() << "needs root to mount";
+    const QByteArray vol = host("vol"), mirror = host("mirror");
+    ASSERT_EQ(::mkdir(vol.constData(), 0755), 0);
+    ASSERT_EQ(::mount("purlox-test", vol.constData(), "tmpfs", 0, "size=4m"), 0);
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } volGuard{vol};
+    ASSERT_EQ(::mkdir(mirror.constData(), 0755), 0);
+    const auto cli = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(PURLOX_BINARY_DIR "/purlox98-cli", QStringList{"--no-settings", "--hidden"} + args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return CliResult{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    };
+    const struct
+    {
+        const char *name;
+        std::function<bool()> mount;
+    } mirrors[] = {
+        {"bind",
+         [&] {
+             return ::mount(host("vol/d2").constData(), mirror.constData(), nullptr, MS_BIND,
+                            nullptr) == 0;
+         }},
+        {"bindfs",
+         [&] {
+             return QProcess::execute("bindfs", {host("vol/d2"), mirror}) == 0;
+         }},
+    };
+    for (const auto &m : mirrors) {
+        SCOPED_TRACE(m.name);
+        file("vol/d2/f1.bak");
+        file("vol/d2/sub/f2.bak");
+        ASSERT_TRUE(m.mount());
+        Unmount mirrorGuard{mirror};
+        const CliResult moved = cli({"--trash", "--yes", "--patterns=*.bak", tree() + "/mirror"});
+        ASSERT_EQ(moved.code, 0) << moved.err.constData();
+        ASSERT_TRUE(exists("vol/d2/.Trash-0/files/f1.bak"));
+        ASSERT_TRUE(exists("vol/d2/.Trash-0/info/f2.bak.trashinfo"));
+        file("vol/d2/new.bak");
+
+        EXPECT_EQ(nulList(cli({"-0", "--patterns=*.bak,*.trashinfo", tree() + "/vol"}).out),
+                  QSet<QByteArray>{host("vol/d2/new.bak")});
+        const CliResult purged = cli({"--purge", "--yes", "--patterns=*", tree() + "/vol/d2"});
+        EXPECT_EQ(purged.code, 0) << purged.err.constData();
+        EXPECT_FALSE(exists("vol/d2/new.bak"));
+        EXPECT_TRUE(exists("vol/d2/.Trash-0/files/f1.bak"));
+        EXPECT_TRUE(exists("vol/d2/.Trash-0/files/f2.bak"));
+        const CliResult named =
+            cli({"--purge", "--yes", "--patterns=*", tree() + "/vol/d2/.Trash-0/files"});
+        EXPECT_EQ(named.code, 2);
+        EXPECT_TRUE(named.err.contains("empty the trash")) << named.err.constData();
+        QDir(tree() + "/vol/d2/.Trash-0").removeRecursively();
     }
 }
 

@@ -155,6 +155,8 @@ QList<MountEntry> DriveMap::parseMountInfo(const QByteArray &mountInfo)
         bool ok1 = false, ok2 = false;
         m.major = mm[0].toUInt(&ok1);
         m.minor = mm[1].toUInt(&ok2);
+        m.id = f[0].toULongLong();
+        m.root = withoutTrailingSlash(unescape(f[3]));
         m.mountPoint = withoutTrailingSlash(unescape(f[4]));
         m.fsType = unescape(f[dash + 1]);
         m.source = unescape(f[dash + 2]);

@@ -35,6 +35,8 @@ struct Drive
 // One line of /proc/self/mountinfo, decoded.
 struct MountEntry
 {
+    quint64 id = 0;        // the mount ID (statx's stx_mnt_id)
+    QByteArray root;       // the folder of the file system shown at the mount point
     QByteArray mountPoint; // octal escapes decoded
     QByteArray fsType;
     QByteArray source;

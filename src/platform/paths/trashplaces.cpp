@@ -1,5 +1,6 @@
 #include "platform/paths/trashplaces.h"
 
+#include "platform/paths/drivemap.h"
 #include "platform/posix/uniquefd.h"
 
 #include <optional>
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,6 +94,76 @@ void addRealFolder(const QByteArray &path, std::vector<TrashPlaces::Folder> &int
         into.push_back({quint64(st.st_dev), quint64(st.st_ino)});
 }
 
+// /proc/self/mountinfo as it is at a walk's start, at most kMostTable bytes
+// (a table that long has tens of thousands of mounts); empty when it cannot
+// be read, and then the trash folders found without it still hold.
+QByteArray mountTable()
+{
+    constexpr qsizetype kMostTable = 16 << 20;
+    QByteArray text;
+    UniqueFd fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    char buf[1 << 16];
+    while (fd.valid() && text.size() < kMostTable) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buf, n);
+    }
+    return text;
+}
+
+// Where path lies below root (both absolute, in one file system), without
+// the leading '/'; empty when it is root itself or not below it.
+QByteArray pathBelow(const QByteArray &root, const QByteArray &path)
+{
+    const qsizetype skip = root == "/" ? 1 : root.size() + 1;
+    if (path.size() <= skip || !path.startsWith(root) || path[skip - 1] != '/')
+        return {};
+    return path.mid(skip);
+}
+
+// The folders of the walk's mount that are the top of another mount as well:
+// a bind mount of one of its folders (same device, its root below the walk
+// mount's root), or a FUSE mirror of one (bindfs names the folder it shows
+// as its source). The trash puts a file of such a mount into that mount's
+// own top, so from the walk's side its ".Trash*" are plain subfolders that
+// the walk must know for trash all the same. topFd is the walk mount's top.
+void addOtherMountTops(int topFd, std::optional<quint64> mount, quint64 dev,
+                       std::vector<TrashPlaces::Folder> &into)
+{
+    constexpr int kMostTops = 4096;
+    const QList<MountEntry> mounts = DriveMap::parseMountInfo(mountTable());
+    const MountEntry *walk = nullptr;
+    for (const MountEntry &m : mounts)
+        if (mount && m.id == *mount)
+            walk = &m;
+    int looked = 0;
+    for (const MountEntry &m : mounts) {
+        if (looked >= kMostTops)
+            break;
+        UniqueFd fd;
+        if (walk && m.id != walk->id && m.major == walk->major && m.minor == walk->minor) {
+            const QByteArray below = pathBelow(walk->root, m.root);
+            if (below.isEmpty())
+                continue;
+            fd = UniqueFd(::openat(topFd, below.constData(), kPathFlags | O_NOFOLLOW));
+            // Something mounted over that folder hides it from the walk.
+            if (fd.valid() && mountId(fd.get()) != mount)
+                continue;
+        } else if (m.fsType.startsWith("fuse") && m.source.startsWith('/')) {
+            fd = UniqueFd(::open(m.source.constData(), kPathFlags | O_NOFOLLOW));
+        } else {
+            continue;
+        }
+        ++looked;
+        TrashPlaces::Folder f;
+        if (fd.valid() && folderOf(fd.get(), &f) && f.dev == dev)
+            addTopTrashes(fd.get(), into);
+    }
+}
+
 } // namespace
 
 QByteArray homeTrashFolder()
@@ -138,8 +210,11 @@ TrashPlaces TrashPlaces::around(int rootFd)
             break; // here is the top
         here = std::move(up);
     }
-    if (here.valid())
+    if (here.valid()) {
         addTopTrashes(here.get(), places.m_folders);
+        if (folderOf(here.get(), &f))
+            addOtherMountTops(here.get(), mount, f.dev, places.m_folders);
+    }
     for (const Folder &w : way)
         places.m_insideTrash = places.m_insideTrash || places.isTrash(w.dev, w.ino);
     return places;

@@ -11,8 +11,11 @@
 // ~/.local/share/Trash), every other user's home trash (under each home the
 // user database names) and, at the top of the walk's mount, the shared
 // ".Trash" (which holds every user's ".Trash/$uid") and each user's
-// ".Trash-$uid". They are known by device and inode, so no spelling of a
-// path (a link, "..", a bind of the same mount) reaches into one.
+// ".Trash-$uid", and the same at each folder of that mount that another
+// mount shows as its top (a bind mount, a bindfs mirror), where the trash
+// puts that mount's files. They are known by device and inode, so no
+// spelling of a path (a link, "..", a bind of the same mount) reaches into
+// one.
 class TrashPlaces
 {
 public:

@@ -83,13 +83,16 @@ TEST(DriveMap, ParsesEscapesAndSkipsBrokenLines)
                                  "2 0 8:1 / /short\n"
                                  "3 0 x:y / /bad rw - ext4 /dev/z rw\n"
                                  "4 0 8:2 / relative rw - ext4 /dev/z rw\n"
-                                 "5 0 8:3 / /t/ rw opt:1 opt:2 - tmpfs none rw\n");
+                                 "25 0 8:3 /sub\\040dir/ /t/ rw opt:1 opt:2 - tmpfs none rw\n");
     ASSERT_EQ(m.size(), 2);
     EXPECT_EQ(m[0].mountPoint, QByteArray("/a b\\c"));
     EXPECT_EQ(m[0].source, QByteArray("/dev/x\ty"));
     EXPECT_EQ(m[0].major, 8u);
     EXPECT_EQ(m[1].mountPoint, QByteArray("/t"));
     EXPECT_EQ(m[1].fsType, QByteArray("tmpfs"));
+    EXPECT_EQ(m[0].root, QByteArray("/"));
+    EXPECT_EQ(m[1].root, QByteArray("/sub dir"));
+    EXPECT_EQ(m[1].id, 25u);
 }
 
 TEST(DriveMap, LaterMountHidesEarlierOneOnThePoint)
