@@ -45,22 +45,22 @@ SysResult RecordingRegistry::setValue(const QString &key, const RegValue &value)
     if (!failOn.isEmpty() && value.name.compare(failOn, Qt::CaseInsensitive) == 0)
         return SysError::said(QString()).on(QStringLiteral("set"), valuePath(key, value.name));
     writes << value.name;
-    return RegistryTree::setValue(key, value);
+    return HiveTree::setValue(key, value);
 }
 
-void storeString(RegistryTree &registry, const QString &name, const QString &value)
+void storeString(HiveTree &registry, const QString &name, const QString &value)
 {
     registry.createKey(SettingsKey, Registry::Persist::Now);
-    registry.RegistryTree::setValue(SettingsKey, RegValue::text(name, value));
+    registry.HiveTree::setValue(SettingsKey, RegValue::text(name, value));
 }
 
-void storeDword(RegistryTree &registry, const QString &name, quint32 value)
+void storeDword(HiveTree &registry, const QString &name, quint32 value)
 {
     registry.createKey(SettingsKey, Registry::Persist::Now);
-    registry.RegistryTree::setValue(SettingsKey, RegValue::dword(name, value));
+    registry.HiveTree::setValue(SettingsKey, RegValue::dword(name, value));
 }
 
-QString storedText(const RegistryTree &registry, const QString &name)
+QString storedText(const HiveTree &registry, const QString &name)
 {
     const std::optional<RegValue> v = registry.value(SettingsKey, name);
     if (!v)

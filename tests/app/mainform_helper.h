@@ -3,7 +3,7 @@
 #include "app/MainForm.h"
 #include "components/VclControls.h"
 #include "core/ticks.h"
-#include "platform/settings/registrytree.h"
+#include "platform/settings/hivetree.h"
 
 #include <QTemporaryDir>
 
@@ -30,7 +30,7 @@ private:
 
 // A hive in memory that remembers the order of the values written, and
 // can refuse a write.
-class RecordingRegistry : public RegistryTree
+class RecordingRegistry : public HiveTree
 {
 public:
     SysResult setValue(const QString &key, const RegValue &value) override;
@@ -48,10 +48,10 @@ inline const QString NormalDefault = QStringLiteral(
     "*.tmp,~*.*,*.~*,*.?~?,*.aps,*.bak,*.bk?,*.bsc,*.dmp,*.ilk,*.pch,*.rws,*.sbr,backup*.wbk,"
     "*.$$$,*.ncb");
 
-void storeString(RegistryTree &registry, const QString &name, const QString &value);
-void storeDword(RegistryTree &registry, const QString &name, quint32 value);
+void storeString(HiveTree &registry, const QString &name, const QString &value);
+void storeDword(HiveTree &registry, const QString &name, quint32 value);
 // The stored text of a value, or a null string when there is none.
-QString storedText(const RegistryTree &registry, const QString &name);
+QString storedText(const HiveTree &registry, const QString &name);
 
 // A clock for Delay that moves 1 ms per reading, so the splash's wait costs
 // no real time; restores the real clock when it goes.

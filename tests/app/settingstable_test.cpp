@@ -126,8 +126,8 @@ TEST_F(SettingsTableTest, EachValueLandsInItsOwnMemberAndGoesBackUnderItsName)
         SCOPED_TRACE(s.name);
         auto registry = std::make_shared<RecordingRegistry>();
         registry->createKey(SettingsKey, Registry::Persist::Now);
-        registry->RegistryTree::setValue(SettingsKey,
-                                         RegValue::text(s.name, s.other, RegType::ExpandSz));
+        registry->HiveTree::setValue(SettingsKey,
+                                     RegValue::text(s.name, s.other, RegType::ExpandSz));
         auto form = makeForm(registry);
         ASSERT_TRUE(form->startupComplete());
         for (const Stored &t : format())

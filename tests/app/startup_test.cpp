@@ -87,8 +87,8 @@ TEST_F(StartupTest, StoredValuesReachTheControls)
     storeString(*registry, "IgnoreZeroLengthFiles", "0");
     storeString(*registry, "UseRecycleBin", "0");
     storeString(*registry, "PlaySounds", "0");
-    registry->RegistryTree::setValue(SettingsKey,
-                                     RegValue::text("FilesToFind", "%TEMP%", RegType::ExpandSz));
+    registry->HiveTree::setValue(SettingsKey,
+                                 RegValue::text("FilesToFind", "%TEMP%", RegType::ExpandSz));
     auto form = makeForm(registry);
 
     EXPECT_TRUE(form->startupComplete());
@@ -217,7 +217,7 @@ TEST_F(StartupTest, CloseRewritesValuesNotStoredAsPlainStrings)
         SCOPED_TRACE(c.what);
         registry = std::make_shared<RecordingRegistry>();
         registry->createKey(SettingsKey, Registry::Persist::Now);
-        ASSERT_TRUE(registry->RegistryTree::setValue(SettingsKey, c.stored));
+        ASSERT_TRUE(registry->HiveTree::setValue(SettingsKey, c.stored));
         auto form = makeForm(registry);
         form->close();
         EXPECT_EQ(registry->writes.contains(c.stored.name), c.rewritten);

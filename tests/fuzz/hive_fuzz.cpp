@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    RegistryTree tree;
+    HiveTree tree;
     HiveParseError error;
     if (!parseHiveText(bytes, &tree, &error)) {
         FUZZ_CHECK(error.line >= 1 && error.line <= bytes.count('\n') + 1);
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const QByteArray written = hiveText(tree);
-    RegistryTree back;
+    HiveTree back;
     FUZZ_CHECK(parseHiveText(written, &back, &error));
     FUZZ_CHECK(hiveText(back) == written);
     return 0;

@@ -53,7 +53,7 @@ HiveFile::HiveFile(const QString &path) : m_path(path)
     const QFileInfo info(path);
     if (info.isSymLink() && info.exists())
         m_path = info.canonicalFilePath();
-    Result<RegistryTree> read = readFile();
+    Result<HiveTree> read = readFile();
     if (!read)
         throw PurloxError(read.error().message);
     m_tree = std::move(*read);
@@ -72,18 +72,18 @@ QString HiveFile::defaultPath()
     return config + QStringLiteral("/purlox98/HKCU.reg");
 }
 
-Result<RegistryTree> HiveFile::readFile() const
+Result<HiveTree> HiveFile::readFile() const
 {
     UniqueFd fd(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid() && errno == ENOENT)
-        return RegistryTree(); // no file yet: an empty hive
+        return HiveTree(); // no file yet: an empty hive
     QByteArray bytes;
     const bool read = fd.valid() && readAll(fd.get(), &bytes);
     const int err = errno;
     fd.reset();
     if (!read)
         return SysError::of(err, QStringLiteral("The settings file %1 cannot be read").arg(m_path));
-    RegistryTree tree;
+    HiveTree tree;
     HiveParseError parseError;
     if (!parseHiveText(bytes, &tree, &parseError))
         return SysError{0, QStringLiteral("The settings file %1 cannot be read: line %2: %3")
@@ -126,7 +126,7 @@ void removeStaleTemporaries(const QString &hive)
 
 } // namespace
 
-SysResult HiveFile::writeFile(const RegistryTree &tree) const
+SysResult HiveFile::writeFile(const HiveTree &tree) const
 {
     const QString dir = QFileInfo(m_path).absolutePath();
     removeStaleTemporaries(m_path);
@@ -175,12 +175,12 @@ template <typename Change> SysResult HiveFile::store(Change change)
     FileLock lock(m_path + QStringLiteral(".lock"));
     if (!lock.isLocked())
         return SysError::said(lock.errorString());
-    Result<RegistryTree> read = readFile();
+    Result<HiveTree> read = readFile();
     if (!read)
         return read.error();
-    RegistryTree &fresh = *read;
+    HiveTree &fresh = *read;
     for (const QString &key : std::as_const(m_pendingKeys))
-        fresh.makeFull(RegistryTree::userPath(key));
+        fresh.makeFull(HiveTree::userPath(key));
     change(fresh);
     if (SysResult written = writeFile(fresh); !written)
         return written;
@@ -213,16 +213,16 @@ bool HiveFile::keyExists(const QString &key) const
 
 SysResult HiveFile::createKey(const QString &key, Persist persist)
 {
-    for (const QString &part : RegistryTree::splitPath(key)) {
+    for (const QString &part : HiveTree::splitPath(key)) {
         if (!isWritableName(part))
             return controlCharacterIn("key", key.toUtf8());
     }
     if (persist == Persist::WithNextWrite) {
-        m_tree.makeFull(RegistryTree::userPath(key));
+        m_tree.makeFull(HiveTree::userPath(key));
         m_pendingKeys.append(key);
         return {};
     }
-    return store([&](RegistryTree &tree) { tree.makeFull(RegistryTree::userPath(key)); });
+    return store([&](HiveTree &tree) { tree.makeFull(HiveTree::userPath(key)); });
 }
 
 std::optional<RegValue> HiveFile::value(const QString &key, const QString &name) const
@@ -246,8 +246,8 @@ SysResult HiveFile::setValues(const QString &key, const QList<RegValue> &values)
         if (!isWritableName(v.name))
             return controlCharacterIn("value", valuePath(key, v.name));
     }
-    SysResult stored = store([&](RegistryTree &tree) {
-        RegistryTree::Key *k = tree.makeFull(RegistryTree::userPath(key));
+    SysResult stored = store([&](HiveTree &tree) {
+        HiveTree::Key *k = tree.makeFull(HiveTree::userPath(key));
         for (const RegValue &v : values)
             k->setValue(v);
     });

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/posix/sysresult.h"
-#include "platform/settings/registrytree.h"
+#include "platform/settings/hivetree.h"
 
 #include <QString>
 
@@ -42,10 +42,10 @@ public:
 
 private:
     template <typename Change> SysResult store(Change change);
-    Result<RegistryTree> readFile() const;
-    SysResult writeFile(const RegistryTree &tree) const;
+    Result<HiveTree> readFile() const;
+    SysResult writeFile(const HiveTree &tree) const;
 
     QString m_path;
-    RegistryTree m_tree;
+    HiveTree m_tree;
     QStringList m_pendingKeys; // created WithNextWrite, not yet in the file
 };

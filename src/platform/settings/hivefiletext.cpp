@@ -21,7 +21,7 @@ struct Lines
 class Parser
 {
 public:
-    Parser(const QByteArray &bytes, RegistryTree *tree) : m_tree(tree)
+    Parser(const QByteArray &bytes, HiveTree *tree) : m_tree(tree)
     {
         QByteArray body = bytes;
         if (body.startsWith("\xEF\xBB\xBF"))
@@ -103,7 +103,7 @@ private:
         const bool remove = path.startsWith(u'-');
         if (remove)
             path.remove(0, 1);
-        if (RegistryTree::splitPath(path).isEmpty())
+        if (HiveTree::splitPath(path).isEmpty())
             return fail(QStringLiteral("empty key name"));
         if (remove) {
             m_tree->removeFull(path);
@@ -275,8 +275,8 @@ private:
         return true;
     }
 
-    RegistryTree *m_tree;
-    RegistryTree::Key *m_key = nullptr;
+    HiveTree *m_tree;
+    HiveTree::Key *m_key = nullptr;
     Lines m_lines;
     QString m_reason;
 };
@@ -354,7 +354,7 @@ QString valueLine(const RegValue &v)
     return out + line + u'\n';
 }
 
-void writeKey(const RegistryTree::Key &key, const QString &path, int depth, QString *out)
+void writeKey(const HiveTree::Key &key, const QString &path, int depth, QString *out)
 {
     if (depth > 1 || !key.values.empty()) {
         *out += u'[' + path + QStringLiteral("]\n");
@@ -368,13 +368,13 @@ void writeKey(const RegistryTree::Key &key, const QString &path, int depth, QStr
 
 } // namespace
 
-bool parseHiveText(const QByteArray &bytes, RegistryTree *tree, HiveParseError *error)
+bool parseHiveText(const QByteArray &bytes, HiveTree *tree, HiveParseError *error)
 {
     Parser parser(bytes, tree);
     return parser.run(error);
 }
 
-QByteArray hiveText(const RegistryTree &tree)
+QByteArray hiveText(const HiveTree &tree)
 {
     QString out = header4.toString() + QStringLiteral("\n\n");
     for (const auto &root : tree.top().children)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/settings/registrytree.h"
+#include "platform/settings/hivetree.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,7 +30,7 @@ struct HiveParseError
 
 // Parses a hive file's bytes; returns false and fills *error on the first
 // line it cannot read. An empty file is an empty hive.
-bool parseHiveText(const QByteArray &bytes, RegistryTree *tree, HiveParseError *error);
+bool parseHiveText(const QByteArray &bytes, HiveTree *tree, HiveParseError *error);
 
 // The file's bytes for a tree (LF line ends).
-QByteArray hiveText(const RegistryTree &tree);
+QByteArray hiveText(const HiveTree &tree);

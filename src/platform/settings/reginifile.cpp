@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "platform/settings/hivefile.h"
-#include "platform/settings/registrytree.h"
+#include "platform/settings/hivetree.h"
 
 #include <limits>
 
@@ -41,7 +41,7 @@ TRegIniFile::TRegIniFile(const QString &keyPath)
 }
 
 TRegIniFile::TRegIniFile(std::shared_ptr<Registry> registry, const QString &keyPath)
-    : m_registry(std::move(registry)), m_key(RegistryTree::splitPath(keyPath).join(u'\\'))
+    : m_registry(std::move(registry)), m_key(HiveTree::splitPath(keyPath).join(u'\\'))
 {
     // Opening creates the key and reports no failure.
     (void)m_registry->createKey(m_key, Registry::Persist::WithNextWrite);
@@ -72,7 +72,7 @@ std::optional<QString> TRegIniFile::readText(const QString &section, const QStri
         if (!file.isEmpty())
             message += QStringLiteral("\r%1 holds it under [%2] as another type than text; "
                                       "correct or remove it there")
-                           .arg(file, RegistryTree::userPath(key));
+                           .arg(file, HiveTree::userPath(key));
         throw PurloxError(message);
     }
     return v->textData();

@@ -10,7 +10,7 @@
 namespace {
 
 // One line per value: "key path|name|type|data as hex", in tree order.
-void dumpKey(const RegistryTree::Key &key, const QString &path, QStringList *out)
+void dumpKey(const HiveTree::Key &key, const QString &path, QStringList *out)
 {
     if (!path.isEmpty())
         out->append(path);
@@ -23,7 +23,7 @@ void dumpKey(const RegistryTree::Key &key, const QString &path, QStringList *out
         dumpKey(*c, path.isEmpty() ? c->name : path + u'\\' + c->name, out);
 }
 
-QStringList dump(const RegistryTree &tree)
+QStringList dump(const HiveTree &tree)
 {
     QStringList out;
     dumpKey(tree.top(), QString(), &out);
@@ -87,7 +87,7 @@ TEST(HiveText, ReadsOddFiles)
          {cu, cu + "\\A", cu + "\\A|x|1|" + sz("1")}},
     };
     for (const ReadCase &c : cases) {
-        RegistryTree tree;
+        HiveTree tree;
         HiveParseError error;
         ASSERT_TRUE(parseHiveText(c.file, &tree, &error))
             << c.name << ": line " << error.line << ": " << error.reason.toStdString();
@@ -130,7 +130,7 @@ TEST(HiveText, NamesTheLineItCannotRead)
         {"invalid UTF-8", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"\xC3\x28\"\n", 3},
     };
     for (const ErrorCase &c : cases) {
-        RegistryTree tree;
+        HiveTree tree;
         HiveParseError error;
         EXPECT_FALSE(parseHiveText(c.file, &tree, &error)) << c.name;
         EXPECT_EQ(error.line, c.line) << c.name << ": " << error.reason.toStdString();
@@ -141,8 +141,8 @@ TEST(HiveText, NamesTheLineItCannotRead)
 // Every value comes back byte for byte, whatever its text holds.
 TEST(HiveText, WritesWhatReadsBackTheSame)
 {
-    RegistryTree tree;
-    RegistryTree::Key *k = tree.makeFull(np);
+    HiveTree tree;
+    HiveTree::Key *k = tree.makeFull(np);
     const RegValue values[] = {
         RegValue::text("plain", "*.gif,*.jpg"),
         RegValue::text("", "default"),
@@ -170,7 +170,7 @@ TEST(HiveText, WritesWhatReadsBackTheSame)
     tree.makeFull(cu + "\\Software\\Empty");
 
     const QByteArray text = hiveText(tree);
-    RegistryTree back;
+    HiveTree back;
     HiveParseError error;
     ASSERT_TRUE(parseHiveText(text, &back, &error))
         << error.line << ": " << error.reason.toStdString() << "\n"
@@ -193,13 +193,13 @@ TEST(HiveText, RewriteKeepsOtherKeys)
                             "\"Keep\"=hex(2):41,00,00,00\r\n\"N\"=dword:00000007\r\n\r\n"
                             "[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\r\n"
                             "\"FilesToFind\"=\"*.tmp\"\r\n\"PlaySounds\"=\"0\"\r\n";
-    RegistryTree tree;
+    HiveTree tree;
     HiveParseError error;
     ASSERT_TRUE(parseHiveText(file, &tree, &error));
     const QStringList before = dump(tree);
     tree.findFull(np)->setValue(RegValue::text("playsounds", "1"));
 
-    RegistryTree back;
+    HiveTree back;
     ASSERT_TRUE(parseHiveText(hiveText(tree), &back, &error));
     QStringList expected = before;
     expected.replaceInStrings(np + "|PlaySounds|1|" + sz("0"), np + "|PlaySounds|1|" + sz("1"));

@@ -20,7 +20,7 @@ namespace {
 class RegIniOverTree : public ::testing::Test
 {
 protected:
-    RegIniOverTree() : tree(std::make_shared<RegistryTree>()), ini(tree, keyPath) {}
+    RegIniOverTree() : tree(std::make_shared<HiveTree>()), ini(tree, keyPath) {}
 
     void store(const RegValue &v)
     {
@@ -28,7 +28,7 @@ protected:
         tree->setValue(sectionKey, v);
     }
 
-    std::shared_ptr<RegistryTree> tree;
+    std::shared_ptr<HiveTree> tree;
     TRegIniFile ini;
 };
 
@@ -137,7 +137,7 @@ TEST_F(RegIniOverTree, WritesCreateTheSectionAndStoreText)
 }
 
 // A hive in memory whose writes fail, to see which message each step gives.
-class FailingRegistry : public RegistryTree
+class FailingRegistry : public HiveTree
 {
 public:
     bool failCreate = false;
@@ -146,13 +146,13 @@ public:
     {
         if (failCreate && persist == Persist::Now)
             return SysError::said(QString());
-        return RegistryTree::createKey(key, persist);
+        return HiveTree::createKey(key, persist);
     }
     SysResult setValue(const QString &key, const RegValue &value) override
     {
         if (failSet)
             return SysError::said(QString()).on(QStringLiteral("set"), valuePath(key, value.name));
-        return RegistryTree::setValue(key, value);
+        return HiveTree::setValue(key, value);
     }
 };
 
@@ -173,7 +173,7 @@ TEST(RegIniFailures, WriteMessages)
 }
 
 // A hive in memory that refuses the value of one name, and says why.
-class RefusingRegistry : public RegistryTree
+class RefusingRegistry : public HiveTree
 {
 public:
     QString refuse;
@@ -184,7 +184,7 @@ public:
             return SysError::said(QStringLiteral("the store is full"))
                 .on(QStringLiteral("set"), valuePath(key, value.name));
         stored << value.name;
-        return RegistryTree::setValue(key, value);
+        return HiveTree::setValue(key, value);
     }
 };
 
@@ -389,7 +389,7 @@ TEST_F(RegIniOverFile, ControlCharactersRoundTrip)
     EXPECT_EQ(again.ReadString(section, "Filter1", ""), odd);
     EXPECT_EQ(again.ReadString(section, "Filter2", ""), QStringLiteral("plain"));
     // Every line of the file is still one line of REGEDIT4.
-    RegistryTree tree;
+    HiveTree tree;
     HiveParseError error;
     EXPECT_TRUE(parseHiveText(hiveBytes(), &tree, &error)) << error.reason.toStdString();
     EXPECT_TRUE(hiveBytes().contains("\"Filter1\"=hex(1):"));

@@ -1,4 +1,4 @@
-#include "platform/settings/registrytree.h"
+#include "platform/settings/hivetree.h"
 
 #include <algorithm>
 
@@ -9,13 +9,13 @@ bool sameName(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-void copyKey(const RegistryTree::Key &from, RegistryTree::Key *to)
+void copyKey(const HiveTree::Key &from, HiveTree::Key *to)
 {
     to->name = from.name;
     to->values = from.values;
     to->children.clear();
     for (const auto &c : from.children) {
-        auto copy = std::make_unique<RegistryTree::Key>();
+        auto copy = std::make_unique<HiveTree::Key>();
         copyKey(*c, copy.get());
         to->children.push_back(std::move(copy));
     }
@@ -23,7 +23,7 @@ void copyKey(const RegistryTree::Key &from, RegistryTree::Key *to)
 
 } // namespace
 
-RegistryTree::Key *RegistryTree::Key::child(QStringView n) const
+HiveTree::Key *HiveTree::Key::child(QStringView n) const
 {
     for (const auto &c : children) {
         if (sameName(c->name, n))
@@ -32,7 +32,7 @@ RegistryTree::Key *RegistryTree::Key::child(QStringView n) const
     return nullptr;
 }
 
-RegistryTree::Key *RegistryTree::Key::addChild(const QString &n)
+HiveTree::Key *HiveTree::Key::addChild(const QString &n)
 {
     if (Key *existing = child(n))
         return existing;
@@ -42,7 +42,7 @@ RegistryTree::Key *RegistryTree::Key::addChild(const QString &n)
     return children.back().get();
 }
 
-const RegValue *RegistryTree::Key::value(QStringView n) const
+const RegValue *HiveTree::Key::value(QStringView n) const
 {
     for (const RegValue &v : values) {
         if (sameName(v.name, n))
@@ -51,7 +51,7 @@ const RegValue *RegistryTree::Key::value(QStringView n) const
     return nullptr;
 }
 
-void RegistryTree::Key::setValue(const RegValue &v)
+void HiveTree::Key::setValue(const RegValue &v)
 {
     for (RegValue &existing : values) {
         if (sameName(existing.name, v.name)) {
@@ -63,7 +63,7 @@ void RegistryTree::Key::setValue(const RegValue &v)
     values.push_back(v);
 }
 
-bool RegistryTree::Key::removeValue(QStringView n)
+bool HiveTree::Key::removeValue(QStringView n)
 {
     const auto it = std::find_if(values.begin(), values.end(),
                                  [&](const RegValue &v) { return sameName(v.name, n); });
@@ -73,7 +73,7 @@ bool RegistryTree::Key::removeValue(QStringView n)
     return true;
 }
 
-bool RegistryTree::Key::removeChild(QStringView n)
+bool HiveTree::Key::removeChild(QStringView n)
 {
     const auto it = std::find_if(children.begin(), children.end(),
                                  [&](const auto &c) { return sameName(c->name, n); });
@@ -83,33 +83,33 @@ bool RegistryTree::Key::removeChild(QStringView n)
     return true;
 }
 
-RegistryTree::RegistryTree() = default;
+HiveTree::HiveTree() = default;
 
-RegistryTree::RegistryTree(const RegistryTree &other)
+HiveTree::HiveTree(const HiveTree &other)
 {
     copyKey(other.m_top, &m_top);
 }
 
-RegistryTree &RegistryTree::operator=(const RegistryTree &other)
+HiveTree &HiveTree::operator=(const HiveTree &other)
 {
     if (this != &other)
         copyKey(other.m_top, &m_top);
     return *this;
 }
 
-RegistryTree::~RegistryTree() = default;
+HiveTree::~HiveTree() = default;
 
-QStringList RegistryTree::splitPath(const QString &path)
+QStringList HiveTree::splitPath(const QString &path)
 {
     return path.split(u'\\', Qt::SkipEmptyParts);
 }
 
-QString RegistryTree::userPath(const QString &key)
+QString HiveTree::userPath(const QString &key)
 {
     return currentUser.toString() + u'\\' + key;
 }
 
-RegistryTree::Key *RegistryTree::findFull(const QString &path) const
+HiveTree::Key *HiveTree::findFull(const QString &path) const
 {
     const Key *k = &m_top;
     for (const QString &part : splitPath(path)) {
@@ -120,7 +120,7 @@ RegistryTree::Key *RegistryTree::findFull(const QString &path) const
     return const_cast<Key *>(k);
 }
 
-RegistryTree::Key *RegistryTree::makeFull(const QString &path)
+HiveTree::Key *HiveTree::makeFull(const QString &path)
 {
     Key *k = &m_top;
     for (const QString &part : splitPath(path))
@@ -128,7 +128,7 @@ RegistryTree::Key *RegistryTree::makeFull(const QString &path)
     return k;
 }
 
-bool RegistryTree::removeFull(const QString &path)
+bool HiveTree::removeFull(const QString &path)
 {
     QStringList parts = splitPath(path);
     if (parts.isEmpty())
@@ -138,18 +138,18 @@ bool RegistryTree::removeFull(const QString &path)
     return parent && parent->removeChild(last);
 }
 
-bool RegistryTree::keyExists(const QString &key) const
+bool HiveTree::keyExists(const QString &key) const
 {
     return findFull(userPath(key)) != nullptr;
 }
 
-SysResult RegistryTree::createKey(const QString &key, Persist)
+SysResult HiveTree::createKey(const QString &key, Persist)
 {
     makeFull(userPath(key));
     return {};
 }
 
-std::optional<RegValue> RegistryTree::value(const QString &key, const QString &name) const
+std::optional<RegValue> HiveTree::value(const QString &key, const QString &name) const
 {
     const Key *k = findFull(userPath(key));
     const RegValue *v = k ? k->value(name) : nullptr;
@@ -158,7 +158,7 @@ std::optional<RegValue> RegistryTree::value(const QString &key, const QString &n
     return *v;
 }
 
-SysResult RegistryTree::setValue(const QString &key, const RegValue &value)
+SysResult HiveTree::setValue(const QString &key, const RegValue &value)
 {
     Key *k = findFull(userPath(key));
     // A tree in memory has no reason to give beyond the missing key.
@@ -168,7 +168,7 @@ SysResult RegistryTree::setValue(const QString &key, const RegValue &value)
     return {};
 }
 
-QStringList RegistryTree::subKeys(const QString &key) const
+QStringList HiveTree::subKeys(const QString &key) const
 {
     QStringList out;
     if (const Key *k = findFull(userPath(key))) {
@@ -178,7 +178,7 @@ QStringList RegistryTree::subKeys(const QString &key) const
     return out;
 }
 
-QStringList RegistryTree::valueNames(const QString &key) const
+QStringList HiveTree::valueNames(const QString &key) const
 {
     QStringList out;
     if (const Key *k = findFull(userPath(key))) {

@@ -10,7 +10,7 @@
 // keys and values keep the order in which they were first added.
 // As a Registry it is the current user's tree without any storage, which
 // makes it the fake for tests of the settings' users.
-class RegistryTree : public Registry
+class HiveTree : public Registry
 {
 public:
     static constexpr QStringView currentUser = u"HKEY_CURRENT_USER";
@@ -30,10 +30,10 @@ public:
         bool removeChild(QStringView name);
     };
 
-    RegistryTree();
-    RegistryTree(const RegistryTree &other);
-    RegistryTree &operator=(const RegistryTree &other);
-    ~RegistryTree() override;
+    HiveTree();
+    HiveTree(const HiveTree &other);
+    HiveTree &operator=(const HiveTree &other);
+    ~HiveTree() override;
 
     // Full paths from the top ("HKEY_CURRENT_USER\\Software"). An empty path
     // is the top itself.
