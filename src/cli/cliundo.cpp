@@ -4,6 +4,7 @@
 #include "platform/deletion/runjournal.h"
 #include "platform/deletion/runundo.h"
 
+#include <cstring>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -154,11 +155,32 @@ QString quoted(const QByteArray &path)
     return u'\'' + QString::fromLocal8Bit(path) + u'\'';
 }
 
+// The recorded runs; false, with the folder or journal that could not be
+// read reported, when the list may be short.
+bool readRuns(const CliIo &io, QList<RunRecord> *runs)
+{
+    RunJournal::Unreadable unreadable;
+    *runs = RunJournal::readAll(&unreadable);
+    if (!unreadable.error)
+        return true;
+    cliMessage(io, QStringLiteral("cannot read %1: %2")
+                       .arg(quoted(unreadable.path),
+                            QString::fromLocal8Bit(std::strerror(unreadable.error))));
+    return false;
+}
+
 // The run asked for, or the newest trash run with files still in the trash.
 // Empty, with a message given and *code set, when there is none to undo.
+// When the journals could not all be read, the newest run is not known: only
+// a run asked for by its id and found is undone.
 std::optional<RunView> chooseRun(const CliIo &io, const CliOptions &o, RunUndo &undo, int *code)
 {
-    const QList<RunRecord> runs = RunJournal::readAll();
+    QList<RunRecord> runs;
+    const bool whole = readRuns(io, &runs);
+    if (!whole && o.run.isEmpty()) {
+        *code = kExitSomeLeft;
+        return std::nullopt;
+    }
     for (const RunRecord &run : runs) {
         if (!o.run.isEmpty() && run.id != o.run)
             continue;
@@ -175,7 +197,9 @@ std::optional<RunView> chooseRun(const CliIo &io, const CliOptions &o, RunUndo &
         if (!o.run.isEmpty() || v.inTrash > 0)
             return v;
     }
-    if (!o.run.isEmpty()) {
+    if (!whole) {
+        *code = kExitSomeLeft;
+    } else if (!o.run.isEmpty()) {
         cliMessage(io, QStringLiteral("no recorded run %1 (see --runs)").arg(o.run));
         *code = kExitUsage;
     } else {
@@ -246,13 +270,16 @@ int listRuns(const CliIo &io, const CliOptions &o)
 {
     RunUndo undo;
     QList<RunView> views;
-    for (const RunRecord &run : RunJournal::readAll())
+    QList<RunRecord> runs;
+    const bool whole = readRuns(io, &runs);
+    for (const RunRecord &run : std::as_const(runs))
         views << viewOf(undo, run);
-    if (views.isEmpty() && !o.quiet)
+    if (views.isEmpty() && whole && !o.quiet)
         cliMessage(io, QStringLiteral("no trash run is recorded in %1")
                            .arg(QString::fromLocal8Bit(RunJournal::runsDir())));
+    const int code = whole ? kExitDone : kExitSomeLeft;
     if (o.quiet)
-        return kExitDone;
+        return code;
     QByteArray out;
     for (const RunView &v : std::as_const(views)) {
         if (o.format == CliOptions::Format::Json)
@@ -264,7 +291,7 @@ int listRuns(const CliIo &io, const CliOptions &o)
         !views.isEmpty())
         out = runsTable(views);
     cliWrite(io.out, out);
-    return kExitDone;
+    return code;
 }
 
 int undoRun(const CliIo &io, const CliOptions &o, const std::atomic_bool *stop)

@@ -3,6 +3,7 @@
 // byte with what was there before.
 #include "platform/deletion/volume_helper.h"
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,7 +68,29 @@ protected:
             drives += ";D=" + QFile::decodeName(testVolume());
         env.insert("PURLOX_DRIVES", drives);
         env.insert("LC_ALL", "C.UTF-8");
+        if (!m_fault.call.isEmpty()) {
+            env.insert("LD_PRELOAD", PURLOX_FAULT_SHIM);
+            env.insert("ASAN_OPTIONS", "verify_asan_link_order=0:" + env.value("ASAN_OPTIONS"));
+            env.insert("PURLOX_FAULT_UNDER", QFile::decodeName(m_fault.under));
+            env.insert("PURLOX_FAULT_CALL", m_fault.call);
+            env.insert("PURLOX_FAULT_AT", QString::number(m_fault.at));
+        }
         return env;
+    }
+
+    QByteArray runsDir() const { return home() + "/.local/state/purlox98/runs"; }
+
+    static QList<QByteArray> journals(const QByteArray &dir)
+    {
+        QList<QByteArray> names;
+        DIR *d = ::opendir(dir.constData());
+        while (const dirent *e = d ? ::readdir(d) : nullptr)
+            if (e->d_name[0] != '.')
+                names << e->d_name;
+        if (d)
+            ::closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     void start(QProcess &p, const QStringList &args) const
@@ -205,6 +228,14 @@ protected:
     QTemporaryDir m_dir;
     QByteArray m_root;
     QByteArray m_stateHome; // XDG_STATE_HOME when not the default
+    // One call the next commands make fails with EIO (the fault shim): the
+    // Nth of its group below the folder.
+    struct
+    {
+        QString call;
+        QByteArray under;
+        int at = 0;
+    } m_fault;
 };
 
 } // namespace
@@ -381,6 +412,52 @@ TEST_F(UndoRun, runThatCannotBeRecordedIsReportedAndStillTrashes)
                                "/purlox98/runs: Not a directory)"))
         << r.err.constData();
     EXPECT_EQ(read(homeTrash() + "/files/x.tmp"), "x");
+}
+
+// A journal folder that cannot be opened or read is no "no runs": --runs
+// and --undo say so and end with status 1, nothing is put back, and a trash
+// run fails its journal rather than take an id that may lie below older runs.
+TEST_F(UndoRun, unreadableJournalFolderIsHeard)
+{
+    const struct
+    {
+        const char *call;
+        QStringList args;
+        const char *message;
+    } cases[] = {
+        {"open", {"--runs"}, "cannot read '%1': Input/output error"},
+        {"readdir", {"--runs"}, "cannot read '%1': Input/output error"},
+        {"open", {"--undo", "-y"}, "cannot read '%1': Input/output error"},
+        {"readdir", {"--undo", "-y"}, "cannot read '%1': Input/output error"},
+        {"readdir", {"--undo", "-y", "2"}, "cannot read '%1': Input/output error"},
+        {"readdir",
+         {"--no-settings", "--read-only", "--empty", "--patterns", "*.tmp", "--trash", "-y", "-q",
+          "%2"},
+         "this run could not be recorded for --undo (%1: Input/output error)"},
+    };
+    makeFile(tree() + "/x.tmp", "x");
+    ASSERT_EQ(trash({QFile::decodeName(tree())}).code, 0);
+    ASSERT_EQ(journals(runsDir()), QList<QByteArray>{"1.run"});
+    for (const auto &c : cases) {
+        makeFile(tree() + "/y.tmp", "y");
+        QStringList args = c.args;
+        args.replaceInStrings("%2", QFile::decodeName(tree()));
+        m_fault = {c.call, runsDir(), 1};
+        const CliResult r = cli(args);
+        m_fault = {};
+        const QByteArray what = args.join(' ').toUtf8() + " with " + c.call + " failing";
+        EXPECT_EQ(r.code, 1) << what.constData() << ": " << r.err.constData();
+        EXPECT_TRUE(r.err.contains(
+            QString::fromLatin1(c.message).arg(QFile::decodeName(runsDir())).toUtf8()))
+            << what.constData() << ": " << r.err.constData();
+        EXPECT_EQ(read(tree() + "/x.tmp"), "<missing>") << what.constData();
+        EXPECT_EQ(journals(runsDir()), QList<QByteArray>{"1.run"}) << what.constData();
+        ::unlink((tree() + "/y.tmp").constData());
+    }
+    // Read whole again, the run is there to undo.
+    const CliResult undo = cli({"--undo", "-y"});
+    EXPECT_EQ(undo.code, 0) << undo.err.constData();
+    EXPECT_EQ(read(tree() + "/x.tmp"), "x");
 }
 
 struct UsageCase

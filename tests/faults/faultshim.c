@@ -6,10 +6,11 @@
  * made.
  *
  *   PURLOX_FAULT_UNDER  the folder (absolute, real path) whose calls count
- *   PURLOX_FAULT_CALL   the group: open, stat, fstat, getdents, read, write,
- *                       rename, unlink, fsync, flock, mkdir (fstat: the look
- *                       at an open descriptor, apart from stat so that group
- *                       keeps its positions)
+ *   PURLOX_FAULT_CALL   the group: open, stat, fstat, getdents, readdir, read,
+ *                       write, rename, unlink, fsync, flock, mkdir (fstat, the
+ *                       look at an open descriptor, and readdir, a directory
+ *                       stream's read, on their own so that the other groups
+ *                       keep their positions)
  *   PURLOX_FAULT_AT     which call of the group fails (1 = the first); 0 or
  *                       unset: none, the calls are only counted
  *   PURLOX_FAULT_ERRNO  the errno it fails with (a number; EIO by default)
@@ -26,6 +27,7 @@
  * descriptor. Nothing is counted before the variables are read, and the
  * shim's own calls go straight to the C library. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <execinfo.h>
@@ -327,6 +329,24 @@ int fstat64(int fd, struct stat64 *out)
     if (failByFd("fstat", fd))
         return -1;
     return real_fstat64(fd, out);
+}
+
+/* A stream's read goes to the kernel inside the C library, past the
+ * getdents64 above. */
+struct dirent *readdir(DIR *d)
+{
+    REAL(readdir);
+    if (failByFd("readdir", dirfd(d)))
+        return NULL;
+    return real_readdir(d);
+}
+
+struct dirent64 *readdir64(DIR *d)
+{
+    REAL(readdir64);
+    if (failByFd("readdir", dirfd(d)))
+        return NULL;
+    return real_readdir64(d);
 }
 
 ssize_t getdents64(int fd, void *buffer, size_t size)

@@ -2,6 +2,7 @@
 
 #include "platform/deletion/trashinfo.h"
 #include "platform/posix/fdio.h"
+#include "platform/posix/uniquedir.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -164,19 +165,26 @@ std::optional<RunRecord> parseRun(const QByteArray &text)
     return run;
 }
 
-QByteArray readText(const QByteArray &file, qsizetype limit = -1)
+// A journal's text; *error is the errno when it could not be read (a
+// journal pruned meanwhile has none: it is no run any more).
+QByteArray readText(const QByteArray &file, qsizetype limit = -1, int *error = nullptr)
 {
     UniqueFd fd(::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     QByteArray text;
+    const auto failed = [&] {
+        if (error && errno != ENOENT)
+            *error = errno ? errno : EIO;
+        return QByteArray();
+    };
     if (!fd.valid())
-        return text;
-    if (limit < 0) {
-        readAll(fd.get(), &text);
-        return text;
-    }
+        return failed();
+    if (limit < 0)
+        return readAll(fd.get(), &text) ? text : failed();
     text.resize(limit);
     const ssize_t n = ::read(fd.get(), text.data(), size_t(limit));
-    text.truncate(n > 0 ? n : 0);
+    if (n < 0)
+        return failed();
+    text.truncate(n);
     return text;
 }
 
@@ -186,14 +194,29 @@ struct Listed
     QByteArray file;
 };
 
-// The journals of a folder by id, newest first.
-QList<Listed> listRuns(const QByteArray &dir)
+// The journals of a folder by id, newest first. *error is the errno when
+// the folder could not be read to its end (the list is then short); a
+// folder that is not there holds no run.
+QList<Listed> listRuns(const QByteArray &dir, int *error)
 {
+    *error = 0;
     QList<Listed> runs;
-    DIR *d = ::opendir(dir.constData());
-    if (!d)
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    UniqueDir d(fd >= 0 ? ::fdopendir(fd) : nullptr);
+    if (!d) {
+        if (errno != ENOENT)
+            *error = errno;
+        if (fd >= 0)
+            ::close(fd);
         return runs;
-    while (const dirent *e = ::readdir(d)) {
+    }
+    for (;;) {
+        errno = 0;
+        const dirent *e = ::readdir(d.get());
+        if (!e) {
+            *error = errno;
+            break;
+        }
         const QByteArray name(e->d_name);
         if (!name.endsWith(kSuffix))
             continue;
@@ -202,10 +225,24 @@ QList<Listed> listRuns(const QByteArray &dir)
         if (ok && id > 0)
             runs.append({id, dir + '/' + name});
     }
-    ::closedir(d);
     std::sort(runs.begin(), runs.end(),
               [](const Listed &a, const Listed &b) { return a.id > b.id; });
     return runs;
+}
+
+// Drops the journals of the list past what is kept (see RunJournal::prune).
+void pruneListed(const QList<Listed> &runs, qint64 nowSecs)
+{
+    int kept = 0;
+    for (const Listed &l : runs) {
+        // The start is on the second line; the head of the file is enough.
+        const auto run = parseRun(readText(l.file, 4096));
+        const bool old = run && run->header.started < nowSecs - RunJournal::kKeptSecs;
+        if (kept >= RunJournal::kKeptRuns || old)
+            ::unlink(l.file.constData());
+        else
+            ++kept;
+    }
 }
 
 } // namespace
@@ -280,7 +317,14 @@ bool RunJournal::open()
         fail(dir, err);
         return false;
     }
-    const QList<Listed> runs = listRuns(dir);
+    // An id is never guessed: a listing that failed could give one below
+    // older runs, and the newest run would no longer be the last one made.
+    int listError = 0;
+    QList<Listed> runs = listRuns(dir, &listError);
+    if (listError) {
+        fail(dir, listError);
+        return false;
+    }
     qint64 id = runs.isEmpty() ? 1 : runs.first().id + 1;
     for (int tries = 0; tries < 100 && !m_fd.valid(); ++tries, ++id) {
         m_path = dir + '/' + num(id) + kSuffix;
@@ -296,7 +340,8 @@ bool RunJournal::open()
         return false;
     }
     m_buffer.prepend(headerText(m_header));
-    prune(dir, m_header.started);
+    runs.prepend({m_id.toLongLong(), m_path}); // this run counts among those kept
+    pruneListed(runs, m_header.started);
     return true;
 }
 
@@ -381,26 +426,36 @@ std::optional<RunRecord> RunJournal::read(const QByteArray &file, const QString 
     return run;
 }
 
-QList<RunRecord> RunJournal::readAll()
+QList<RunRecord> RunJournal::readAll(Unreadable *unreadable)
 {
+    Unreadable ignored;
+    if (!unreadable)
+        unreadable = &ignored;
+    *unreadable = {};
+    const QByteArray dir = runsDir();
+    int error = 0;
+    const QList<Listed> listed = listRuns(dir, &error);
+    if (error)
+        *unreadable = {dir, error};
     QList<RunRecord> runs;
-    for (const Listed &l : listRuns(runsDir())) {
-        if (auto run = read(l.file, QString::number(l.id)))
+    for (const Listed &l : listed) {
+        int fileError = 0;
+        auto run = parseRun(readText(l.file, -1, &fileError));
+        if (fileError && !unreadable->error)
+            *unreadable = {l.file, fileError};
+        if (run) {
+            run->id = QString::number(l.id);
+            run->file = l.file;
             runs << *run;
+        }
     }
     return runs;
 }
 
 void RunJournal::prune(const QByteArray &dir, qint64 nowSecs)
 {
-    int kept = 0;
-    for (const Listed &l : listRuns(dir)) {
-        // The start is on the second line; the head of the file is enough.
-        const auto run = parseRun(readText(l.file, 4096));
-        const bool old = run && run->header.started < nowSecs - kKeptSecs;
-        if (kept >= kKeptRuns || old)
-            ::unlink(l.file.constData());
-        else
-            ++kept;
-    }
+    int error = 0;
+    const QList<Listed> runs = listRuns(dir, &error);
+    if (!error)
+        pruneListed(runs, nowSecs);
 }

@@ -100,8 +100,16 @@ public:
     static constexpr qint64 kKeptSecs = 90 * 86400;
 
     static QByteArray runsDir();
-    // Every recorded run, newest first.
-    static QList<RunRecord> readAll();
+    // A folder or journal that could not be read: its path and the errno.
+    struct Unreadable
+    {
+        QByteArray path;
+        int error = 0;
+    };
+    // Every recorded run, newest first. When the folder or a journal in it
+    // could not be read, *unreadable says which (the first) and the list
+    // holds what could be read.
+    static QList<RunRecord> readAll(Unreadable *unreadable = nullptr);
     static std::optional<RunRecord> read(const QByteArray &file, const QString &id);
     // Drops runs older than kKeptSecs at nowSecs and all but the newest
     // kKeptRuns. Only the journals go; trash entries are never touched.
