@@ -74,6 +74,8 @@ protected:
             env.insert("PURLOX_FAULT_UNDER", QFile::decodeName(m_fault.under));
             env.insert("PURLOX_FAULT_CALL", m_fault.call);
             env.insert("PURLOX_FAULT_AT", QString::number(m_fault.at));
+            env.insert("PURLOX_FAULT_TIMES", QString::number(m_fault.times));
+            env.insert("PURLOX_FAULT_COUNT", QFile::decodeName(m_root + "/fault-count"));
         }
         return env;
     }
@@ -234,8 +236,11 @@ protected:
     {
         QString call;
         QByteArray under;
-        int at = 0;
+        int at = 0;    // 0: the calls are only counted (faultCount())
+        int times = 1; // calls that fail from the Nth on
     } m_fault;
+
+    int faultCount() const { return read(m_root + "/fault-count").trimmed().toInt(); }
 };
 
 } // namespace
@@ -458,6 +463,46 @@ TEST_F(UndoRun, unreadableJournalFolderIsHeard)
     const CliResult undo = cli({"--undo", "-y"});
     EXPECT_EQ(undo.code, 0) << undo.err.constData();
     EXPECT_EQ(read(tree() + "/x.tmp"), "x");
+}
+
+// A file whose look in the trash fails after its move is in the trash with
+// its .trashinfo: the look is made again, and when that fails too the run
+// says it was moved but not seen there (status 1) and records it as it was
+// before the move, so --undo puts it back.
+TEST_F(UndoRun, trashedFileThatCannotBeLookedAtIsRecorded)
+{
+    const struct
+    {
+        int failedLooks;
+        int code;
+        const char *message;
+    } cases[] = {
+        {1, 0, ""},
+        {2, 1,
+         "was moved to the trash, but could not be looked at there afterwards (Input/output "
+         "error)"},
+    };
+    // The last look below files/ in a one-file run is the look at the file
+    // that arrived.
+    makeFile(tree() + "/counted.tmp", "c");
+    m_fault = {"stat", homeTrash() + "/files", 0};
+    ASSERT_EQ(trash({QFile::decodeName(tree())}).code, 0);
+    const int arrival = faultCount();
+    ASSERT_GE(arrival, 1);
+    for (const auto &c : cases) {
+        const QByteArray name = "f" + QByteArray::number(c.failedLooks) + ".tmp";
+        makeFile(tree() + '/' + name, name);
+        m_fault = {"stat", homeTrash() + "/files", arrival, c.failedLooks};
+        const CliResult r = trash({QFile::decodeName(tree())});
+        m_fault = {};
+        EXPECT_EQ(r.code, c.code) << c.failedLooks << ": " << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
+        EXPECT_EQ(read(homeTrash() + "/files/" + name), name);
+        EXPECT_NE(read(homeTrash() + "/info/" + name + ".trashinfo"), "<missing>");
+        const CliResult undo = cli({"--undo", "-y"});
+        EXPECT_EQ(undo.code, 0) << c.failedLooks << ": " << undo.err.constData();
+        EXPECT_EQ(read(tree() + '/' + name), name) << c.failedLooks << " failed looks";
+    }
 }
 
 struct UsageCase

@@ -14,6 +14,8 @@
  *   PURLOX_FAULT_AT     which call of the group fails (1 = the first); 0 or
  *                       unset: none, the calls are only counted
  *   PURLOX_FAULT_ERRNO  the errno it fails with (a number; EIO by default)
+ *   PURLOX_FAULT_TIMES  how many calls fail from the Nth on (1 by default):
+ *                       a call made again after a failure fails again
  *   PURLOX_FAULT_COUNT  a file the count of the group's calls is written to
  *                       at exit, so the suite knows how many positions a
  *                       run has
@@ -50,6 +52,7 @@ static const char *g_call;
 static long g_at;
 static int g_errno = EIO;
 static long g_stallMs;
+static long g_times = 1;
 static atomic_long g_count;
 static int g_ready;
 
@@ -79,6 +82,9 @@ __attribute__((constructor)) static void setUp(void)
         g_errno = atoi(err);
     const char *stall = getenv("PURLOX_FAULT_STALL_MS");
     g_stallMs = stall ? atol(stall) : 0;
+    const char *times = getenv("PURLOX_FAULT_TIMES");
+    if (times && atol(times) > 0)
+        g_times = atol(times);
     atexit(writeCount);
     g_ready = 1;
 }
@@ -138,7 +144,7 @@ static int failThis(int touches)
     if (!touches)
         return 0;
     const long n = atomic_fetch_add(&g_count, 1) + 1;
-    if (g_at <= 0 || n != g_at)
+    if (g_at <= 0 || n < g_at || n >= g_at + g_times)
         return 0;
     if (g_stallMs > 0) {
         /* "<count file>.stalled" tells the test the stall has begun. */

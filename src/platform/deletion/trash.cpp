@@ -61,6 +61,14 @@ QString notConfirmed()
     return QCoreApplication::translate("Delete", "could not be found in the trash afterwards");
 }
 
+QString movedUnconfirmed(int err)
+{
+    return QCoreApplication::translate("Delete",
+                                       "was moved to the trash, but could not be looked at there "
+                                       "afterwards (%1); it is recorded, so it can be put back")
+        .arg(errnoText(err));
+}
+
 QString movedBack()
 {
     return QCoreApplication::translate(
@@ -426,7 +434,7 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
         }
         can->next.insert(leaf, number + 1);
         reached(Moment::Moved, parent);
-        return checkArrival(*can, parent, target, name);
+        return checkArrival(*can, parent, target, name, st);
     }
 }
 
@@ -434,15 +442,30 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
 // listed file (the name was swapped after the check), it goes back, unless
 // the name has been taken again meanwhile: then it stays in the trash, where
 // its .trashinfo tells where it came from, and the report says where it is.
+//
+// When the entry cannot be looked at (it is not that it went: the rename put
+// it there), the look is made once more. If that fails too, it is recorded as
+// it was before the move, and the report says it was moved but not seen
+// there: an undo checks what it finds against that record itself.
 DeleteOutcome Trash::checkArrival(Can &can, const SafeParent &parent, const FileIdentity &target,
-                                  const QByteArray &name)
+                                  const QByteArray &name, const struct stat &before)
 {
     struct stat st;
-    if (::fstatat(can.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int err = errno;
-        return DeleteOutcome::failed(err == ENOENT ? notConfirmed()
-                                                   : notConfirmed() + QStringLiteral(" (") +
-                                                         errnoText(err) + QLatin1Char(')'));
+    int err = 0;
+    for (int look = 0; look < 2; ++look) {
+        err =
+            ::fstatat(can.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+        if (err == 0 || err == ENOENT)
+            break;
+    }
+    if (err == ENOENT)
+        return DeleteOutcome::failed(notConfirmed());
+    if (err) {
+        if (m_journal)
+            m_journal->add(RunFile::ofStat(originalPath(parent), can.path, name, before));
+        DeleteOutcome outcome = DeleteOutcome::failed(movedUnconfirmed(err));
+        outcome.errorCode = err;
+        return outcome;
     }
     if (target.matches(st) && !S_ISDIR(st.st_mode)) {
         if (m_journal)

@@ -11,6 +11,7 @@
 
 class RunJournal;
 class SafeParent;
+struct stat;
 
 // Moves listed files into the freedesktop.org trash (the one file managers
 // and trash-cli read): the home trash for files on the home's file system,
@@ -59,7 +60,7 @@ private:
     std::unique_ptr<Can> openHomeCan(QString *why) const;
     std::unique_ptr<Can> openVolumeCan(const SafeParent &parent, QString *why) const;
     DeleteOutcome checkArrival(Can &can, const SafeParent &parent, const FileIdentity &target,
-                               const QByteArray &name);
+                               const QByteArray &name, const struct stat &before);
 
     struct Slot
     {
