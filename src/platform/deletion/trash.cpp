@@ -110,12 +110,21 @@ int openOrMakeDir(int at, const char *name, mode_t mode)
 // refused. One others may only look into is used as it is: trash-put makes
 // .Trash-$uid 0755 under umask 022, and refusing it would leave the user
 // without a trash on that volume or with two (the folders made here are
-// 0700).
-bool privateFolder(int fd, quint64 device, bool othersMayWrite)
+// 0700). Empty when the folder may be used; else why not (a look that
+// failed is named as such, never taken for a stranger's folder).
+QString privacyFault(int fd, quint64 device, bool othersMayWrite)
 {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           quint64(st.st_dev) == device && (othersMayWrite || (st.st_mode & 022) == 0);
+    if (::fstat(fd, &st) != 0)
+        return errnoText(errno);
+    const bool mine = S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                      quint64(st.st_dev) == device && (othersMayWrite || (st.st_mode & 022) == 0);
+    return mine ? QString() : notPrivate();
+}
+
+bool privateFolder(int fd, quint64 device, bool othersMayWrite)
+{
+    return privacyFault(fd, device, othersMayWrite).isEmpty();
 }
 
 // Opens an absolute folder path one component at a time, following no link.
@@ -270,8 +279,9 @@ std::unique_ptr<Trash::Can> Trash::openHomeCan(QString *why) const
         return nullptr;
     }
     for (int fd : {trash.get(), can->files.get(), can->info.get()}) {
-        if (!privateFolder(fd, quint64(st.st_dev), true)) {
-            *why = noTrash(path, notPrivate());
+        const QString fault = privacyFault(fd, quint64(st.st_dev), true);
+        if (!fault.isEmpty()) {
+            *why = noTrash(path, fault);
             return nullptr;
         }
     }
@@ -313,8 +323,9 @@ std::unique_ptr<Trash::Can> Trash::openVolumeCan(const SafeParent &parent, QStri
             *why = noTrash(path, errnoText(errno));
             return nullptr;
         }
-        if (!privateFolder(trash.get(), device, false)) {
-            *why = noTrash(path, notPrivate());
+        const QString fault = privacyFault(trash.get(), device, false);
+        if (!fault.isEmpty()) {
+            *why = noTrash(path, fault);
             return nullptr;
         }
     }
@@ -325,10 +336,12 @@ std::unique_ptr<Trash::Can> Trash::openVolumeCan(const SafeParent &parent, QStri
         *why = noTrash(path, errnoText(errno));
         return nullptr;
     }
-    if (!privateFolder(can->files.get(), device, false) ||
-        !privateFolder(can->info.get(), device, false)) {
-        *why = noTrash(path, notPrivate());
-        return nullptr;
+    for (int fd : {can->files.get(), can->info.get()}) {
+        const QString fault = privacyFault(fd, device, false);
+        if (!fault.isEmpty()) {
+            *why = noTrash(path, fault);
+            return nullptr;
+        }
     }
     can->path = path;
     can->realPath = realPathOf(trash.get());
