@@ -132,13 +132,16 @@ QString flockHolderOf(int fd)
     return {};
 }
 
-FileLock::FileLock(const QString &path, std::chrono::milliseconds patience)
+Result<FileLock> FileLock::take(const QString &path, std::chrono::milliseconds patience)
 {
     const QByteArray native = QFile::encodeName(path);
-    auto failed = [&](const QString &why) {
-        m_error = QStringLiteral("Cannot lock %1: %2").arg(path, why);
+    auto failed = [&](int error, const QString &why) {
+        return SysError(error, QStringLiteral("Cannot lock %1: %2").arg(path, why))
+            .on(QStringLiteral("lock"), native);
     };
-    auto failedErrno = [&](int error) { failed(QString::fromLocal8Bit(std::strerror(error))); };
+    auto failedErrno = [&](int error) {
+        return failed(error, QString::fromLocal8Bit(std::strerror(error)));
+    };
     UniqueFd fd(::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!fd.valid() && (errno == EACCES || errno == EROFS)) {
         const int denied = errno;
@@ -148,28 +151,23 @@ FileLock::FileLock(const QString &path, std::chrono::milliseconds patience)
         if (!fd.valid() && errno == ENOENT)
             errno = denied;
     }
-    if (!fd.valid()) {
-        failedErrno(errno);
-        return;
-    }
+    if (!fd.valid())
+        return failedErrno(errno);
     switch (lockWithin(fd.get(), patience)) {
     case Wait::Locked:
-        m_fd = std::move(fd);
-        return;
+        return FileLock(std::move(fd));
     case Wait::Failed:
-        failedErrno(errno); // before the descriptor closes, which may change errno
-        return;
+        return failedErrno(errno); // before the descriptor closes, which may change errno
     case Wait::Stopped:
-        failed(QStringLiteral("the wait for it was ended by a request to stop"));
-        return;
+        return failed(0, QStringLiteral("the wait for it was ended by a request to stop"));
     case Wait::TimedOut: {
         const QString holder = flockHolderOf(fd.get());
-        failed(QStringLiteral("%1 held it for more than %2 seconds")
-                   .arg(holder.isEmpty() ? QStringLiteral("another program") : holder)
-                   .arg(patience.count() / 1000.0));
-        return;
+        return failed(0, QStringLiteral("%1 held it for more than %2 seconds")
+                             .arg(holder.isEmpty() ? QStringLiteral("another program") : holder)
+                             .arg(patience.count() / 1000.0));
     }
     }
+    Q_UNREACHABLE();
 }
 
 FileLock::~FileLock() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/posix/sysresult.h"
 #include "platform/posix/uniquefd.h"
 
 #include <QString>
@@ -17,17 +18,19 @@ class FileLock
 public:
     static constexpr std::chrono::milliseconds DefaultPatience{10000};
 
-    explicit FileLock(const QString &path, std::chrono::milliseconds patience = DefaultPatience);
+    // The lock, or why it was not granted ("Cannot lock <path>: ...").
+    static Result<FileLock> take(const QString &path,
+                                 std::chrono::milliseconds patience = DefaultPatience);
     ~FileLock();
+    FileLock(FileLock &&) = default;
+    FileLock &operator=(FileLock &&) = default;
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    bool isLocked() const { return m_fd.valid(); }
-    QString errorString() const { return m_error; }
-
 private:
+    explicit FileLock(UniqueFd fd) : m_fd(std::move(fd)) {}
+
     UniqueFd m_fd; // the only descriptor on the lock file: closing it releases the lock
-    QString m_error;
 };
 
 // "process 1234 (name)" for the process that holds a flock on the file open

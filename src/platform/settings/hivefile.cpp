@@ -172,9 +172,9 @@ template <typename Change> SysResult HiveFile::store(Change change)
     if (made)
         return SysError{made.value(), QStringLiteral("Cannot create the folder %1: %2")
                                           .arg(dir, QString::fromLocal8Bit(made.message()))};
-    FileLock lock(m_path + QStringLiteral(".lock"));
-    if (!lock.isLocked())
-        return SysError::said(lock.errorString());
+    const Result<FileLock> lock = FileLock::take(m_path + QStringLiteral(".lock"));
+    if (!lock)
+        return lock.error();
     Result<HiveTree> read = readFile();
     if (!read)
         return read.error();

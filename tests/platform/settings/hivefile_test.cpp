@@ -185,8 +185,8 @@ TEST_F(HiveFileStress, WriterWaitsForTheLock)
     ASSERT_EQ(pipe(children.held), 0);
     ASSERT_EQ(pipe(children.release), 0);
     children.locker = spawn([&] {
-        FileLock lock(hive + ".lock");
-        char c = lock.isLocked() ? 'y' : 'n';
+        const Result<FileLock> lock = FileLock::take(hive + ".lock");
+        char c = lock ? 'y' : 'n';
         (void)!::write(children.held[1], &c, 1);
         (void)!::read(children.release[0], &c, 1);
         return 0;
@@ -388,8 +388,8 @@ TEST_F(HiveFileStress, AHeldLockIsWaitedForWithABoundAndAStop)
         ASSERT_EQ(pipe(release), 0);
         const QString lockPath = hive + ".lock";
         const pid_t locker = spawn([&] {
-            FileLock lock(lockPath);
-            char b = lock.isLocked() ? 'y' : 'n';
+            const Result<FileLock> lock = FileLock::take(lockPath);
+            char b = lock ? 'y' : 'n';
             (void)!::write(held[1], &b, 1);
             (void)!::read(release[0], &b, 1);
             return 0;
@@ -406,23 +406,24 @@ TEST_F(HiveFileStress, AHeldLockIsWaitedForWithABoundAndAStop)
                     requestStopWaiting();
                 });
             const auto start = std::chrono::steady_clock::now();
-            FileLock lock(lockPath, std::chrono::milliseconds(c.patienceMs));
+            const Result<FileLock> lock =
+                FileLock::take(lockPath, std::chrono::milliseconds(c.patienceMs));
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::chrono::steady_clock::now() - start)
                                   .count();
             if (stopper.joinable())
                 stopper.join();
             std::fprintf(stderr, "took %lld ms: %s\n", static_cast<long long>(took),
-                         qPrintable(lock.errorString()));
+                         qPrintable(lock.error().message));
             const QString holder = QStringLiteral("process %1").arg(locker);
-            if (lock.isLocked())
+            if (lock)
                 return 1;
             if (took < c.atLeastMs || took > c.atMostMs)
                 return 2;
-            if (!lock.errorString().contains(QString::fromUtf8(c.says)))
+            if (!lock.error().message.contains(QString::fromUtf8(c.says)))
                 return 3;
             // Who holds it is told when the wait ran out.
-            if (c.stopAfterMs < 0 && !lock.errorString().contains(holder))
+            if (c.stopAfterMs < 0 && !lock.error().message.contains(holder))
                 return 4;
             return 0;
         });
