@@ -178,8 +178,13 @@ QByteArray readText(const QByteArray &file, qsizetype limit = -1, int *error = n
     };
     if (!fd.valid())
         return failed();
-    if (limit < 0)
-        return readAll(fd.get(), &text) ? text : failed();
+    if (limit < 0) {
+        const Result<QByteArray> all = readAll(fd.get());
+        if (all)
+            return *all;
+        errno = all.error().code; // what failed() reports
+        return failed();
+    }
     text.resize(limit);
     const ssize_t n = ::read(fd.get(), text.data(), size_t(limit));
     if (n < 0)
@@ -349,8 +354,9 @@ void RunJournal::write(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || !open())
         return;
-    if (!writeAll(m_fd.get(), bytes))
-        fail(m_path, errno ? errno : EIO); // the trash goes on; only its record is short
+    // The trash goes on; only its record is short.
+    if (const SysResult written = writeAll(m_fd.get(), bytes); !written)
+        fail(m_path, written.error().code ? written.error().code : EIO);
 }
 
 void RunJournal::fail(const QByteArray &what, int err)

@@ -427,8 +427,8 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
                 continue;
             return DeleteOutcome::failed(noTrash(can->path, errnoText(errno)));
         }
-        if (!writeAll(info.get(), infoText)) {
-            const int err = errno ? errno : ENOSPC;
+        if (const SysResult written = writeAll(info.get(), infoText); !written) {
+            const int err = written.error().code ? written.error().code : ENOSPC;
             info.reset();
             ::unlinkat(can->info.get(), infoName.constData(), 0);
             return DeleteOutcome::failedErrno(err);

@@ -21,22 +21,26 @@ bool retryCall(int error, int &tries)
     return true;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+SysResult writeAll(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return SysError::of(errno, QStringLiteral("write")).on(QStringLiteral("write"), {});
+        if (n == 0)
+            return SysError::said(QStringLiteral("write: nothing was written"))
+                .on(QStringLiteral("write"), {});
         done += n;
     }
-    return true;
+    return {};
 }
 
-bool readAll(int fd, QByteArray *out)
+Result<QByteArray> readAll(int fd)
 {
+    QByteArray out;
     char buf[65536];
     int tries = 0;
     for (;;) {
@@ -44,9 +48,9 @@ bool readAll(int fd, QByteArray *out)
         if (n < 0 && retryCall(errno, tries))
             continue;
         if (n < 0)
-            return false;
+            return SysError::of(errno, QStringLiteral("read")).on(QStringLiteral("read"), {});
         if (n == 0)
-            return true;
-        out->append(buf, n);
+            return out;
+        out.append(buf, n);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/posix/sysresult.h"
+
 #include <QByteArray>
 
 // Whether a call that failed with `error` is made again: always when a
@@ -10,6 +12,7 @@ bool retryCall(int error, int &tries);
 
 // Whole reads and writes on a descriptor: short transfers are continued and
 // interrupted calls retried (reads short of memory too, a few times), so a
-// caller sees only success or a real failure (errno tells which).
-bool writeAll(int fd, const QByteArray &bytes);
-bool readAll(int fd, QByteArray *out);
+// caller sees only success or a real failure, with its errno (0 when a write
+// took nothing and gave no error). The caller names the file.
+SysResult writeAll(int fd, const QByteArray &bytes);
+Result<QByteArray> readAll(int fd);

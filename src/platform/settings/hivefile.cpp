@@ -77,12 +77,14 @@ Result<HiveTree> HiveFile::readFile() const
     UniqueFd fd(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid() && errno == ENOENT)
         return HiveTree(); // no file yet: an empty hive
-    QByteArray bytes;
-    const bool read = fd.valid() && readAll(fd.get(), &bytes);
-    const int err = errno;
+    const Result<QByteArray> read =
+        fd.valid() ? readAll(fd.get()) : Result<QByteArray>(SysError(errno, QString()));
     fd.reset();
     if (!read)
-        return SysError::of(err, QStringLiteral("The settings file %1 cannot be read").arg(m_path));
+        return SysError::of(read.error().code,
+                            QStringLiteral("The settings file %1 cannot be read").arg(m_path))
+            .on(QStringLiteral("read"), QFile::encodeName(m_path));
+    const QByteArray &bytes = *read;
     HiveTree tree;
     HiveParseError parseError;
     if (!parseHiveText(bytes, &tree, &parseError))
@@ -140,8 +142,9 @@ SysResult HiveFile::writeFile(const HiveTree &tree) const
     struct stat st;
     if (::stat(QFile::encodeName(m_path).constData(), &st) == 0)
         ::fchmod(fd.get(), st.st_mode & 07777); // keep the hive's permissions
-    bool ok = writeAll(fd.get(), hiveText(tree)) && ::fsync(fd.get()) == 0;
-    int failure = ok ? 0 : errno;
+    const SysResult written = writeAll(fd.get(), hiveText(tree));
+    bool ok = written && ::fsync(fd.get()) == 0;
+    int failure = ok ? 0 : (written ? errno : written.error().code);
     // Closed here, not by the owner: a failing close is a failed write.
     if (::close(fd.release()) != 0 && ok) {
         ok = false;
