@@ -19,12 +19,15 @@ constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
 // A run as --runs shows it: its files (with those a killed run did not get
-// to record) and how many of them are still in the trash.
+// to record) and how many of them are still in the trash, and of how many
+// that could not be told (their trash or their entry could not be looked at).
 struct RunView
 {
     RunRecord run;
     QList<RunFile> files;
     qsizetype inTrash = 0;
+    qsizetype unknown = 0;
+    QString unknownWhy; // the first one's reason
     qint64 bytes = 0;
 };
 
@@ -35,14 +38,34 @@ bool isUndo(const RunRecord &run)
 
 RunView viewOf(RunUndo &undo, const RunRecord &run)
 {
-    RunView v{run, undo.filesOf(run)};
+    RunView v;
+    v.run = run;
+    v.files = undo.filesOf(run);
     for (const RunFile &f : std::as_const(v.files)) {
         v.bytes += f.size;
         // What an undo put back is not in the trash by its doing.
-        if (!isUndo(run) && undo.look(f).state == State::InTrash)
+        if (isUndo(run))
+            continue;
+        const RunUndo::Outcome now = undo.look(f);
+        if (now.state == State::InTrash) {
             ++v.inTrash;
+        } else if (now.state == State::Unreachable || now.state == State::Left) {
+            if (!v.unknown++)
+                v.unknownWhy = now.reason;
+        }
     }
     return v;
+}
+
+// Says that what is in the trash of a run could not all be told.
+void reportUnknown(const CliIo &io, const RunView &v)
+{
+    if (v.unknown)
+        cliMessage(io, QStringLiteral("run %1: %2 of its files could not be looked for in the "
+                                      "trash: %3")
+                           .arg(v.run.id)
+                           .arg(v.unknown)
+                           .arg(v.unknownWhy));
 }
 
 QString dateText(qint64 secs)
@@ -68,7 +91,7 @@ QByteArray runsTable(const QList<RunView> &views)
                     .arg(v.run.id, dateText(v.run.header.started), v.run.header.program)
                     .arg(v.files.size())
                     .arg(v.bytes)
-                    .arg(v.inTrash)
+                    .arg(v.unknown ? QStringLiteral("?") : QString::number(v.inTrash))
                     .arg(whatText(v.run));
     // Columns as wide as their widest cell, the last one as it comes.
     QList<QStringList> cells;
@@ -109,6 +132,8 @@ QByteArray runJson(const RunView &v)
     o.insert(QStringLiteral("files"), double(v.files.size()));
     o.insert(QStringLiteral("bytes"), double(v.bytes));
     o.insert(QStringLiteral("in_trash"), double(v.inTrash));
+    if (v.unknown)
+        o.insert(QStringLiteral("unknown"), double(v.unknown));
     o.insert(QStringLiteral("ended"), v.run.ended);
     return cliformat::jsonLine(o);
 }
@@ -194,7 +219,9 @@ std::optional<RunView> chooseRun(const CliIo &io, const CliOptions &o, RunUndo &
         if (isUndo(run))
             continue;
         RunView v = viewOf(undo, run);
-        if (!o.run.isEmpty() || v.inTrash > 0)
+        // A run whose files could not all be looked for is no empty run: it
+        // is the one undone, and its undo names what it could not reach.
+        if (!o.run.isEmpty() || v.inTrash > 0 || v.unknown > 0)
             return v;
     }
     if (!whole) {
@@ -272,12 +299,16 @@ int listRuns(const CliIo &io, const CliOptions &o)
     QList<RunView> views;
     QList<RunRecord> runs;
     const bool whole = readRuns(io, &runs);
-    for (const RunRecord &run : std::as_const(runs))
+    bool known = true;
+    for (const RunRecord &run : std::as_const(runs)) {
         views << viewOf(undo, run);
+        reportUnknown(io, views.last());
+        known = known && views.last().unknown == 0;
+    }
     if (views.isEmpty() && whole && !o.quiet)
         cliMessage(io, QStringLiteral("no trash run is recorded in %1")
                            .arg(QString::fromLocal8Bit(RunJournal::runsDir())));
-    const int code = whole ? kExitDone : kExitSomeLeft;
+    const int code = whole && known ? kExitDone : kExitSomeLeft;
     if (o.quiet)
         return code;
     QByteArray out;

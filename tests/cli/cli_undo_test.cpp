@@ -465,6 +465,40 @@ TEST_F(UndoRun, unreadableJournalFolderIsHeard)
     EXPECT_EQ(read(tree() + "/x.tmp"), "x");
 }
 
+// A trash that cannot be looked in is no empty run: --runs shows the count
+// as unknown and --undo takes that run and names what it could not reach,
+// both with status 1, and nothing is put back.
+TEST_F(UndoRun, trashThatCannotBeLookedInIsNoEmptyRun)
+{
+    makeFile(tree() + "/x.tmp", "x");
+    ASSERT_EQ(trash({QFile::decodeName(tree())}).code, 0);
+    const struct
+    {
+        QStringList args;
+        const char *message;
+    } cases[] = {
+        {{"--runs"}, "run 1: 1 of its files could not be looked for in the trash"},
+        {{"--undo", "-y"}, "could not put back"},
+    };
+    for (const auto &c : cases) {
+        m_fault = {"open", homeTrash(), 1};
+        const CliResult r = cli(c.args);
+        m_fault = {};
+        EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString() << ": " << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("cannot be reached (Input/output error)")) << r.err.constData();
+        EXPECT_EQ(read(tree() + "/x.tmp"), "<missing>");
+    }
+    const CliResult table = [&] {
+        m_fault = {"open", homeTrash(), 1};
+        const CliResult r = cli({"--runs"});
+        m_fault = {};
+        return r;
+    }();
+    EXPECT_TRUE(table.out.contains("  ?  ")) << table.out.constData();
+    EXPECT_EQ(runs().value(0).value("in_trash").toInt(), 1) << "read whole again";
+}
+
 // A file whose look in the trash fails after its move is in the trash with
 // its .trashinfo: the look is made again, and when that fails too the run
 // says it was moved but not seen there (status 1) and records it as it was
