@@ -223,7 +223,7 @@ std::optional<Trash::Place> placeOf(int at, const char *name)
 
 } // namespace
 
-struct Trash::Can
+struct Trash::Folder
 {
     UniqueFd files;
     UniqueFd info;
@@ -246,7 +246,7 @@ QByteArray Trash::homeTrashDir()
 
 void Trash::reached(Moment, const SafeParent &) {}
 
-std::unique_ptr<Trash::Can> Trash::openHomeCan(QString *why) const
+std::unique_ptr<Trash::Folder> Trash::openHomeFolder(QString *why) const
 {
     const QByteArray base = dataHome();
     if (base.isEmpty()) {
@@ -270,30 +270,30 @@ std::unique_ptr<Trash::Can> Trash::openHomeCan(QString *why) const
         *why = noTrash(path, errnoText(errno));
         return nullptr;
     }
-    auto can = std::make_unique<Can>();
-    can->files.reset(openOrMakeDir(trash.get(), "files", 0700));
-    const int filesError = can->files.valid() ? 0 : errno;
-    can->info.reset(filesError ? -1 : openOrMakeDir(trash.get(), "info", 0700));
-    if (filesError || !can->info.valid()) {
+    auto folder = std::make_unique<Folder>();
+    folder->files.reset(openOrMakeDir(trash.get(), "files", 0700));
+    const int filesError = folder->files.valid() ? 0 : errno;
+    folder->info.reset(filesError ? -1 : openOrMakeDir(trash.get(), "info", 0700));
+    if (filesError || !folder->info.valid()) {
         *why = noTrash(path, errnoText(filesError ? filesError : errno));
         return nullptr;
     }
-    for (int fd : {trash.get(), can->files.get(), can->info.get()}) {
+    for (int fd : {trash.get(), folder->files.get(), folder->info.get()}) {
         const QString fault = privacyFault(fd, quint64(st.st_dev), true);
         if (!fault.isEmpty()) {
             *why = noTrash(path, fault);
             return nullptr;
         }
     }
-    can->path = path;
-    can->realPath = realPathOf(trash.get());
-    return can;
+    folder->path = path;
+    folder->realPath = realPathOf(trash.get());
+    return folder;
 }
 
 // $topdir/.Trash/$uid when .Trash is a real folder with the sticky bit (so no
 // one can move another user's folder away), else $topdir/.Trash-$uid. Either
 // must be a folder of the user's own that no one else can enter.
-std::unique_ptr<Trash::Can> Trash::openVolumeCan(const SafeParent &parent, QString *why) const
+std::unique_ptr<Trash::Folder> Trash::openVolumeFolder(const SafeParent &parent, QString *why) const
 {
     const QByteArray top = parent.mountTop();
     const quint64 device = parent.device();
@@ -329,29 +329,29 @@ std::unique_ptr<Trash::Can> Trash::openVolumeCan(const SafeParent &parent, QStri
             return nullptr;
         }
     }
-    auto can = std::make_unique<Can>();
-    can->files.reset(openOrMakeDir(trash.get(), "files", 0700));
-    can->info.reset(openOrMakeDir(trash.get(), "info", 0700));
-    if (!can->files.valid() || !can->info.valid()) {
+    auto folder = std::make_unique<Folder>();
+    folder->files.reset(openOrMakeDir(trash.get(), "files", 0700));
+    folder->info.reset(openOrMakeDir(trash.get(), "info", 0700));
+    if (!folder->files.valid() || !folder->info.valid()) {
         *why = noTrash(path, errnoText(errno));
         return nullptr;
     }
-    for (int fd : {can->files.get(), can->info.get()}) {
+    for (int fd : {folder->files.get(), folder->info.get()}) {
         const QString fault = privacyFault(fd, device, false);
         if (!fault.isEmpty()) {
             *why = noTrash(path, fault);
             return nullptr;
         }
     }
-    can->path = path;
-    can->realPath = realPathOf(trash.get());
-    can->top = top;
-    return can;
+    folder->path = path;
+    folder->realPath = realPathOf(trash.get());
+    folder->top = top;
+    return folder;
 }
 
 // The home trash takes the files of its own file system; every other file
 // system has its own trash, or none: a file is never copied across.
-Trash::Can *Trash::canFor(const SafeParent &parent, QString *why)
+Trash::Folder *Trash::folderFor(const SafeParent &parent, QString *why)
 {
     if (dataHome().isEmpty()) {
         // Without a home no trash is known to be the user's: no volume's
@@ -362,26 +362,26 @@ Trash::Can *Trash::canFor(const SafeParent &parent, QString *why)
     if (!m_homeLooked) {
         m_homeLooked = true;
         Slot home;
-        home.can = openHomeCan(&home.why);
+        home.folder = openHomeFolder(&home.why);
         std::optional<Place> at;
-        if (home.can)
-            at = placeOf(home.can->files.get(), "");
+        if (home.folder)
+            at = placeOf(home.folder->files.get(), "");
         for (const QByteArray &path : {dataHome(), qgetenv("HOME")})
             if (!at)
                 at = placeOf(AT_FDCWD, path.constData());
-        m_cans[at.value_or(Place{})] = std::move(home);
+        m_folders[at.value_or(Place{})] = std::move(home);
     }
     // By mount, not by device alone: a bind mount shows a folder of the
     // home's file system, yet no rename crosses from it to the home trash.
     const Place place{parent.device(), parent.mountId()};
-    auto found = m_cans.find(place);
-    if (found == m_cans.end()) {
+    auto found = m_folders.find(place);
+    if (found == m_folders.end()) {
         Slot volume;
-        volume.can = openVolumeCan(parent, &volume.why);
-        found = m_cans.emplace(place, std::move(volume)).first;
+        volume.folder = openVolumeFolder(parent, &volume.why);
+        found = m_folders.emplace(place, std::move(volume)).first;
     }
     *why = found->second.why;
-    return found->second.can.get();
+    return found->second.folder.get();
 }
 
 DeleteOutcome Trash::moveToTrash(const FileIdentity &target)
@@ -398,56 +398,56 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
     if (auto refused = parent.checkLeaf(target, &st))
         return *refused;
     QString why;
-    Can *can = canFor(parent, &why);
-    if (!can)
+    Folder *folder = folderFor(parent, &why);
+    if (!folder)
         return DeleteOutcome::failed(why);
 
     const QByteArray &leaf = parent.leaf();
     const QByteArray original = originalPath(parent);
     // Trashing an entry of a trash again would move it under a new name and
     // leave its old .trashinfo behind, so it could no longer be restored.
-    if (!can->realPath.isEmpty() && original.startsWith(can->realPath + '/'))
+    if (!folder->realPath.isEmpty() && original.startsWith(folder->realPath + '/'))
         return DeleteOutcome::failed(alreadyInTrash());
-    const QByteArray recorded = can->top.isEmpty() ? original
-                                : can->top == "/"  ? original.mid(1)
-                                                   : original.mid(can->top.size() + 1);
+    const QByteArray recorded = folder->top.isEmpty() ? original
+                                : folder->top == "/"  ? original.mid(1)
+                                                      : original.mid(folder->top.size() + 1);
     const QByteArray infoText = TrashInfo::format(recorded, std::time(nullptr));
 
-    const quint64 first = std::max<quint64>(can->next.value(leaf), 1);
+    const quint64 first = std::max<quint64>(folder->next.value(leaf), 1);
     for (int tries = 1;; ++tries) {
         if (tries > kNameTries)
-            return DeleteOutcome::failed(noTrash(can->path, errnoText(EEXIST)));
+            return DeleteOutcome::failed(noTrash(folder->path, errnoText(EEXIST)));
         const quint64 number = candidateNumber(first, tries);
         const QByteArray name = entryName(leaf, number);
         const QByteArray infoName = name + kInfoSuffix;
-        UniqueFd info(::openat(can->info.get(), infoName.constData(),
+        UniqueFd info(::openat(folder->info.get(), infoName.constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!info.valid()) {
             if (errno == EEXIST)
                 continue;
-            return DeleteOutcome::failed(noTrash(can->path, errnoText(errno)));
+            return DeleteOutcome::failed(noTrash(folder->path, errnoText(errno)));
         }
         if (const SysResult written = writeAll(info.get(), infoText); !written) {
             const int err = written.error().code ? written.error().code : ENOSPC;
             info.reset();
-            ::unlinkat(can->info.get(), infoName.constData(), 0);
+            ::unlinkat(folder->info.get(), infoName.constData(), 0);
             return DeleteOutcome::failedErrno(err);
         }
         info.reset();
         reached(Moment::InfoWritten, parent);
-        if (renameNoReplace(parent.fd(), leaf.constData(), can->files.get(), name.constData()) !=
+        if (renameNoReplace(parent.fd(), leaf.constData(), folder->files.get(), name.constData()) !=
             0) {
             const int err = errno;
-            ::unlinkat(can->info.get(), infoName.constData(), 0);
+            ::unlinkat(folder->info.get(), infoName.constData(), 0);
             if (err == EEXIST)
                 continue; // an entry of files/ without its .trashinfo
             if (err == ENOENT)
                 return DeleteOutcome::gone();
             return DeleteOutcome::failedErrno(err);
         }
-        can->next.insert(leaf, number + 1);
+        folder->next.insert(leaf, number + 1);
         reached(Moment::Moved, parent);
-        return checkArrival(*can, parent, target, name, st);
+        return checkArrival(*folder, parent, target, name, st);
     }
 }
 
@@ -460,14 +460,16 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
 // it there), the look is made once more. If that fails too, it is recorded as
 // it was before the move, and the report says it was moved but not seen
 // there: an undo checks what it finds against that record itself.
-DeleteOutcome Trash::checkArrival(Can &can, const SafeParent &parent, const FileIdentity &target,
-                                  const QByteArray &name, const struct stat &before)
+DeleteOutcome Trash::checkArrival(Folder &folder, const SafeParent &parent,
+                                  const FileIdentity &target, const QByteArray &name,
+                                  const struct stat &before)
 {
     struct stat st;
     int err = 0;
     for (int look = 0; look < 2; ++look) {
-        err =
-            ::fstatat(can.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+        err = ::fstatat(folder.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                  ? 0
+                  : errno;
         if (err == 0 || err == ENOENT)
             break;
     }
@@ -475,19 +477,19 @@ DeleteOutcome Trash::checkArrival(Can &can, const SafeParent &parent, const File
         return DeleteOutcome::failed(notConfirmed());
     if (err) {
         if (m_journal)
-            m_journal->add(RunFile::ofStat(originalPath(parent), can.path, name, before));
+            m_journal->add(RunFile::ofStat(originalPath(parent), folder.path, name, before));
         DeleteOutcome outcome = DeleteOutcome::failed(movedUnconfirmed(err));
         outcome.errorCode = err;
         return outcome;
     }
     if (target.matches(st) && !S_ISDIR(st.st_mode)) {
         if (m_journal)
-            m_journal->add(RunFile::ofStat(originalPath(parent), can.path, name, st));
+            m_journal->add(RunFile::ofStat(originalPath(parent), folder.path, name, st));
         return DeleteOutcome::deleted();
     }
-    if (renameNoReplace(can.files.get(), name.constData(), parent.fd(),
+    if (renameNoReplace(folder.files.get(), name.constData(), parent.fd(),
                         parent.leaf().constData()) != 0)
-        return DeleteOutcome::changedSinceScan(strangerLeft(can.path + "/files/" + name));
-    ::unlinkat(can.info.get(), (name + kInfoSuffix).constData(), 0);
+        return DeleteOutcome::changedSinceScan(strangerLeft(folder.path + "/files/" + name));
+    ::unlinkat(folder.info.get(), (name + kInfoSuffix).constData(), 0);
     return DeleteOutcome::changedSinceScan(movedBack());
 }

@@ -54,17 +54,17 @@ protected:
     virtual void reached(Moment moment, const SafeParent &parent);
 
 private:
-    struct Can;
+    struct Folder;
 
-    Can *canFor(const SafeParent &parent, QString *why);
-    std::unique_ptr<Can> openHomeCan(QString *why) const;
-    std::unique_ptr<Can> openVolumeCan(const SafeParent &parent, QString *why) const;
-    DeleteOutcome checkArrival(Can &can, const SafeParent &parent, const FileIdentity &target,
+    Folder *folderFor(const SafeParent &parent, QString *why);
+    std::unique_ptr<Folder> openHomeFolder(QString *why) const;
+    std::unique_ptr<Folder> openVolumeFolder(const SafeParent &parent, QString *why) const;
+    DeleteOutcome checkArrival(Folder &folder, const SafeParent &parent, const FileIdentity &target,
                                const QByteArray &name, const struct stat &before);
 
     struct Slot
     {
-        std::unique_ptr<Can> can;
+        std::unique_ptr<Folder> folder;
         QString why; // when there is no usable trash on that file system
     };
     RunJournal *m_journal = nullptr;
@@ -80,5 +80,5 @@ public:
     };
 
 private:
-    std::map<Place, Slot> m_cans;
+    std::map<Place, Slot> m_folders;
 };
