@@ -56,8 +56,8 @@ bool MatchSpool::add(const FoundEntry &entry, const QString &pattern)
         known = m_patternIndex.insert(pattern, int(m_patterns.size()));
         m_patterns << pattern;
     }
-    const EntryStat stat{entry.dev,      entry.ino,       entry.size,
-                         entry.mtimeSec, entry.mtimeNsec, entry.attributes};
+    const EntryStat stat{entry.dev,       entry.ino,        entry.size,   entry.mtimeSec,
+                         entry.mtimeNsec, entry.attributes, entry.lifeTag};
     const Record r{stat, *known, quint32(entry.hostPath.size()), quint32(entry.path.size())};
     const size_t pathBytes = size_t(entry.path.size()) * sizeof(QChar);
     if (std::fwrite(&r, sizeof r, 1, m_file) != 1 ||

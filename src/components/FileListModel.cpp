@@ -133,6 +133,7 @@ void FileListModel::append(const FoundEntry &entry)
     r.size = entry.size;
     r.mtimeSec = entry.mtimeSec;
     r.mtimeNsec = entry.mtimeNsec;
+    r.lifeTag = entry.lifeTag;
     r.attributes = quint8(entry.attributes);
     r.typeIndex = quint16(qMin(FileTypes::typeIndex(windowsName), 0xffff));
     m_pending.push_back(std::move(r));
@@ -222,6 +223,7 @@ FoundEntry FileListModel::entry(qsizetype row) const
     e.size = r.size;
     e.mtimeSec = r.mtimeSec;
     e.mtimeNsec = r.mtimeNsec;
+    e.lifeTag = r.lifeTag;
     e.attributes = r.attributes;
     return e;
 }

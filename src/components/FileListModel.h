@@ -106,10 +106,12 @@ private:
         quint32 folder = 0;
         quint32 nameLength = 0;
         quint32 windowsName = NoWindowsName; // index in m_windowsNames
+        quint32 lifeTag = 0;                 // with dev/ino and the time, what deletion checks
         quint16 typeIndex = 0;
         quint8 attributes = 0;
     };
     static constexpr quint32 NoWindowsName = UINT32_MAX;
+    static_assert(sizeof(Row) <= 64, "a row of a million-file list stays at 64 bytes");
 
     const Row &rowAt(qsizetype row) const;
     QByteArrayView hostNameOf(const Row &row) const;

@@ -33,6 +33,7 @@ struct FoundEntry
     qint64 mtimeSec = 0;  // last write, seconds since the epoch (UTC)
     qint32 mtimeNsec = 0; // and its nanoseconds
     quint32 attributes = 0;
+    quint32 lifeTag = 0; // its birth or change time, folded (lifeTagOf); 0 = not known
 
     bool isDirectory() const { return attributes & FileAttr::Directory; }
     // The last component of path (after the last '\').

@@ -2,6 +2,7 @@
 
 #include "core/foundentry.h"
 #include "platform/deletion/safeparent.h"
+#include "platform/posix/entrystat.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -65,7 +66,10 @@ Result<FileIdentity> FileIdentity::ofPath(const QByteArray &hostPath)
             return SysError::of(
                 err, QStringLiteral("Cannot look at %1").arg(QString::fromLocal8Bit(hostPath)));
     }
-    return ofStat(hostPath, st);
+    FileIdentity id = ofStat(hostPath, st);
+    if (const quint32 tag = lifeTagAt(AT_FDCWD, hostPath.constData()))
+        id.lifeTag = tag; // a birth time where there is one
+    return id;
 }
 
 FileIdentity FileIdentity::ofStat(const QByteArray &hostPath, const struct stat &st)
@@ -76,7 +80,8 @@ FileIdentity FileIdentity::ofStat(const QByteArray &hostPath, const struct stat 
                         quint32(st.st_mode & S_IFMT),
                         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
                         true,
-                        qint64(st.st_size)};
+                        qint64(st.st_size),
+                        lifeTagOf(st)};
 }
 
 bool FileIdentity::matches(const FileIdentity &now) const
@@ -86,6 +91,10 @@ bool FileIdentity::matches(const FileIdentity &now) const
     if (kind != 0 && kindClass(kind) != kindClass(now.kind))
         return false;
     if (timeKnown && now.timeKnown && mtimeNs != now.mtimeNs)
+        return false;
+    // Tags of one kind (both birth, both change) are compared.
+    if (lifeTag != 0 && now.lifeTag != 0 && isBirthTag(lifeTag) == isBirthTag(now.lifeTag) &&
+        lifeTag != now.lifeTag)
         return false;
     // A folder's size follows its entries; a file's changes only with its
     // contents (and then its time does too, unless someone set it back).
@@ -98,6 +107,24 @@ bool FileIdentity::matches(const struct stat &st) const
     return matches(ofStat({}, st));
 }
 
+bool FileIdentity::sameLife(int dirFd, const char *name) const
+{
+    if (!isBirthTag(lifeTag))
+        return true;
+    struct statx sx;
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BTIME, &sx) != 0 ||
+        !(sx.stx_mask & STATX_BTIME))
+        return true; // the look that matched stands: this one adds nothing
+    return lifeTagOf(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec, true) == lifeTag;
+}
+
+bool FileIdentity::matchesRenamed(const struct stat &st) const
+{
+    FileIdentity now = ofStat({}, st);
+    now.lifeTag = 0;
+    return matches(now);
+}
+
 FileIdentity FileIdentity::ofFound(const FoundEntry &entry)
 {
     return FileIdentity{entry.hostPath,
@@ -106,5 +133,6 @@ FileIdentity FileIdentity::ofFound(const FoundEntry &entry)
                         kindOfAttributes(entry.attributes),
                         entry.mtimeSec * 1000000000 + entry.mtimeNsec,
                         true,
-                        entry.size};
+                        entry.size,
+                        entry.lifeTag};
 }

@@ -67,7 +67,7 @@ std::optional<DeleteOutcome> SafeParent::checkLeaf(const FileIdentity &target,
 {
     if (::fstatat(fd(), m_leaf.constData(), st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? DeleteOutcome::gone() : DeleteOutcome::failedErrno(errno);
-    if (!target.matches(*st))
+    if (!target.matches(*st) || !target.sameLife(fd(), m_leaf.constData()))
         return DeleteOutcome::changedSinceScan(deletereason::changed());
     if (S_ISDIR(st->st_mode))
         return DeleteOutcome::failed(deletereason::isFolder());

@@ -1,6 +1,7 @@
 #include "platform/deletion/safeunlink.h"
 
 #include "platform/posix/asidename.h"
+#include "platform/posix/entrystat.h"
 #include "platform/posix/norename.h"
 
 #include <cerrno>
@@ -49,14 +50,20 @@ DeleteOutcome unlinkInPlace(const SafeParent &parent, const FileIdentity &target
 // name can be swapped between a check and the unlink. So the name is first
 // moved to a private one in the same folder (atomically, never over an
 // existing entry), what was moved is looked at once, and only the listed
-// entry is removed; anything else is put back under its name. The look after
-// the move is the only one: a look before it would tell nothing the second
-// cannot. The private name holds the file's own (asidename.h): a file left
-// under it by a kill in between is put back by the next walk that meets it.
+// entry is removed; anything else is put back under its name. The move sets
+// the entry's change time, so when the scan saw one (and no birth time) it
+// is compared by a look before the move: a new file on the freed inode, of
+// the listed size and time, differs from the listed one in nothing else. The private name holds the
+// file's own (asidename.h): a file left under it by a kill in between is put back by the next walk
+// that meets it.
 DeleteOutcome unlinkChecked(const SafeParent &parent, const FileIdentity &target)
 {
     if (target.kind == S_IFDIR)
         return DeleteOutcome::failed(deletereason::isFolder());
+    struct stat before;
+    if (target.lifeTag != 0 && !isBirthTag(target.lifeTag))
+        if (auto refused = parent.checkLeaf(target, &before))
+            return *refused;
     const QByteArray &leafName = parent.leaf();
     std::string asideText;
     // A name too long to keep inside a private one is checked and unlinked
@@ -86,7 +93,7 @@ DeleteOutcome unlinkChecked(const SafeParent &parent, const FileIdentity &target
             return putBack(parent, aside, QString::fromLocal8Bit(std::strerror(err)));
         return putBack(parent, aside, deletereason::changed(), true);
     }
-    if (!target.matches(moved))
+    if (!target.matchesRenamed(moved) || !target.sameLife(parent.fd(), aside))
         return putBack(parent, aside, deletereason::changed(), true);
     if (S_ISDIR(moved.st_mode))
         return putBack(parent, aside, deletereason::isFolder());

@@ -482,7 +482,8 @@ DeleteOutcome Trash::checkArrival(Folder &folder, const SafeParent &parent,
         outcome.errorCode = err;
         return outcome;
     }
-    if (target.matches(st) && !S_ISDIR(st.st_mode)) {
+    if (target.matchesRenamed(st) && target.sameLife(can.files.get(), name.constData()) &&
+        !S_ISDIR(st.st_mode)) {
         if (m_journal)
             m_journal->add(RunFile::ofStat(originalPath(parent), folder.path, name, st));
         return DeleteOutcome::deleted();

@@ -113,6 +113,8 @@ QList<DirSearchEntry> searchFolder(const Folder &folder, const PatternSet &match
         r.entry.path = folder.pathStart + r.name;
         r.entry.hostPath = prefix + n;
         setEntryStat(r.entry, entryStatOf(st, n));
+        if (const quint32 tag = lifeTagAt(fd, n))
+            r.entry.lifeTag = tag; // a birth time where there is one
         found.append(r);
     }
     return found;

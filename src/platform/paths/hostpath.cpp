@@ -368,5 +368,7 @@ bool statHostPath(const QByteArray &hostPath, FoundEntry &entry)
     const qsizetype slash = hostPath.lastIndexOf('/');
     entry.hostPath = hostPath;
     setEntryStat(entry, entryStatOf(st, hostPath.constData() + slash + 1));
+    if (const quint32 tag = lifeTagAt(AT_FDCWD, hostPath.constData()))
+        entry.lifeTag = tag; // a birth time where there is one
     return true;
 }

@@ -73,7 +73,8 @@ constexpr unsigned StatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_
 // What a sub-folder needs: its kind, identity and mount.
 constexpr unsigned FolderMask = STATX_TYPE | STATX_INO | STATX_MNT_ID;
 // What a listed file needs besides.
-constexpr unsigned FileMask = FolderMask | STATX_MODE | STATX_SIZE | STATX_MTIME;
+constexpr unsigned FileMask =
+    FolderMask | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_CTIME | STATX_NLINK;
 
 inline bool isDotOrDotDot(const char *n)
 {

@@ -11,9 +11,11 @@
 #include "trashhome_helper.h"
 #include "volume_helper.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +27,7 @@ enum class Newcomer
     None,       // the listed file stays: it goes, time 0 and all
     File,       // a new file (written now)
     FileAtZero, // a new file set to time 0 as well, of another size
+    SameAtZero, // a new file of the same size, set to time 0 as well
     Link,       // a symbolic link
     Pipe,       // a named pipe
 };
@@ -55,6 +58,12 @@ void makeNewcomer(Newcomer what, const QByteArray &path)
         return writeNewFile(path, "listed");
     case Newcomer::FileAtZero:
         writeNewFile(path, "a newcomer");
+        return setTimeZero(path);
+    case Newcomer::SameAtZero:
+        // The clock the file system stamps change times with moves on
+        // once a tick (a few milliseconds); a user's swap takes longer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        writeNewFile(path, "listed");
         return setTimeZero(path);
     case Newcomer::Link:
         ASSERT_EQ(::symlink("elsewhere", path.constData()), 0);
@@ -111,6 +120,7 @@ const Case Cases[] = {
     {"listedFileAtTimeZero", Newcomer::None},
     {"newFile", Newcomer::File},
     {"newFileAtTimeZero", Newcomer::FileAtZero},
+    {"sameSizeAtTimeZero", Newcomer::SameAtZero},
     {"link", Newcomer::Link},
     {"pipe", Newcomer::Pipe},
 };
