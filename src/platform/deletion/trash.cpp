@@ -482,8 +482,8 @@ DeleteOutcome Trash::checkArrival(Folder &folder, const SafeParent &parent,
         outcome.errorCode = err;
         return outcome;
     }
-    if (target.matchesRenamed(st) && target.sameLife(can.files.get(), name.constData()) &&
-        !S_ISDIR(st.st_mode)) {
+    // The birth time was compared before the move (checkLeaf).
+    if (target.matchesRenamed(st) && !S_ISDIR(st.st_mode)) {
         if (m_journal)
             m_journal->add(RunFile::ofStat(originalPath(parent), folder.path, name, st));
         return DeleteOutcome::deleted();
