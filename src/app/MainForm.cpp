@@ -360,6 +360,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 
 void TfrmMain::finishClose(QCloseEvent *event)
 {
+    endRunNotBegun();
     RegIni.reset();
     m_closeSequenceDone = true;
     event->accept();

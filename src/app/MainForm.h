@@ -289,6 +289,9 @@ private:
     // stop, a close, SIGTERM): one line on standard error with the counts,
     // and status 1 (MainForm_cmdline.cpp).
     void reportUnfinishedRun(qint64 deleted, qint64 left, qint64 notTried, const QString &why = {});
+    // A close before the start timer has run: the command-line run never
+    // starts, and an unattended one says so.
+    void endRunNotBegun();
     // Private state of the handler groups that live in other source files;
     // each file defines its own struct and its deleter (the struct is complete
     // only there, so the window's destructor cannot delete it itself).

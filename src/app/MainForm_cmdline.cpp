@@ -113,6 +113,19 @@ void TfrmMain::Timer1Timer()
     close();
 }
 
+// A close (SIGTERM, the window manager) that comes while the start timer is
+// still pending ends the program before the command-line run began: the
+// timer must not start it on the way out, and an unattended run asked to
+// delete says that it did nothing instead of ending as if all was done.
+void TfrmMain::endRunNotBegun()
+{
+    if (!Timer1->isActive())
+        return;
+    Timer1->stop();
+    if (AutoDelete && Arguments.size() >= 2)
+        reportUnfinishedRun(0, 0, 0, QStringLiteral("stopped before the scan began"));
+}
+
 void TfrmMain::reportUnfinishedRun(qint64 deleted, qint64 left, qint64 notTried, const QString &why)
 {
     QString line = QStringLiteral("purlox98: the run ended before all was done");

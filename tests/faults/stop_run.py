@@ -7,7 +7,11 @@ with the counts (deleted, left, not tried) -- and nothing is lost.
     stop_run.py --build-dir B --shim libpurlox_faultshim.so
 
 The shim makes one call wait (PURLOX_FAULT_STALL_MS) and marks when the wait
-begins; the signal is sent then.
+begins; the signal is sent then. The window's first read is of its settings,
+early in its start-up, and the splash's two seconds follow: a signal sent
+just after that read comes before the run has begun, and the run must not
+end as if it had done all. (A signal during the read itself ends the wait
+for the settings and the program, with status 2.)
 """
 
 import argparse
@@ -21,8 +25,13 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fault_run  # noqa: E402
 
+# The window's read of its settings; the signal follows it by this long.
+START_UP = ("read", 1)
+AFTER_START_UP_READ_S = 0.4
 # (mode, call, position): where the run is when the signal comes.
 CASES = [
+    ("gui.trash",) + START_UP,     # start-up, before the scan
+    ("gui.purge",) + START_UP,
     ("gui.trash", "getdents", 2),  # the scan
     ("gui.purge", "getdents", 2),
     ("gui.trash", "rename", 2),    # the batch
@@ -42,7 +51,8 @@ def run_case(build_dir, mode, call, at):
     try:
         count_file = os.path.join(box.root, "count")
         env = box.env(call, at, 0, count_file)
-        env["PURLOX_FAULT_STALL_MS"] = "1500"
+        at_start = (call, at) == START_UP
+        env["PURLOX_FAULT_STALL_MS"] = "100" if at_start else "1500"
         with open(box.out, "wb") as out:
             p = subprocess.Popen(fault_run.command(build_dir, mode, box), env=env, cwd=box.root,
                                  stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
@@ -50,6 +60,8 @@ def run_case(build_dir, mode, call, at):
             while not os.path.exists(count_file + ".stalled") and p.poll() is None and \
                     time.monotonic() < deadline:
                 time.sleep(0.01)
+            if at_start:
+                time.sleep(AFTER_START_UP_READ_S)
             signalled = p.poll() is None
             if signalled:
                 p.send_signal(signal.SIGTERM)
@@ -67,7 +79,9 @@ def run_case(build_dir, mode, call, at):
         if not signalled:
             return "the stall was never reached"
         if verdict == "whole":
-            return None
+            # The signal is seen at the loop's first turn, before the start
+            # timer can begin the run.
+            return "a SIGTERM at start-up let the run go on" if at_start else None
         if p.returncode == 0:
             return "exit 0 with the work not done: %s" % text[-300:]
         if mode != "cli.list" and not COUNTS.search(text):
@@ -86,7 +100,8 @@ def main(argv):
     failures = 0
     for mode, call, at in CASES:
         problem = run_case(os.path.abspath(args.build_dir), mode, call, at)
-        print("%s, SIGTERM while %s call %d waits: %s" % (mode, call, at, problem or "ok"))
+        where = "at start-up" if (call, at) == START_UP else "while %s call %d waits" % (call, at)
+        print("%s, SIGTERM %s: %s" % (mode, where, problem or "ok"))
         failures += problem is not None
     return 1 if failures else 0
 
