@@ -2,7 +2,7 @@
 // appending, a sort pass by each column, clearing, removing scattered rows,
 // and memory per row.
 #include "components/FileList.h"
-#include "components/FileListModel.h"
+#include "components/filelistmodel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/splash.h"
-#include "components/VclControls.h"
+#include "components/vclcontrols.h"
 #include "core/cmdline.h"
 #include "core/errors.h"
 #include "core/settingsdefaults.h"

@@ -60,7 +60,7 @@ struct StartupOptions
 //   MainForm_cmdline.cpp  the command line and the start timer
 //   MainForm_tray.cpp     tray icon, minimise, About box
 // Every handler is connected through the error guard (components/
-// VclControls.h): a PurloxError it raises is shown in one error box and the
+// vclcontrols.h): a PurloxError it raises is shown in one error box and the
 // rest of that handler is skipped.
 class TfrmMain : public QWidget, public Ui::TfrmMain
 {

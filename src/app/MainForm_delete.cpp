@@ -2,12 +2,12 @@
 // and the delete command with its two methods (trash or plain delete).
 #include "app/MainForm.h"
 
-#include "components/AnimPlayer.h"
+#include "components/animplayer.h"
 #include "components/DiskList.h"
 #include "components/FileList.h"
-#include "components/FileListModel.h"
-#include "components/SpeedButton.h"
-#include "components/VclControls.h"
+#include "components/filelistmodel.h"
+#include "components/speedbutton.h"
+#include "components/vclcontrols.h"
 #include "core/foldermask.h"
 #include "platform/deletion/filedelete.h"
 #include "platform/deletion/fileidentity.h"

@@ -2,8 +2,8 @@
 // names it, and the exchange with the filter settings dialog.
 #include "app/MainForm.h"
 
-#include "components/VclControls.h"
-#include "components/WinFont.h"
+#include "components/vclcontrols.h"
+#include "components/winfont.h"
 #include "core/settingsdefaults.h"
 #include "dialogs/filtersettings.h"
 

@@ -4,10 +4,10 @@
 #include "app/MainForm.h"
 
 #include "art/art.h"
-#include "components/HandCursor.h"
+#include "components/handcursor.h"
 #include "components/skinedge.h"
-#include "components/VclControls.h"
-#include "components/WinFont.h"
+#include "components/vclcontrols.h"
+#include "components/winfont.h"
 
 #include <QAction>
 #include <QMenu>

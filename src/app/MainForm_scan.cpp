@@ -2,12 +2,12 @@
 // and the one road into the result list (AddFoundFile and its tally).
 #include "app/MainForm.h"
 
-#include "components/AnimPlayer.h"
+#include "components/animplayer.h"
 #include "components/DiskList.h"
 #include "components/FileList.h"
-#include "components/SpeedButton.h"
+#include "components/speedbutton.h"
 #include "components/TrayIcon.h"
-#include "components/VclControls.h"
+#include "components/vclcontrols.h"
 #include "core/attrmask.h"
 #include "core/drivecaption.h"
 #include "core/foldermask.h"

@@ -2,11 +2,11 @@
 #include "app/MainForm.h"
 
 #include "art/art.h"
-#include "components/ModalDialog.h"
+#include "components/modaldialog.h"
 #include "components/TrayIcon.h"
-#include "components/VclControls.h"
+#include "components/vclcontrols.h"
 #include "components/VersInfo.h"
-#include "components/WinFont.h"
+#include "components/winfont.h"
 #include "dialogs/about.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The program's start: splash, application, windows, event loop.
 #include "app/MainForm.h"
 #include "app/splash.h"
-#include "components/WinFont.h"
+#include "components/winfont.h"
 #include "dialogs/about.h"
 #include "dialogs/filtersettings.h"
 #include "platform/posix/heaptuning.h"

@@ -1,7 +1,7 @@
 #include "app/splash.h"
 
 #include "art/art.h"
-#include "components/WinFont.h"
+#include "components/winfont.h"
 #include "ui_splash.h"
 
 #include <QElapsedTimer>

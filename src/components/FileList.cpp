@@ -1,6 +1,6 @@
 #include "components/FileList.h"
 
-#include "components/FileListModel.h"
+#include "components/filelistmodel.h"
 #include "core/rowtext.h"
 
 #include <QContextMenuEvent>

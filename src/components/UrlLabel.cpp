@@ -1,7 +1,7 @@
 #include "components/UrlLabel.h"
 
-#include "components/HandCursor.h"
-#include "components/WinFont.h"
+#include "components/handcursor.h"
+#include "components/winfont.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

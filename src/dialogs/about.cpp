@@ -1,9 +1,9 @@
 #include "dialogs/about.h"
 
 #include "art/art.h"
-#include "components/ModalDialog.h"
+#include "components/modaldialog.h"
 #include "components/SysInfoComp.h"
-#include "components/WinFont.h"
+#include "components/winfont.h"
 #include "core/unitfigure.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "dialogs/filtersettings.h"
 
-#include "components/ModalDialog.h"
-#include "components/SpeedButton.h"
-#include "components/VclControls.h"
-#include "components/WinFont.h"
+#include "components/modaldialog.h"
+#include "components/speedbutton.h"
+#include "components/vclcontrols.h"
+#include "components/winfont.h"
 #include "ui_filtersettings.h"
 
 #include <QGuiApplication>

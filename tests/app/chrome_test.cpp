@@ -2,8 +2,8 @@
 // menus, the hover pictures, the options panel and its option boxes.
 #include "mainform_helper.h"
 
-#include "components/LabelMenu.h"
-#include "components/WinFont.h"
+#include "components/labelmenu.h"
+#include "components/winfont.h"
 #include "core/tally.h"
 
 #include <QAction>

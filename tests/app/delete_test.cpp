@@ -1,7 +1,7 @@
 // Selection, the list's click and both delete methods on a real window.
 #include "scan_fixture.h"
 
-#include "components/AnimPlayer.h"
+#include "components/animplayer.h"
 #include "platform/deletion/runjournal.h"
 #include "platform/deletion/runundo.h"
 

@@ -2,7 +2,7 @@
 // exchange with the filter settings dialog.
 #include "mainform_helper.h"
 
-#include "components/SpeedButton.h"
+#include "components/speedbutton.h"
 #include "dialogs/filtersettings.h"
 
 #include <QApplication>

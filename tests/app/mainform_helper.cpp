@@ -2,7 +2,7 @@
 
 #include "app/splash.h"
 #include "components/DiskList.h"
-#include "components/WinFont.h"
+#include "components/winfont.h"
 #include "platform/paths/drivemap.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainForm.h"
-#include "components/VclControls.h"
+#include "components/vclcontrols.h"
 #include "core/ticks.h"
 #include "platform/settings/hivetree.h"
 

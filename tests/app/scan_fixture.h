@@ -7,7 +7,7 @@
 #include "app/MainForm.h"
 #include "components/DiskList.h"
 #include "components/FileList.h"
-#include "components/VclControls.h"
+#include "components/vclcontrols.h"
 #include "platform/paths/drivemap.h"
 
 #include <QApplication>

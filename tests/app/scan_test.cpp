@@ -2,8 +2,8 @@
 // the tally, on a real window over a temporary drive.
 #include "scan_fixture.h"
 
-#include "components/AnimPlayer.h"
-#include "components/SpeedButton.h"
+#include "components/animplayer.h"
+#include "components/speedbutton.h"
 #include "components/TrayIcon.h"
 
 #include <QAction>

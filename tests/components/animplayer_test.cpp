@@ -1,7 +1,7 @@
 // The animation control: finding and opening its clip, reporting a clip it
 // cannot play, the frame range with its repeats, the stop frame and the
 // centred picture on the background colour.
-#include "components/AnimPlayer.h"
+#include "components/animplayer.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

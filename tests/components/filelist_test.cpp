@@ -1,5 +1,5 @@
 #include "components/FileList.h"
-#include "components/FileListModel.h"
+#include "components/filelistmodel.h"
 #include "platform/paths/drivemap.h"
 #include "platform/paths/hostpath.h"
 

@@ -1,7 +1,7 @@
 // The result list sorts by keys it makes once per row; whatever the rows,
 // the order they give is the order of the list's row comparison, and rows
 // the comparison calls equal keep the order they came in.
-#include "components/FileListModel.h"
+#include "components/filelistmodel.h"
 
 #include "widgettest_helper.h"
 

@@ -1,6 +1,6 @@
 // Dialogs modal to their owner window alone: what they block, what they ask
 // of the window manager, and how they come back with their owner.
-#include "components/ModalDialog.h"
+#include "components/modaldialog.h"
 
 #include "widgettest_helper.h"
 

@@ -1,6 +1,6 @@
-#include "components/HandCursor.h"
+#include "components/handcursor.h"
 #include "components/UrlLabel.h"
-#include "components/WinFont.h"
+#include "components/winfont.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 // A handler's error: one error box with its text, the rest of the handler
 // skipped, the caller carrying on.
-#include "components/VclControls.h"
+#include "components/vclcontrols.h"
 
 #include "core/errors.h"
 

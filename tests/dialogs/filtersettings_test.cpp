@@ -1,5 +1,5 @@
 // The filter settings dialog on its own: its look and how it is closed.
-#include "components/SpeedButton.h"
+#include "components/speedbutton.h"
 #include "dialogs/filtersettings.h"
 
 #include <QApplication>

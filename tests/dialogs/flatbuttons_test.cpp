@@ -1,6 +1,6 @@
 // The dialogs' flat buttons: a frame while the pointer is over them, none
 // when the dialog comes back after it was hidden with the pointer there.
-#include "components/SpeedButton.h"
+#include "components/speedbutton.h"
 #include "dialogs/about.h"
 #include "dialogs/filtersettings.h"
 

@@ -1,4 +1,4 @@
-#include "components/LabelMenu.h"
+#include "components/labelmenu.h"
 
 #include <QMenu>
 

@@ -1,4 +1,4 @@
-#include "components/FileListModel.h"
+#include "components/filelistmodel.h"
 
 #include "core/rowtext.h"
 #include "platform/filetypes/filetypes.h"

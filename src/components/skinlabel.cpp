@@ -1,6 +1,6 @@
-#include "components/SkinLabel.h"
+#include "components/skinlabel.h"
 
-#include "components/WinFont.h"
+#include "components/winfont.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "components/HandCursor.h"
+#include "components/handcursor.h"
 
 #include "art/art.h"
 

@@ -1,4 +1,4 @@
-#include "components/ModalDialog.h"
+#include "components/modaldialog.h"
 
 #include <QApplication>
 #include <QDialog>

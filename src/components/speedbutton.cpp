@@ -1,4 +1,4 @@
-#include "components/SpeedButton.h"
+#include "components/speedbutton.h"
 
 #include <QApplication>
 #include <QPainter>

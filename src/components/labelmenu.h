@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/SkinLabel.h"
+#include "components/skinlabel.h"
 
 #include <functional>
 #include <QPoint>

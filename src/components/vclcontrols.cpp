@@ -1,6 +1,6 @@
-#include "components/VclControls.h"
+#include "components/vclcontrols.h"
 
-#include "components/ModalDialog.h"
+#include "components/modaldialog.h"
 
 #include "core/errors.h"
 

@@ -1,4 +1,4 @@
-#include "components/LinkPanel.h"
+#include "components/linkpanel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

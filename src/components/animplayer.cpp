@@ -1,4 +1,4 @@
-#include "AnimPlayer.h"
+#include "components/animplayer.h"
 
 #include <QCoreApplication>
 #include <QDir>

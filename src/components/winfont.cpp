@@ -1,7 +1,7 @@
-#include "components/WinFont.h"
+#include "components/winfont.h"
 
-#include "components/LinkPanel.h"
-#include "components/SpeedButton.h"
+#include "components/linkpanel.h"
+#include "components/speedbutton.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>

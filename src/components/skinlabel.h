@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/WinFont.h"
+#include "components/winfont.h"
 
 #include <QLabel>
 #include <QString>
