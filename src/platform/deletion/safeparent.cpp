@@ -110,18 +110,27 @@ SafeParent ParentCache::takeParent()
     return parent;
 }
 
+// The chain starts at "/", opened once per cache.
+SysResult ParentCache::openRoot()
+{
+    Level root;
+    root.fd.reset(::open("/", kDirFlags));
+    if (!root.fd.valid())
+        return openFailed(errno, "/");
+    if ((m_options & SafeParent::FindMountTop) &&
+        !placeOf(root.fd.get(), &root.device, &root.mount))
+        return openFailed(errno, "/");
+    m_chain.push_back(std::move(root));
+    return {};
+}
+
 SysResult ParentCache::openChain(const QList<QByteArray> &folders)
 {
     const bool wantTop = m_options & SafeParent::FindMountTop;
     m_parent.m_owned.reset();
     if (m_chain.empty()) {
-        Level root;
-        root.fd.reset(::open("/", kDirFlags));
-        if (!root.fd.valid())
-            return openFailed(errno, "/");
-        if (wantTop && !placeOf(root.fd.get(), &root.device, &root.mount))
-            return openFailed(errno, "/");
-        m_chain.push_back(std::move(root));
+        if (SysResult root = openRoot(); !root)
+            return root;
     }
     qsizetype shared = 0;
     while (shared < folders.size() && shared + 1 < qsizetype(m_chain.size()) &&

@@ -92,6 +92,7 @@ private:
         quint64 device = 0;
         quint64 mount = 0;
     };
+    SysResult openRoot();
     SysResult openChain(const QList<QByteArray> &folders);
 
     SafeParent::Options m_options;
