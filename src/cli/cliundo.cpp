@@ -28,6 +28,9 @@ struct RunView
     qsizetype inTrash = 0;
     qsizetype unknown = 0;
     QString unknownWhy; // the first one's reason
+    // Of those unknown, the files a killed run did not record that could not
+    // be looked for: they are not among its files.
+    qsizetype unsearched = 0;
     qint64 bytes = 0;
 };
 
@@ -40,7 +43,11 @@ RunView viewOf(RunUndo &undo, const RunRecord &run)
 {
     RunView v;
     v.run = run;
-    v.files = undo.filesOf(run);
+    RunUndo::Unsearched missed;
+    v.files = undo.filesOf(run, &missed);
+    v.unsearched = missed.count;
+    v.unknown = missed.count;
+    v.unknownWhy = missed.reason;
     for (const RunFile &f : std::as_const(v.files)) {
         v.bytes += f.size;
         // What an undo put back is not in the trash by its doing.
@@ -333,6 +340,14 @@ int undoRun(const CliIo &io, const CliOptions &o, const std::atomic_bool *stop)
     if (!chosen)
         return code;
     const RunView &v = *chosen;
+    if (v.unsearched) {
+        cliMessage(io, QStringLiteral("run %1: %2 of its files could not be looked for in the "
+                                      "trash: %3")
+                           .arg(v.run.id)
+                           .arg(v.unsearched)
+                           .arg(v.unknownWhy));
+        code = kExitSomeLeft;
+    }
     QList<RunFile> inTrash;
     QList<Done> done;
     for (const RunFile &f : v.files) {
@@ -346,7 +361,7 @@ int undoRun(const CliIo &io, const CliOptions &o, const std::atomic_bool *stop)
     }
     if (inTrash.isEmpty() && done.isEmpty()) {
         cliMessage(io, QStringLiteral("nothing of run %1 is in the trash").arg(v.run.id));
-        return kExitDone;
+        return code;
     }
     if (!inTrash.isEmpty() && !o.yes && !confirmed(io, v, inTrash)) {
         if (stop->load()) {
@@ -385,5 +400,5 @@ int undoRun(const CliIo &io, const CliOptions &o, const std::atomic_bool *stop)
         if (d.outcome.state != State::Back)
             return kExitSomeLeft;
     }
-    return kExitDone;
+    return code;
 }

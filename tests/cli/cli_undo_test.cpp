@@ -499,6 +499,35 @@ TEST_F(UndoRun, trashThatCannotBeLookedInIsNoEmptyRun)
     EXPECT_EQ(runs().value(0).value("in_trash").toInt(), 1) << "read whole again";
 }
 
+// A run killed after its moves and before it recorded them has only its plan:
+// its files are looked for in the trash. A trash that cannot be opened then
+// leaves them unknown, not gone: --runs and --undo say so with status 1.
+TEST_F(UndoRun, plannedFilesInATrashThatCannotBeOpenedAreUnknown)
+{
+    makeFile(tree() + "/x.tmp", "x");
+    ASSERT_EQ(trash({QFile::decodeName(tree())}).code, 0);
+    const QByteArray journal = runsDir() + "/1.run";
+    QByteArray planOnly;
+    for (const QByteArray &line : read(journal).split('\n'))
+        if (!line.isEmpty() && !line.startsWith("file ") && !line.startsWith("ended "))
+            planOnly += line + '\n';
+    ASSERT_TRUE(planOnly.contains("plan ")) << planOnly.constData();
+    makeFile(journal, planOnly, 0600);
+    for (const QStringList &args : {QStringList{"--runs"}, QStringList{"--undo", "-y"}}) {
+        m_fault = {"open", homeTrash(), 1};
+        const CliResult r = cli(args);
+        m_fault = {};
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString() << ": " << r.err.constData();
+        EXPECT_TRUE(r.err.contains("run 1: 1 of its files could not be looked for in the trash"))
+            << r.err.constData();
+        EXPECT_TRUE(r.err.contains("cannot be reached (Input/output error)")) << r.err.constData();
+        EXPECT_EQ(read(tree() + "/x.tmp"), "<missing>");
+    }
+    const CliResult undone = cli({"--undo", "-y"});
+    EXPECT_EQ(undone.code, 0) << undone.err.constData();
+    EXPECT_EQ(read(tree() + "/x.tmp"), "x");
+}
+
 // A file whose look in the trash fails after its move is in the trash with
 // its .trashinfo: the look is made again, and when that fails too the run
 // says it was moved but not seen there (status 1) and records it as it was

@@ -228,7 +228,7 @@ RunUndo::Outcome RunUndo::finishPutBack(Folder &f, const RunFile &file)
     return {State::Back, {}};
 }
 
-QList<RunFile> RunUndo::findPlanned(const RunRecord &run)
+QList<RunFile> RunUndo::findPlanned(const RunRecord &run, Unsearched *unsearched)
 {
     QList<RunFile> found;
     if (run.ended || run.planned.isEmpty())
@@ -252,18 +252,28 @@ QList<RunFile> RunUndo::findPlanned(const RunRecord &run)
         dirs.insert(top + "/.Trash/" + uid);
         dirs.insert(top + "/.Trash-" + uid);
     }
+    // A folder that is not there holds nothing; one of someone else's was
+    // never trashed into. Any other failure leaves its files unknown.
+    QString blocked;
+    const auto block = [&](const QByteArray &dir, int err) {
+        if (err != ENOENT && err != EPERM && blocked.isEmpty())
+            blocked = tr("its trash %1 cannot be reached (%2)").arg(shown(dir), errnoText(err));
+    };
     for (const QByteArray &dir : std::as_const(dirs)) {
         Folder *f = folder(dir);
-        if (f->error != 0)
+        if (f->error != 0) {
+            block(dir, f->error);
             continue;
+        }
         const int fd = ::open((dir + "/files").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         UniqueDir listing(fd >= 0 ? ::fdopendir(fd) : nullptr);
         if (!listing) {
+            block(dir, errno);
             if (fd >= 0)
                 ::close(fd);
             continue;
         }
-        while (const dirent *e = ::readdir(listing.get())) {
+        for (errno = 0; const dirent *e = ::readdir(listing.get()); errno = 0) {
             const auto it = missing.constFind({f->device, quint64(e->d_ino)});
             if (it == missing.cend())
                 continue;
@@ -276,11 +286,33 @@ QList<RunFile> RunUndo::findPlanned(const RunRecord &run)
             if (infoNamesOriginal(*f, file))
                 found << file;
         }
+        block(dir, errno);
     }
+    if (unsearched && !blocked.isEmpty())
+        *unsearched = {unfoundMoved(missing, found), blocked};
     return found;
 }
 
-QList<RunFile> RunUndo::filesOf(const RunRecord &run)
+// The planned files neither found in the trash nor still at their place.
+qsizetype RunUndo::unfoundMoved(const QHash<QPair<quint64, quint64>, const FileIdentity *> &planned,
+                                const QList<RunFile> &found)
 {
-    return run.files + findPlanned(run);
+    QSet<QPair<quint64, quint64>> seen;
+    for (const RunFile &f : found)
+        seen.insert({f.device, f.inode});
+    qsizetype count = 0;
+    for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
+        struct stat st;
+        if (seen.contains(it.key()))
+            continue;
+        if (::lstat((*it)->hostPath.constData(), &st) == 0 && (*it)->matches(st))
+            continue;
+        ++count;
+    }
+    return count;
+}
+
+QList<RunFile> RunUndo::filesOf(const RunRecord &run, Unsearched *unsearched)
+{
+    return run.files + findPlanned(run, unsearched);
 }

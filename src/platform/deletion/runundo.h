@@ -49,9 +49,17 @@ public:
     // planned file not recorded is looked for in the trash folders of its
     // file system by its inode, and taken when it is the planned file and
     // its .trashinfo names the planned path.
-    QList<RunFile> findPlanned(const RunRecord &run);
+    // The planned files that could not be looked for because a trash folder
+    // of theirs could not be opened or listed (ENOENT aside): they are
+    // neither found nor known to be gone.
+    struct Unsearched
+    {
+        qsizetype count = 0;
+        QString reason; // the first folder's
+    };
+    QList<RunFile> findPlanned(const RunRecord &run, Unsearched *unsearched = nullptr);
     // The run's files, with those findPlanned() finds.
-    QList<RunFile> filesOf(const RunRecord &run);
+    QList<RunFile> filesOf(const RunRecord &run, Unsearched *unsearched = nullptr);
 
 private:
     struct Folder;
@@ -59,6 +67,9 @@ private:
     Outcome lookIn(Folder &f, const RunFile &file, struct stat *st);
     bool infoNamesOriginal(Folder &f, const RunFile &file);
     Outcome finishPutBack(Folder &f, const RunFile &file);
+    static qsizetype
+    unfoundMoved(const QHash<QPair<quint64, quint64>, const FileIdentity *> &planned,
+                 const QList<RunFile> &found);
     // The folder to put a file back into, made again when it went.
     Result<const SafeParent *> parentFor(const QByteArray &original);
 
