@@ -7,7 +7,8 @@
 // for the instant between its move and its removal:
 // ".purlox-del-<16 hex digits>.<its own name>". A file left under it by a
 // program killed in that instant still tells its own name, and the next walk
-// that meets it puts it back (the walk of either program).
+// that meets it puts it back (the walk of either program). An empty
+// placeholder of no permissions there (norename.h) is removed instead.
 
 // Sets `out` to a new private name for the file named `leaf`; false when the
 // name is too long to fit inside one (the caller then deletes without one).

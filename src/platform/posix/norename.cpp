@@ -20,8 +20,8 @@ bool holdName(int fromDir, const char *from, int toDir, const char *to, struct s
         if (::mkdirat(toDir, to, 0700) != 0)
             return false;
     } else {
-        const int fd =
-            ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // No permission bits: what marks it as a placeholder (isHeldName).
+        const int fd = ::openat(toDir, to, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
         if (fd < 0)
             return false;
         ::close(fd);
@@ -39,6 +39,11 @@ void dropHeldName(int toDir, const char *to, const struct stat &held)
 }
 
 } // namespace
+
+bool isHeldName(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0 && st.st_size == 0 && st.st_nlink == 1;
+}
 
 int renameNoReplace(int fromDir, const char *from, int toDir, const char *to)
 {

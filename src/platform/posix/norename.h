@@ -1,5 +1,7 @@
 #pragma once
 
+struct stat;
+
 // renameat2(RENAME_NOREPLACE): moves an entry to a name that must be free,
 // atomically. Where the file system refuses the flag (EINVAL: FUSE mounts
 // such as bindfs, some NFS and CIFS servers), the name is taken first with an
@@ -8,3 +10,11 @@
 // without a check made before the act. 0, or -1 with errno (EEXIST when the
 // name is taken).
 int renameNoReplace(int fromDir, const char *from, int toDir, const char *to);
+
+// True for what a file's placeholder looks like: an empty regular file with
+// no permission bits and one link. A program killed between taking the name
+// and the rename leaves one behind; it holds nothing of anyone's, so whoever
+// meets it where a moved file was expected removes it instead of taking it
+// for the file (an empty file of no permissions that was itself being moved
+// looks the same, and is removed all the same: it held nothing either).
+bool isHeldName(const struct stat &st);

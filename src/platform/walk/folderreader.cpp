@@ -308,9 +308,19 @@ bool FolderReader::read(int fd, const WalkContext &context, std::string &matchNa
 // A file a killed plain delete left under its private name goes back under
 // its own, and the walk goes on with it there. Null when it could not (its
 // own name taken meanwhile, say): that is reported, and the entry is left.
+// The empty placeholder of a delete killed before its rename is removed
+// instead: the file it was to take in is still under its own name (or was
+// removed since), and putting the placeholder there would make a file the
+// user never had.
 const char *FolderReader::putBack(int fd, const char *aside, std::size_t length)
 {
     const char *own = ownNameOfAside(aside, length);
+    struct stat st;
+    if (::fstatat(fd, aside, &st, AT_SYMLINK_NOFOLLOW) == 0 && isHeldName(st)) {
+        if (::unlinkat(fd, aside, 0) != 0 && errno != ENOENT)
+            m_failures.push_back({std::string(aside, length), errno});
+        return nullptr;
+    }
     if (renameNoReplace(fd, aside, fd, own) == 0)
         return own;
     if (errno != ENOENT) // else put back by someone else meanwhile
