@@ -13,7 +13,8 @@ with purlox98-cli. After that every matching file must be at its name, in
 the trash with its record, or gone by the purge it was confirmed for; a
 read-only one must be at its name (the plain delete refuses it); every
 other file must be as it was; no entry of a name the tree never had may
-be left.
+be left, nor a trash record without its file once one more trash run has
+opened that trash.
 """
 
 import argparse
@@ -116,11 +117,29 @@ class Round:
             p.wait()
         return time.monotonic() - started
 
-    def meet(self):
-        """One more run over the tree: a listing by purlox98-cli."""
-        subprocess.run([os.path.join(self.build_dir, "purlox98-cli"), "--read-only", self.tree],
+    def cli(self, *args):
+        subprocess.run([os.path.join(self.build_dir, "purlox98-cli")] + list(args),
                        env=self.env(), cwd=self.home, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+
+    def meet(self):
+        """One more run over the tree: a listing by purlox98-cli; in trash
+        mode then one more trash run (of a file of its own) into the same
+        trash."""
+        self.cli("--read-only", self.tree)
+        if self.mode.endswith("trash"):
+            later = os.path.join(self.tree, "later")
+            os.makedirs(later)
+            with open(os.path.join(later, "later.tmp"), "wb") as fh:
+                fh.write(b"later")
+            self.cli("--trash", "--yes", later)
+
+    def records_without_files(self):
+        """Records in the trash whose file is not there."""
+        trash = os.path.join(self.data, "Trash")
+        infos = os.listdir(os.path.join(trash, "info")) if os.path.isdir(trash) else []
+        files = set(os.listdir(os.path.join(trash, "files"))) if infos else set()
+        return sorted(i for i in infos if i.endswith(".trashinfo") and i[:-10] not in files)
 
     def private_names(self):
         """Entries the kill left under a name the tree never had."""
@@ -130,6 +149,7 @@ class Round:
         after = listing(self.tree)
         in_trash, orphans = fault_run.trashed(self) if self.mode.endswith("trash") else ({}, [])
         problems = ["in the trash without its record: %s" % o for o in orphans]
+        problems += ["a record without its file: %s" % r for r in self.records_without_files()]
         for rel in sorted(set(after) - set(self.files)):
             problems.append("a name the user never gave: %s" % rel)
         for rel, data in self.files.items():

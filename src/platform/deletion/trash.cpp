@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <QCoreApplication>
@@ -221,6 +222,63 @@ std::optional<Trash::Place> placeOf(int at, const char *name)
                         (sx.stx_mask & STATX_MNT_ID) ? quint64(sx.stx_mnt_id) : 0};
 }
 
+bool olderThan(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Whether the file reads as a trash record (what a run of ours writes), or
+// is still empty (a run killed between making it and writing it).
+bool isRecord(int infoFd, const char *name)
+{
+    UniqueFd fd(::openat(infoFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        return false;
+    const Result<QByteArray> text = readAll(fd.get());
+    return text && (text->isEmpty() || TrashInfo::parse(*text).has_value());
+}
+
+// A run killed between writing a file's record and its move leaves the
+// record without its file, or beside the empty placeholder that held the
+// file's name (where the file system has no RENAME_NOREPLACE). Both are
+// removed when the trash is first opened by a later run: records of ours
+// (our uid, one link, a record's contents) written before this run began, whose entry in files/ is
+// missing or is such a placeholder. A record younger than the run may belong to a move in progress
+// elsewhere and is left alone. The placeholder goes first, so a kill in between leaves a record
+// without a file, swept the next time.
+void sweepStaleRecords(int filesFd, int infoFd, const struct timespec &runStart)
+{
+    const int fd = ::openat(infoFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!listing) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    const qsizetype suffix = kInfoSuffix.size();
+    const uid_t uid = ::geteuid();
+    while (const dirent *e = ::readdir(listing)) {
+        const QByteArray infoName(e->d_name);
+        if (infoName.size() <= suffix || !infoName.endsWith(kInfoSuffix))
+            continue;
+        struct stat info;
+        if (::fstatat(infoFd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != uid ||
+            !olderThan(info.st_mtim, runStart) || !isRecord(infoFd, e->d_name))
+            continue;
+        const QByteArray name = infoName.chopped(suffix);
+        struct stat entry;
+        if (::fstatat(filesFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!isHeldName(entry) || ::unlinkat(filesFd, name.constData(), 0) != 0)
+                continue;
+        } else if (errno != ENOENT) {
+            continue;
+        }
+        ::unlinkat(infoFd, e->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
 } // namespace
 
 struct Trash::Folder
@@ -235,7 +293,10 @@ struct Trash::Folder
     QHash<QByteArray, quint64> next;
 };
 
-Trash::Trash() = default;
+Trash::Trash()
+{
+    ::clock_gettime(CLOCK_REALTIME, &m_started);
+}
 
 Trash::~Trash() = default;
 
@@ -363,6 +424,8 @@ Trash::Folder *Trash::folderFor(const SafeParent &parent, QString *why)
         m_homeLooked = true;
         Slot home;
         home.folder = openHomeFolder(&home.why);
+        if (home.folder)
+            sweepStaleRecords(home.folder->files.get(), home.folder->info.get(), m_started);
         std::optional<Place> at;
         if (home.folder)
             at = placeOf(home.folder->files.get(), "");
@@ -378,6 +441,8 @@ Trash::Folder *Trash::folderFor(const SafeParent &parent, QString *why)
     if (found == m_folders.end()) {
         Slot volume;
         volume.folder = openVolumeFolder(parent, &volume.why);
+        if (volume.folder)
+            sweepStaleRecords(volume.folder->files.get(), volume.folder->info.get(), m_started);
         found = m_folders.emplace(place, std::move(volume)).first;
     }
     *why = found->second.why;

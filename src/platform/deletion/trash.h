@@ -4,6 +4,7 @@
 #include "platform/deletion/fileidentity.h"
 #include "platform/posix/uniquefd.h"
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <QByteArray>
@@ -69,6 +70,7 @@ private:
     };
     RunJournal *m_journal = nullptr;
     bool m_homeLooked = false;
+    struct timespec m_started = {}; // records older than this may be swept
 
 public:
     // Where a trash's files may come from: a device and a mount on it.

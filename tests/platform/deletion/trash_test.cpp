@@ -11,6 +11,8 @@
 #include "volume_helper.h"
 
 #include <climits>
+#include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -868,4 +870,76 @@ TEST_F(TrashTest, clashesTakeAFreeNumberAndOverwriteNothing)
     for (const QByteArray &name : taken)
         ::unlink((info + name + ".trashinfo").constData());
     ::unlink((files + "orphan.tmp").constData());
+}
+
+namespace {
+
+// What a killed run left in the trash, by the record and its entry in files/.
+struct StaleCase
+{
+    const char *what;
+    const char *entry; // null: no entry; else its bytes
+    mode_t entryMode;
+    const char *record; // the record's bytes; null: a record of the file
+    int age;            // seconds the record was written before (or, negative, after) the run began
+    bool swept;
+};
+
+const StaleCase StaleCases[] = {
+    {"record without its file", nullptr, 0, nullptr, 3600, true},
+    {"empty record without its file", nullptr, 0, "", 3600, true},
+    {"record beside an empty placeholder", "", 0, nullptr, 3600, true},
+    {"record with its file", "x", 0644, nullptr, 3600, false},
+    {"record with an empty file that has permissions", "", 0600, nullptr, 3600, false},
+    {"placeholder-like file with bytes", "x", 0, nullptr, 3600, false},
+    {"not a record, without a file", nullptr, 0, "notes", 3600, false},
+    {"record without its file, newer than the run", nullptr, 0, nullptr, -3600, false},
+    {"placeholder, newer than the run", "", 0, nullptr, -3600, false},
+};
+
+} // namespace
+
+// A run killed between a record and its move leaves the record alone, or
+// beside the placeholder that held the name; the next run that opens that
+// trash removes both, and leaves every other record and file as it is.
+TEST_F(TrashTest, aKilledRunsRecordsWithoutTheirFilesAreSweptByTheNext)
+{
+    const QByteArray infoDir = trashDir() + "/info/";
+    write("opens-the-trash", "x");
+    ASSERT_EQ(Trash().moveToTrash(identity("opens-the-trash")).status, DeleteOutcome::Deleted);
+    QList<QByteArray> names;
+    for (const StaleCase &c : StaleCases) {
+        const QByteArray name =
+            "stale-" + QByteArray::number(names.size()) + '-' + QByteArray::number(::getpid());
+        names << name;
+        const QByteArray info = infoDir + name + ".trashinfo";
+        UniqueFd fd(::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        ASSERT_TRUE(fd.valid()) << info.constData();
+        const QByteArray text =
+            c.record ? QByteArray(c.record) : TrashInfo::format(path("gone"), std::time(nullptr));
+        ASSERT_EQ(::write(fd.get(), text.constData(), size_t(text.size())), text.size());
+        if (c.entry) {
+            const QByteArray file = trashed(name);
+            UniqueFd entry(::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            ASSERT_TRUE(entry.valid()) << file.constData();
+            const qsizetype n = qsizetype(std::strlen(c.entry));
+            ASSERT_EQ(::write(entry.get(), c.entry, size_t(n)), n);
+            ASSERT_EQ(::fchmod(entry.get(), c.entryMode), 0);
+        }
+        const struct timespec times[2] = {{std::time(nullptr) - c.age, 0},
+                                          {std::time(nullptr) - c.age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, info.constData(), times, 0), 0);
+    }
+
+    write("next-run", "x");
+    Trash next;
+    ASSERT_EQ(next.moveToTrash(identity("next-run")).status, DeleteOutcome::Deleted);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const StaleCase &c = StaleCases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(exists(infoDir + names[i] + ".trashinfo"), !c.swept);
+        EXPECT_EQ(exists(trashed(names[i])), c.entry && !c.swept);
+        ::unlink((infoDir + names[i] + ".trashinfo").constData());
+        ::unlink(trashed(names[i]).constData());
+    }
 }
