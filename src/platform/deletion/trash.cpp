@@ -241,7 +241,7 @@ bool isRecord(int infoFd, const char *name)
 // A run killed between writing a file's record and its move leaves the
 // record without its file, or beside the empty placeholder that held the
 // file's name (where the file system has no RENAME_NOREPLACE). Both are
-// removed when the trash is first opened by a later run: records of ours
+// removed by a later run that used that trash, at its end: records of ours
 // (our uid, one link, a record's contents) written before this run began, whose entry in files/ is
 // missing or is such a placeholder. A record younger than the run may belong to a move in progress
 // elsewhere and is left alone. The placeholder goes first, so a kill in between leaves a record
@@ -298,7 +298,14 @@ Trash::Trash()
     ::clock_gettime(CLOCK_REALTIME, &m_started);
 }
 
-Trash::~Trash() = default;
+// The sweep comes once the run's own moves are done, in each trash folder
+// the run used, so it costs the moves nothing.
+Trash::~Trash()
+{
+    for (const auto &[place, slot] : m_folders)
+        if (slot.folder)
+            sweepStaleRecords(slot.folder->files.get(), slot.folder->info.get(), m_started);
+}
 
 QByteArray Trash::homeTrashDir()
 {
@@ -424,8 +431,6 @@ Trash::Folder *Trash::folderFor(const SafeParent &parent, QString *why)
         m_homeLooked = true;
         Slot home;
         home.folder = openHomeFolder(&home.why);
-        if (home.folder)
-            sweepStaleRecords(home.folder->files.get(), home.folder->info.get(), m_started);
         std::optional<Place> at;
         if (home.folder)
             at = placeOf(home.folder->files.get(), "");
@@ -441,8 +446,6 @@ Trash::Folder *Trash::folderFor(const SafeParent &parent, QString *why)
     if (found == m_folders.end()) {
         Slot volume;
         volume.folder = openVolumeFolder(parent, &volume.why);
-        if (volume.folder)
-            sweepStaleRecords(volume.folder->files.get(), volume.folder->info.get(), m_started);
         found = m_folders.emplace(place, std::move(volume)).first;
     }
     *why = found->second.why;

@@ -932,8 +932,7 @@ TEST_F(TrashTest, aKilledRunsRecordsWithoutTheirFilesAreSweptByTheNext)
     }
 
     write("next-run", "x");
-    Trash next;
-    ASSERT_EQ(next.moveToTrash(identity("next-run")).status, DeleteOutcome::Deleted);
+    ASSERT_EQ(Trash().moveToTrash(identity("next-run")).status, DeleteOutcome::Deleted);
     for (qsizetype i = 0; i < names.size(); ++i) {
         const StaleCase &c = StaleCases[i];
         SCOPED_TRACE(c.what);
