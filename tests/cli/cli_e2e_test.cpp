@@ -1324,7 +1324,7 @@ TEST_F(CliRun, withoutAHomeNothingIsTrashed)
 TEST_F(CliRun, protectionsAreReadAgainBeforeTheDelete)
 {
     if (QStandardPaths::findExecutable("script").isEmpty())
-        GTEST_SKIP() << "script(1) is not installed";
+        FAIL() << "script(1) is not installed (bsdutils)";
     file("a.tmp");
     file("sub/x.tmp");
     QProcess p;

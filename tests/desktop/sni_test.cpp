@@ -88,7 +88,7 @@ protected:
     {
         for (const char *tool : {"dbus-daemon", "Xvfb", "xdotool"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << "missing: " << tool << " (scripts/install-deps.sh)";
+                FAIL() << "missing: " << tool << " (scripts/install-deps.sh installs it)";
         }
         ASSERT_TRUE(m_dir.isValid());
         startBus();
