@@ -298,6 +298,59 @@ void report(const CliIo &io, const CliOptions &o, const RunView &v, const QList<
                              .toLocal8Bit());
 }
 
+// Sorts a run's files by where they are now: those still in the trash come
+// back to be put back; one already back whose .trashinfo an undo stopped
+// halfway left behind has it dropped; anything else goes into done as it is,
+// to be named in the report.
+QList<RunFile> stillInTrash(RunUndo &undo, const RunView &v, QList<Done> &done)
+{
+    QList<RunFile> inTrash;
+    for (const RunFile &f : v.files) {
+        const RunUndo::Outcome now = undo.look(f);
+        if (now.state == State::InTrash)
+            inTrash << f;
+        else if (now.state == State::Back)
+            undo.putBack(f);
+        else
+            done.append({f, now});
+    }
+    return inTrash;
+}
+
+struct PutBack
+{
+    bool stopped = false;
+    QString journalError;
+};
+
+// Puts the files back one after another, recording the undo as a run of its
+// own (so it can be listed, and undoing twice does nothing); a stop request
+// ends it between two files.
+PutBack putBackAll(RunUndo &undo, const RunView &v, const QList<RunFile> &inTrash,
+                   QList<Done> &done, const std::atomic_bool *stop)
+{
+    RunHeader header;
+    header.program = QStringLiteral("purlox98-cli");
+    header.action = QStringLiteral("undo");
+    header.undoes = v.run.id;
+    header.roots = v.run.header.roots;
+    RunJournal journal(header);
+    PutBack put;
+    for (const RunFile &f : inTrash) {
+        if (stop->load()) {
+            put.stopped = true;
+            break;
+        }
+        const RunUndo::Outcome outcome = undo.putBack(f);
+        if (outcome.state == State::Back)
+            journal.add(f);
+        done.append({f, outcome});
+    }
+    journal.finish();
+    put.journalError = journal.error();
+    return put;
+}
+
 } // namespace
 
 int listRuns(const CliIo &io, const CliOptions &o)
@@ -348,17 +401,8 @@ int undoRun(const CliIo &io, const CliOptions &o, const std::atomic_bool *stop)
                            .arg(v.unknownWhy));
         code = kExitSomeLeft;
     }
-    QList<RunFile> inTrash;
     QList<Done> done;
-    for (const RunFile &f : v.files) {
-        const RunUndo::Outcome now = undo.look(f);
-        if (now.state == State::InTrash)
-            inTrash << f;
-        else if (now.state == State::Back)
-            undo.putBack(f); // drops the .trashinfo an undo stopped halfway left behind
-        else
-            done.append({f, now}); // left as it is; named in the report
-    }
+    const QList<RunFile> inTrash = stillInTrash(undo, v, done);
     if (inTrash.isEmpty() && done.isEmpty()) {
         cliMessage(io, QStringLiteral("nothing of run %1 is in the trash").arg(v.run.id));
         return code;
@@ -371,30 +415,14 @@ int undoRun(const CliIo &io, const CliOptions &o, const std::atomic_bool *stop)
         cliWrite(io.err, "Nothing put back.\n");
         return kExitDone;
     }
-    RunHeader header;
-    header.program = QStringLiteral("purlox98-cli");
-    header.action = QStringLiteral("undo");
-    header.undoes = v.run.id;
-    header.roots = v.run.header.roots;
-    RunJournal journal(header);
-    bool stopped = false;
-    for (const RunFile &f : std::as_const(inTrash)) {
-        if (stop->load()) {
-            stopped = true;
-            break;
-        }
-        const RunUndo::Outcome outcome = undo.putBack(f);
-        if (outcome.state == State::Back)
-            journal.add(f);
-        done.append({f, outcome});
-    }
-    journal.finish();
-    if (!journal.error().isEmpty())
-        cliMessage(io, QStringLiteral("this undo could not be recorded (%1)").arg(journal.error()));
-    report(io, o, v, done, stopped);
-    if (stopped)
+    const PutBack put = putBackAll(undo, v, inTrash, done, stop);
+    if (!put.journalError.isEmpty())
+        cliMessage(io,
+                   QStringLiteral("this undo could not be recorded (%1)").arg(put.journalError));
+    report(io, o, v, done, put.stopped);
+    if (put.stopped)
         return kExitInterrupted;
-    if (!journal.error().isEmpty())
+    if (!put.journalError.isEmpty())
         return kExitSomeLeft;
     for (const Done &d : std::as_const(done)) {
         if (d.outcome.state != State::Back)
