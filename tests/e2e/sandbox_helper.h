@@ -56,7 +56,7 @@ public:
     QProcessEnvironment environment() const;
     // PURLOX_DRIVES for the runs from now on (default: "C=" + drive C:'s
     // folder), e.g. a drive that holds the home too.
-    void setDriveMap(const QString &spec) { m_drives = spec; }
+    void setDriveMap(const QString &map) { m_drives = map; }
 
     // trash-cli's view of the home trash: the original paths, sorted.
     QStringList trashList() const;
