@@ -30,6 +30,11 @@ struct DeleteOutcome
     static DeleteOutcome deleted() { return {Deleted, {}}; }
     static DeleteOutcome gone() { return {Gone, {}}; }
     static DeleteOutcome failed(const QString &why) { return {Failed, why}; }
+    // Failed with the error's sentence and errno.
+    static DeleteOutcome failed(const SysError &error)
+    {
+        return {Failed, error.message, false, error.code};
+    }
     static DeleteOutcome failedErrno(int err);
     static DeleteOutcome changedSinceScan(const QString &why) { return {Failed, why, true}; }
     // The verdict on a file whose folder could not be opened (SafeParent):

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <optional>
 #include <QCoreApplication>
 #include <QHash>
@@ -41,10 +42,13 @@ QByteArray dataHome()
     return trash.isEmpty() ? trash : trash.chopped(int(qstrlen("/Trash")));
 }
 
-QString noHome()
+SysError noHome()
 {
-    return QCoreApplication::translate(
-        "Delete", "there is no home trash: HOME (or XDG_DATA_HOME) names no absolute folder");
+    return SysError::said(
+               QCoreApplication::translate(
+                   "Delete",
+                   "there is no home trash: HOME (or XDG_DATA_HOME) names no absolute folder"))
+        .on(QStringLiteral("open"), {});
 }
 
 QString errnoText(int err)
@@ -83,10 +87,14 @@ QString strangerLeft(const QByteArray &where)
         .arg(QString::fromLocal8Bit(where));
 }
 
-QString noTrash(const QByteArray &where, const QString &why)
+// Why no trash can be used on a file system: err, or (when err is 0) the
+// sentence why, about the trash folder at where.
+SysError noTrash(const QByteArray &where, int err, const QString &why = {})
 {
-    return QCoreApplication::translate("Delete", "no trash can be used on its file system (%1: %2)")
-        .arg(QString::fromLocal8Bit(where), why);
+    return SysError(err, QCoreApplication::translate(
+                             "Delete", "no trash can be used on its file system (%1: %2)")
+                             .arg(QString::fromLocal8Bit(where), err ? errnoText(err) : why))
+        .on(QStringLiteral("open"), where);
 }
 
 QString notPrivate()
@@ -111,21 +119,22 @@ int openOrMakeDir(int at, const char *name, mode_t mode)
 // refused. One others may only look into is used as it is: trash-put makes
 // .Trash-$uid 0755 under umask 022, and refusing it would leave the user
 // without a trash on that volume or with two (the folders made here are
-// 0700). Empty when the folder may be used; else why not (a look that
-// failed is named as such, never taken for a stranger's folder).
-QString privacyFault(int fd, quint64 device, bool othersMayWrite)
+// 0700). Fails when the folders at path may not be used (a look that failed
+// is named as such, never taken for a stranger's folder).
+SysResult checkPrivate(std::initializer_list<int> fds, const QByteArray &path, quint64 device,
+                       bool othersMayWrite)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return errnoText(errno);
-    const bool mine = S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                      quint64(st.st_dev) == device && (othersMayWrite || (st.st_mode & 022) == 0);
-    return mine ? QString() : notPrivate();
-}
-
-bool privateFolder(int fd, quint64 device, bool othersMayWrite)
-{
-    return privacyFault(fd, device, othersMayWrite).isEmpty();
+    for (const int fd : fds) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return noTrash(path, errno);
+        const bool mine = S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                          quint64(st.st_dev) == device &&
+                          (othersMayWrite || (st.st_mode & 022) == 0);
+        if (!mine)
+            return noTrash(path, 0, notPrivate());
+    }
+    return {};
 }
 
 // Opens an absolute folder path one component at a time, following no link.
@@ -303,8 +312,8 @@ Trash::Trash()
 Trash::~Trash()
 {
     for (const auto &[place, slot] : m_folders)
-        if (slot.folder)
-            sweepStaleRecords(slot.folder->files.get(), slot.folder->info.get(), m_started);
+        if (slot)
+            sweepStaleRecords((*slot)->files.get(), (*slot)->info.get(), m_started);
 }
 
 QByteArray Trash::homeTrashDir()
@@ -314,13 +323,11 @@ QByteArray Trash::homeTrashDir()
 
 void Trash::reached(Moment, const SafeParent &) {}
 
-std::unique_ptr<Trash::Folder> Trash::openHomeFolder(QString *why) const
+Trash::Slot Trash::openHomeFolder() const
 {
     const QByteArray base = dataHome();
-    if (base.isEmpty()) {
-        *why = noHome();
-        return nullptr;
-    }
+    if (base.isEmpty())
+        return noHome();
     const int notMade = makePath(base, 0700);
     const QByteArray path = base + "/Trash";
     // The data folder is the user's own and may well be a link; from the
@@ -329,30 +336,21 @@ std::unique_ptr<Trash::Folder> Trash::openHomeFolder(QString *why) const
     // A folder on the way that could not be made is why the next is missing.
     const int baseError = baseFd.valid() ? 0 : (errno == ENOENT && notMade ? notMade : errno);
     UniqueFd trash(baseFd.valid() ? openOrMakeDir(baseFd.get(), "Trash", 0700) : -1);
-    if (!trash.valid()) {
-        *why = noTrash(path, errnoText(baseError ? baseError : errno));
-        return nullptr;
-    }
+    if (!trash.valid())
+        return noTrash(path, baseError ? baseError : errno);
     struct stat st;
-    if (::fstat(trash.get(), &st) != 0) {
-        *why = noTrash(path, errnoText(errno));
-        return nullptr;
-    }
+    if (::fstat(trash.get(), &st) != 0)
+        return noTrash(path, errno);
     auto folder = std::make_unique<Folder>();
     folder->files.reset(openOrMakeDir(trash.get(), "files", 0700));
     const int filesError = folder->files.valid() ? 0 : errno;
     folder->info.reset(filesError ? -1 : openOrMakeDir(trash.get(), "info", 0700));
-    if (filesError || !folder->info.valid()) {
-        *why = noTrash(path, errnoText(filesError ? filesError : errno));
-        return nullptr;
-    }
-    for (int fd : {trash.get(), folder->files.get(), folder->info.get()}) {
-        const QString fault = privacyFault(fd, quint64(st.st_dev), true);
-        if (!fault.isEmpty()) {
-            *why = noTrash(path, fault);
-            return nullptr;
-        }
-    }
+    if (filesError || !folder->info.valid())
+        return noTrash(path, filesError ? filesError : errno);
+    if (SysResult mine = checkPrivate({trash.get(), folder->files.get(), folder->info.get()}, path,
+                                      quint64(st.st_dev), true);
+        !mine)
+        return mine.error();
     folder->path = path;
     folder->realPath = realPathOf(trash.get());
     return folder;
@@ -361,17 +359,15 @@ std::unique_ptr<Trash::Folder> Trash::openHomeFolder(QString *why) const
 // $topdir/.Trash/$uid when .Trash is a real folder with the sticky bit (so no
 // one can move another user's folder away), else $topdir/.Trash-$uid. Either
 // must be a folder of the user's own that no one else can enter.
-std::unique_ptr<Trash::Folder> Trash::openVolumeFolder(const SafeParent &parent, QString *why) const
+Trash::Slot Trash::openVolumeFolder(const SafeParent &parent) const
 {
     const QByteArray top = parent.mountTop();
     const quint64 device = parent.device();
     const QByteArray uid = QByteArray::number(::geteuid());
     const QByteArray topText = top == "/" ? QByteArray() : top;
     UniqueFd topFd(openFolder(top));
-    if (!topFd.valid()) {
-        *why = noTrash(top, errnoText(errno));
-        return nullptr;
-    }
+    if (!topFd.valid())
+        return noTrash(top, errno);
     UniqueFd trash;
     QByteArray path;
     UniqueFd shared(::openat(topFd.get(), ".Trash", kDirFlags));
@@ -379,7 +375,7 @@ std::unique_ptr<Trash::Folder> Trash::openVolumeFolder(const SafeParent &parent,
     if (shared.valid() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) &&
         (st.st_mode & S_ISVTX) && quint64(st.st_dev) == device) {
         UniqueFd mine(openOrMakeDir(shared.get(), uid.constData(), 0700));
-        if (mine.valid() && privateFolder(mine.get(), device, false)) {
+        if (mine.valid() && checkPrivate({mine.get()}, {}, device, false)) {
             trash = std::move(mine);
             path = topText + "/.Trash/" + uid;
         }
@@ -387,30 +383,20 @@ std::unique_ptr<Trash::Folder> Trash::openVolumeFolder(const SafeParent &parent,
     if (!trash.valid()) {
         path = topText + "/.Trash-" + uid;
         trash.reset(openOrMakeDir(topFd.get(), (".Trash-" + uid).constData(), 0700));
-        if (!trash.valid()) {
-            *why = noTrash(path, errnoText(errno));
-            return nullptr;
-        }
-        const QString fault = privacyFault(trash.get(), device, false);
-        if (!fault.isEmpty()) {
-            *why = noTrash(path, fault);
-            return nullptr;
-        }
+        if (!trash.valid())
+            return noTrash(path, errno);
+        if (SysResult mine = checkPrivate({trash.get()}, path, device, false); !mine)
+            return mine.error();
     }
     auto folder = std::make_unique<Folder>();
     folder->files.reset(openOrMakeDir(trash.get(), "files", 0700));
     folder->info.reset(openOrMakeDir(trash.get(), "info", 0700));
-    if (!folder->files.valid() || !folder->info.valid()) {
-        *why = noTrash(path, errnoText(errno));
-        return nullptr;
-    }
-    for (int fd : {folder->files.get(), folder->info.get()}) {
-        const QString fault = privacyFault(fd, device, false);
-        if (!fault.isEmpty()) {
-            *why = noTrash(path, fault);
-            return nullptr;
-        }
-    }
+    if (!folder->files.valid() || !folder->info.valid())
+        return noTrash(path, errno);
+    if (SysResult mine =
+            checkPrivate({folder->files.get(), folder->info.get()}, path, device, false);
+        !mine)
+        return mine.error();
     folder->path = path;
     folder->realPath = realPathOf(trash.get());
     folder->top = top;
@@ -419,37 +405,34 @@ std::unique_ptr<Trash::Folder> Trash::openVolumeFolder(const SafeParent &parent,
 
 // The home trash takes the files of its own file system; every other file
 // system has its own trash, or none: a file is never copied across.
-Trash::Folder *Trash::folderFor(const SafeParent &parent, QString *why)
+Result<Trash::Folder *> Trash::folderFor(const SafeParent &parent)
 {
     if (dataHome().isEmpty()) {
         // Without a home no trash is known to be the user's: no volume's
         // trash is made in its place (at "/" for root under a bare cron).
-        *why = noHome();
-        return nullptr;
+        return noHome();
     }
     if (!m_homeLooked) {
         m_homeLooked = true;
-        Slot home;
-        home.folder = openHomeFolder(&home.why);
+        Slot home = openHomeFolder();
         std::optional<Place> at;
-        if (home.folder)
-            at = placeOf(home.folder->files.get(), "");
+        if (home)
+            at = placeOf((*home)->files.get(), "");
         for (const QByteArray &path : {dataHome(), qgetenv("HOME")})
             if (!at)
                 at = placeOf(AT_FDCWD, path.constData());
-        m_folders[at.value_or(Place{})] = std::move(home);
+        m_folders.insert_or_assign(at.value_or(Place{}), std::move(home));
     }
     // By mount, not by device alone: a bind mount shows a folder of the
     // home's file system, yet no rename crosses from it to the home trash.
     const Place place{parent.device(), parent.mountId()};
     auto found = m_folders.find(place);
-    if (found == m_folders.end()) {
-        Slot volume;
-        volume.folder = openVolumeFolder(parent, &volume.why);
-        found = m_folders.emplace(place, std::move(volume)).first;
-    }
-    *why = found->second.why;
-    return found->second.folder.get();
+    if (found == m_folders.end())
+        found = m_folders.emplace(place, openVolumeFolder(parent)).first;
+    const Slot &slot = found->second;
+    if (!slot)
+        return slot.error();
+    return slot->get();
 }
 
 DeleteOutcome Trash::moveToTrash(const FileIdentity &target)
@@ -465,10 +448,10 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
     struct stat st;
     if (auto refused = parent.checkLeaf(target, &st))
         return *refused;
-    QString why;
-    Folder *folder = folderFor(parent, &why);
-    if (!folder)
-        return DeleteOutcome::failed(why);
+    const Result<Folder *> found = folderFor(parent);
+    if (!found)
+        return DeleteOutcome::failed(found.error());
+    Folder *folder = *found;
 
     const QByteArray &leaf = parent.leaf();
     const QByteArray original = originalPath(parent);
@@ -484,7 +467,7 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
     const quint64 first = std::max<quint64>(folder->next.value(leaf), 1);
     for (int tries = 1;; ++tries) {
         if (tries > kNameTries)
-            return DeleteOutcome::failed(noTrash(folder->path, errnoText(EEXIST)));
+            return DeleteOutcome::failed(noTrash(folder->path, EEXIST));
         const quint64 number = candidateNumber(first, tries);
         const QByteArray name = entryName(leaf, number);
         const QByteArray infoName = name + kInfoSuffix;
@@ -493,7 +476,7 @@ DeleteOutcome Trash::moveToTrash(const SafeParent &parent, const FileIdentity &t
         if (!info.valid()) {
             if (errno == EEXIST)
                 continue;
-            return DeleteOutcome::failed(noTrash(folder->path, errnoText(errno)));
+            return DeleteOutcome::failed(noTrash(folder->path, errno));
         }
         if (const SysResult written = writeAll(info.get(), infoText); !written) {
             const int err = written.error().code ? written.error().code : ENOSPC;
@@ -546,9 +529,7 @@ DeleteOutcome Trash::checkArrival(Folder &folder, const SafeParent &parent,
     if (err) {
         if (m_journal)
             m_journal->add(RunFile::ofStat(originalPath(parent), folder.path, name, before));
-        DeleteOutcome outcome = DeleteOutcome::failed(movedUnconfirmed(err));
-        outcome.errorCode = err;
-        return outcome;
+        return DeleteOutcome::failed(SysError(err, movedUnconfirmed(err)));
     }
     // The birth time was compared before the move (checkLeaf).
     if (target.matchesRenamed(st) && !S_ISDIR(st.st_mode)) {

@@ -2,6 +2,7 @@
 
 #include "platform/deletion/deleteoutcome.h"
 #include "platform/deletion/fileidentity.h"
+#include "platform/posix/sysresult.h"
 #include "platform/posix/uniquefd.h"
 
 #include <ctime>
@@ -57,17 +58,15 @@ protected:
 private:
     struct Folder;
 
-    Folder *folderFor(const SafeParent &parent, QString *why);
-    std::unique_ptr<Folder> openHomeFolder(QString *why) const;
-    std::unique_ptr<Folder> openVolumeFolder(const SafeParent &parent, QString *why) const;
+    // A file system's trash folder, or why there is no usable one there.
+    using Slot = Result<std::unique_ptr<Folder>>;
+
+    Result<Folder *> folderFor(const SafeParent &parent);
+    Slot openHomeFolder() const;
+    Slot openVolumeFolder(const SafeParent &parent) const;
     DeleteOutcome checkArrival(Folder &folder, const SafeParent &parent, const FileIdentity &target,
                                const QByteArray &name, const struct stat &before);
 
-    struct Slot
-    {
-        std::unique_ptr<Folder> folder;
-        QString why; // when there is no usable trash on that file system
-    };
     RunJournal *m_journal = nullptr;
     bool m_homeLooked = false;
     struct timespec m_started = {}; // records older than this may be swept
