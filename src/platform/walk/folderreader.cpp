@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -30,6 +31,18 @@ std::optional<quint64> mountIdAt(int dirFd, const char *name)
 
 void appendUtf8(QString &to, const char *bytes, std::size_t length)
 {
+    // Most names are ASCII: widened as they are, with no decoder set up.
+    std::size_t ascii = 0;
+    while (ascii < length && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == length) {
+        const qsizetype start = to.size();
+        to.resize(start + qsizetype(length));
+        QChar *out = to.data() + start;
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = QChar(char16_t(static_cast<unsigned char>(bytes[i])));
+        return;
+    }
     // A leading byte-order mark is dropped, as QString::fromUtf8 does; each
     // call on its own.
     if (length >= 3 && std::memcmp(bytes, "\xef\xbb\xbf", 3) == 0) {
@@ -92,7 +105,7 @@ int compareBytes(const std::string &names, const MatchRecord &a, const MatchReco
 
 } // namespace
 
-FolderReader::FolderReader() : m_buffer(BufferSize) {}
+FolderReader::FolderReader(bool keepScratch) : m_buffer(BufferSize), m_keepScratch(keepScratch) {}
 
 void FolderReader::sortMatches(const std::string &names, std::vector<MatchRecord> &matches,
                                std::size_t from)
@@ -100,22 +113,44 @@ void FolderReader::sortMatches(const std::string &names, std::vector<MatchRecord
     const std::size_t count = matches.size() - from;
     if (count < 2)
         return;
-    const MatchRecord *records = matches.data() + from;
+    MatchRecord *records = matches.data() + from;
     // Every path of one folder shares its folder part, so the names alone
     // decide the order of the paths.
-    m_order.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        m_order[i] = i;
-    if (!sortAscii(names, records, count))
+    if (!sortAscii(names, records, count)) {
+        m_order.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            m_order[i] = i;
         sortCollated(names, records, count);
-    m_sorted.clear();
-    for (std::size_t i : m_order)
-        m_sorted.push_back(records[i]);
-    std::copy(m_sorted.begin(), m_sorted.end(), matches.begin() + qsizetype(from));
-    // A reader keeps its buffers from folder to folder, but not the size of
-    // one huge folder's: each thread would hold that much to the end.
-    if (count > KeepScratchUpTo)
+    }
+    permute(records, count);
+    // A parallel reader keeps its buffers from folder to folder, but not the
+    // size of one huge folder's: each thread would hold that much to the end.
+    // The serial walk's one reader keeps them (one folder's worth): building
+    // them again for every big folder costs more page faults than the sort.
+    if (count > KeepScratchUpTo && !m_keepScratch)
         releaseScratch();
+}
+
+// Puts the records in m_order's order in place, one cycle of the
+// permutation at a time (no second copy of the folder's records).
+void FolderReader::permute(MatchRecord *records, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (m_order[i] == i)
+            continue;
+        const MatchRecord first = records[i];
+        std::size_t j = i;
+        for (;;) {
+            const std::size_t k = m_order[j];
+            m_order[j] = j;
+            if (k == i) {
+                records[j] = first;
+                break;
+            }
+            records[j] = records[k];
+            j = k;
+        }
+    }
 }
 
 // Names of printable ASCII alone (most of them) are ordered by the
@@ -132,45 +167,77 @@ bool FolderReader::sortAscii(const std::string &names, const MatchRecord *record
         if (!AsciiOrder::isPrintableAscii(names.data() + records[i].nameOffset,
                                           records[i].nameLength))
             return false;
-    // The names' ranks at the names' own offsets, compared by memcmp.
-    m_ranks.resize(names.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const MatchRecord &r = records[i];
-        for (std::size_t j = r.nameOffset; j < r.nameOffset + r.nameLength; ++j)
-            m_ranks[j] = char(order->rank(names[j]));
-    }
     // Most names differ in their first eight ranks: those, packed big-endian
-    // beside each index, decide most comparisons without a look at the
-    // records (ranks are never 0, so a shorter name packs lower).
+    // beside each index, decide most of the order by a radix sort of the
+    // heads alone (ranks are never 0, so a shorter name packs lower).
     m_heads.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const MatchRecord &r = records[i];
+        const char *name = names.data() + records[i].nameOffset;
+        const std::size_t length = records[i].nameLength;
         quint64 head = 0;
         for (std::size_t j = 0; j < 8; ++j)
-            head =
-                (head << 8) | (j < r.nameLength ? quint64(quint8(m_ranks[r.nameOffset + j])) : 0u);
+            head = (head << 8) | (j < length ? quint64(order->rank(name[j])) : 0u);
         m_heads[i] = {head, i};
     }
-    std::sort(m_heads.begin(), m_heads.end(), [&](const RankHead &x, const RankHead &y) {
-        if (x.head != y.head)
-            return x.head < y.head;
+    sortHeads();
+    // Runs of equal heads: the same first eight ranks (and the same length
+    // when under eight) are ordered by the rest of their ranks, then length,
+    // then bytes.
+    const auto tail = [&](const RankHead &x, const RankHead &y) {
         const MatchRecord &ra = records[x.index];
         const MatchRecord &rb = records[y.index];
-        // Equal heads: equal first ranks, and equal lengths when under eight.
-        if (ra.nameLength > 8 && rb.nameLength > 8) {
-            const int c =
-                std::memcmp(m_ranks.data() + ra.nameOffset + 8, m_ranks.data() + rb.nameOffset + 8,
-                            std::min(ra.nameLength, rb.nameLength) - 8);
-            if (c != 0)
-                return c < 0;
-        }
+        const char *a = names.data() + ra.nameOffset;
+        const char *b = names.data() + rb.nameOffset;
+        const std::size_t common = std::min(ra.nameLength, rb.nameLength);
+        for (std::size_t j = 8; j < common; ++j)
+            if (order->rank(a[j]) != order->rank(b[j]))
+                return order->rank(a[j]) < order->rank(b[j]);
         if (ra.nameLength != rb.nameLength)
             return ra.nameLength < rb.nameLength;
         return compareBytes(names, ra, rb) < 0;
-    });
+    };
+    for (std::size_t i = 0; i < count;) {
+        std::size_t end = i + 1;
+        while (end < count && m_heads[end].head == m_heads[i].head)
+            ++end;
+        if (end - i > 1)
+            std::sort(m_heads.begin() + qsizetype(i), m_heads.begin() + qsizetype(end), tail);
+        i = end;
+    }
+    m_order.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         m_order[i] = m_heads[i].index;
     return true;
+}
+
+// Sorts m_heads by head: a comparison sort for a few, else a least
+// significant digit radix sort by bytes, leaving out the bytes in which all
+// heads agree (names of one folder often share their first letters).
+void FolderReader::sortHeads()
+{
+    constexpr std::size_t RadixFrom = 256;
+    const std::size_t count = m_heads.size();
+    if (count < RadixFrom) {
+        std::sort(m_heads.begin(), m_heads.end(),
+                  [](const RankHead &x, const RankHead &y) { return x.head < y.head; });
+        return;
+    }
+    std::array<std::array<std::size_t, 256>, 8> counts{};
+    for (const RankHead &h : m_heads)
+        for (int b = 0; b < 8; ++b)
+            ++counts[std::size_t(b)][(h.head >> (8 * b)) & 0xff];
+    m_spare.resize(count);
+    for (int b = 0; b < 8; ++b) {
+        std::array<std::size_t, 256> &c = counts[std::size_t(b)];
+        if (c[(m_heads[0].head >> (8 * b)) & 0xff] == count)
+            continue; // every head has the same byte here
+        std::size_t at = 0;
+        for (std::size_t &n : c)
+            at += std::exchange(n, at);
+        for (const RankHead &h : m_heads)
+            m_spare[c[(h.head >> (8 * b)) & 0xff]++] = h;
+        m_heads.swap(m_spare);
+    }
 }
 
 void FolderReader::sortCollated(const std::string &names, const MatchRecord *records,
@@ -222,13 +289,12 @@ void FolderReader::sortCollated(const std::string &names, const MatchRecord *rec
 void FolderReader::releaseScratch()
 {
     QString().swap(m_utf16);
-    std::string().swap(m_ranks);
     std::vector<RankHead>().swap(m_heads);
+    std::vector<RankHead>().swap(m_spare);
     std::vector<qsizetype>().swap(m_starts);
     QByteArray().swap(m_keys);
     std::vector<qsizetype>().swap(m_keyStarts);
     std::vector<std::size_t>().swap(m_order);
-    std::vector<MatchRecord>().swap(m_sorted);
 }
 
 // One read of a folder: what read() was given, for the steps of its loop.

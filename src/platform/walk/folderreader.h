@@ -87,7 +87,10 @@ public:
 class FolderReader
 {
 public:
-    FolderReader();
+    // keepScratch: the sort's buffers stay for the next folder whatever their
+    // size (for a walk with one reader; parallel readers give a big folder's
+    // back).
+    explicit FolderReader(bool keepScratch = false);
 
     // false when the hook asked to stop (the results are then incomplete).
     // Names are appended to the arenas, records to the lists. What could not
@@ -105,6 +108,8 @@ public:
 
 private:
     bool sortAscii(const std::string &names, const MatchRecord *records, std::size_t count);
+    void sortHeads();
+    void permute(MatchRecord *records, std::size_t count);
     void sortCollated(const std::string &names, const MatchRecord *records, std::size_t count);
     struct Pass;
     bool readEntry(Pass &pass, const char *name, unsigned char type, quint64 ino);
@@ -120,14 +125,14 @@ private:
 
     std::vector<char> m_buffer;
     std::vector<ReadFailure> m_failures;
-    QString m_utf16;     // the names being sorted, one after the other
-    std::string m_ranks; // ASCII names' collation ranks, at the names' offsets
+    QString m_utf16; // the names being sorted, one after the other
     std::vector<RankHead> m_heads;
+    std::vector<RankHead> m_spare;      // the radix sort's other half
     std::vector<qsizetype> m_starts;    // where each begins in m_utf16
     QByteArray m_keys;                  // collation keys of a big folder's names
     std::vector<qsizetype> m_keyStarts; // where each begins in m_keys
     std::vector<std::size_t> m_order;   // record indexes, sorted
-    std::vector<MatchRecord> m_sorted;
+    bool m_keepScratch = false;
 };
 
 // Appends a host name's bytes to a QString without a temporary string: UTF-8

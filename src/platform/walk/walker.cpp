@@ -54,7 +54,7 @@ class SerialWalk
 {
 public:
     SerialWalk(const WalkContext &context, WalkSink &sink)
-        : m_context(context), m_sink(sink), m_pacer(sink), m_hook(sink, m_pacer),
+        : m_context(context), m_sink(sink), m_pacer(sink), m_hook(sink, m_pacer), m_reader(true),
           m_reporter(context)
     {
     }
@@ -65,6 +65,7 @@ private:
     bool enterFolder(UniqueFd fd, quint64 dev, quint64 ino, std::size_t ownName);
     bool openNext(Frame &top);
     void leaveFolder();
+    void climbTo(Frame &parent, UniqueFd childFd);
     int reopen(std::size_t index);
 
     const WalkContext &m_context;
@@ -74,6 +75,8 @@ private:
     FolderReader m_reader;
     MatchReporter m_reporter;
     std::vector<Frame> m_stack;
+    UniqueFd m_climb;              // the deepest fd left on the way up, and
+    std::size_t m_climbLevels = 0; // how far below the current folder it lies
     std::string m_host;
     QString m_windows;
     std::string m_names;
@@ -177,18 +180,44 @@ bool SerialWalk::openNext(Frame &top)
 
 void SerialWalk::leaveFolder()
 {
-    const Frame child = std::move(m_stack.back());
+    Frame child = std::move(m_stack.back());
     m_stack.pop_back();
-    if (!m_stack.empty()) {
-        Frame &parent = m_stack.back();
-        if (!parent.fd.valid() && !parent.dead && child.fd.valid()) {
-            UniqueFd up(::openat(child.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (up.valid() && sameEntry(up.get(), parent.dev, parent.ino))
-                parent.fd = std::move(up);
-        }
-    }
+    if (m_stack.empty())
+        return;
+    climbTo(m_stack.back(), std::move(child.fd));
     m_names.resize(child.namesStart);
     m_subs.resize(child.subStart);
+}
+
+// On the way back up, a parent whose fd was closed gets it again through
+// "..", but only when it has a sub-folder left to open: above a long run of
+// folders with nothing left (a deep chain) the walk keeps the deepest fd it
+// had and climbs the whole run with one openat of "../../..", checked by the
+// identity of the folder it lands on.
+void SerialWalk::climbTo(Frame &parent, UniqueFd childFd)
+{
+    if (parent.fd.valid() || parent.dead) {
+        m_climb.reset();
+        return;
+    }
+    if (childFd.valid()) {
+        m_climb = std::move(childFd);
+        m_climbLevels = 1;
+    } else if (m_climb.valid()) {
+        ++m_climbLevels;
+    }
+    if (parent.next >= parent.subEnd || !m_climb.valid())
+        return;
+    std::string up;
+    for (std::size_t i = 0; i < m_climbLevels && up.size() + 3 < PATH_MAX; ++i)
+        up += "../";
+    UniqueFd fd(::openat(m_climb.get(), up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    m_climb.reset();
+    // Anything else than the parent itself (a folder moved meanwhile, a climb
+    // longer than a path can be) leaves the fd closed: openNext then reopens
+    // the parent from above by its recorded names, checked at every step.
+    if (fd.valid() && sameEntry(fd.get(), parent.dev, parent.ino))
+        parent.fd = std::move(fd);
 }
 
 // Opens the folder of a frame whose fd was closed, from the nearest open

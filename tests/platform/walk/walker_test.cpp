@@ -732,19 +732,30 @@ TEST(Walker, SeveralThreadsStopToo)
 
 // A folder's matches come out in compareText order of their names (ties by
 // bytes), whether every name is printable ASCII (the rank path, whose first
-// eight ranks decide most comparisons) or one is not (the collation keys):
-// names long and short, sharing starts of every length, differing in case.
+// eight ranks decide most of the order) or one is not (the collation keys):
+// names long and short, sharing starts of every length, differing in case;
+// folders of a few (a comparison sort) and of hundreds (a radix sort of the
+// heads), by a fresh reader and by one that keeps its buffers from the
+// bigger folders before.
 TEST(FolderSort, MatchesComeInTheCollationOrderOfTheirNames)
 {
     QRandomGenerator rng(98);
     static const char alphabet[] = "aAbB09 ._-~(zZ";
+    FolderReader keeping(true);
     for (int round = 0; round < 40; ++round) {
         std::vector<std::string> list;
-        for (int i = 0; i < 300; ++i) {
+        const int size = round % 3 == 0 ? 40 : 300 + 13 * round;
+        for (int i = 0; i < size; ++i) {
             std::string name = i > 0 && rng.bounded(2) ? list[std::size_t(rng.bounded(i))] : "";
             for (int n = rng.bounded(1, 12); n > 0; --n)
                 name += alphabet[rng.bounded(int(sizeof alphabet - 1))];
             list.push_back(name);
+        }
+        if (round % 5 == 4) {
+            // Names that agree in a middle rank (seven characters, then all
+            // ".tmp") and differ before and after it.
+            for (std::string &n : list)
+                n = (n + "0000000").substr(0, 7) + ".tmp" + n;
         }
         if (round % 4 == 3)
             list.push_back("caf\xc3\xa9"); // one that is not ASCII
@@ -754,10 +765,16 @@ TEST(FolderSort, MatchesComeInTheCollationOrderOfTheirNames)
             records.push_back({names.size(), n.size(), EntryStat{}});
             names += n;
         }
+        std::vector<MatchRecord> kept = records;
         FolderReader().sortMatches(names, records);
+        keeping.sortMatches(names, kept);
         std::vector<std::string> got;
         for (const MatchRecord &r : records)
             got.push_back(names.substr(r.nameOffset, r.nameLength));
+        std::vector<std::string> gotKept;
+        for (const MatchRecord &r : kept)
+            gotKept.push_back(names.substr(r.nameOffset, r.nameLength));
+        ASSERT_EQ(gotKept, got) << "round " << round;
         std::sort(list.begin(), list.end(), [](const std::string &a, const std::string &b) {
             const int c = compareText(QString::fromStdString(a), QString::fromStdString(b));
             return c != 0 ? c < 0 : a < b;
