@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -31,11 +33,14 @@ TFileListView::TFileListView(QWidget *parent) : QTreeView(parent), m_model(new F
     header()->setSortIndicatorShown(false);
     header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionClicked, this, &TFileListView::SortByColumn);
+    connect(header(), &QHeaderView::sectionResized, this,
+            [this](int column) { noteSectionResized(column); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TFileListView::fitSizeColumn);
 
     // The main window's columns; sub-items 5 and 6 exist without a column.
     const int widths[] = {300, 60, 60, 60, 35};
     for (int c = 0; c < 5; ++c)
-        header()->resizeSection(c, widths[c]);
+        setWidthFromCode(c, widths[c]);
     header()->hideSection(FileListModel::FileVerColumn);
     header()->hideSection(FileListModel::ProdVerColumn);
 }
@@ -48,8 +53,75 @@ void TFileListView::useDefaultColumns()
         header()->showSection(c);
         // Each column as wide as its header text.
         const QString text = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        header()->resizeSection(c, header()->fontMetrics().horizontalAdvance(text) + 16);
+        setWidthFromCode(c, header()->fontMetrics().horizontalAdvance(text) + 16);
     }
+    m_sizeWidthBeforeFit = -1;
+    m_sizeFitDigits = 0;
+    fitSizeColumn();
+}
+
+void TFileListView::setWidthFromCode(int column, int width)
+{
+    m_settingWidth = true;
+    header()->resizeSection(column, width);
+    m_settingWidth = false;
+}
+
+void TFileListView::noteSectionResized(int column)
+{
+    if (!m_settingWidth && column == FileListModel::SizeColumn)
+        m_sizeSetByUser = true;
+}
+
+namespace {
+
+int digitCount(qint64 n)
+{
+    int digits = 1;
+    for (; n >= 10; n /= 10)
+        ++digits;
+    return digits;
+}
+
+} // namespace
+
+// The width a cell needs to show a size of so many digits whole, as the
+// style lays a cell out (text plus its margins); every digit counted as the
+// font's widest, so any size of that length fits.
+int TFileListView::figureWidth(int digits) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (option.fontMetrics.horizontalAdvance(QChar(d)) >
+            option.fontMetrics.horizontalAdvance(widest))
+            widest = QChar(d);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QString(digits, widest);
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
+}
+
+// A size is a figure: cut to "784392..." it tells the user nothing, so the
+// column widens rather than cut one, as a report view's automatic width
+// does, and only then, so the window looks as designed for every usual
+// list. Other columns keep their widths (the list scrolls sideways). Run per
+// batch of rows against the largest size alone: a row costs nothing more.
+void TFileListView::fitSizeColumn()
+{
+    if (m_sizeSetByUser)
+        return;
+    const int digits = digitCount(m_model->largestSize());
+    if (digits <= m_sizeFitDigits)
+        return;
+    m_sizeFitDigits = digits;
+    const int now = header()->sectionSize(FileListModel::SizeColumn);
+    const int needed = figureWidth(digits);
+    if (needed <= now)
+        return;
+    if (m_sizeWidthBeforeFit < 0)
+        m_sizeWidthBeforeFit = now;
+    setWidthFromCode(FileListModel::SizeColumn, needed);
 }
 
 bool TFileListView::AddFile(const FoundEntry &entry, qint64 &size)
@@ -216,6 +288,10 @@ void TFileListView::deleteRows(const QList<int> &rows)
 void TFileListView::clear()
 {
     m_model->clearRows();
+    m_sizeFitDigits = 0;
+    if (m_sizeWidthBeforeFit >= 0 && !m_sizeSetByUser)
+        setWidthFromCode(FileListModel::SizeColumn, m_sizeWidthBeforeFit);
+    m_sizeWidthBeforeFit = -1;
 }
 
 void TFileListView::beginUpdate()
@@ -310,6 +386,11 @@ void TFileListView::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange)
         m_model->setViewFont(font());
     QTreeView::changeEvent(event);
+    // Another font or style may need a wider Size column for the same sizes.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_sizeFitDigits = 0;
+        fitSizeColumn();
+    }
 }
 
 void TFileListView::updateHot(const QPoint &viewportPos)

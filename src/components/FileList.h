@@ -69,6 +69,11 @@ public:
     // Modified 60, Attr 35).
     void useDefaultColumns();
 
+    // The Size column keeps its width while every size fits in it and widens
+    // to the widest when one would be cut; clearing the list gives it its
+    // width back. A width the user gives it by hand is never changed.
+    void fitSizeColumn();
+
     FileListModel *fileModel() const { return m_model; }
 
 signals:
@@ -86,10 +91,20 @@ protected:
 
 private:
     void updateHot(const QPoint &viewportPos);
+    int figureWidth(int digits) const;
+    void setWidthFromCode(int column, int width);
+    void noteSectionResized(int column);
 
     FileListModel *m_model = nullptr;
     QMenu *m_popupMenu = nullptr;
     int FSortColumn = 1;
     bool FSortAscending = true;
     int m_updateDepth = 0;
+    // The Size column's fit: the digits it was last checked for, its width
+    // before it was widened (-1 when it was not), and whether the user has
+    // sized it (then it is left alone).
+    int m_sizeFitDigits = 0;
+    int m_sizeWidthBeforeFit = -1;
+    bool m_sizeSetByUser = false;
+    bool m_settingWidth = false;
 };

@@ -131,6 +131,7 @@ void FileListModel::append(const FoundEntry &entry)
     r.dev = entry.dev;
     r.ino = entry.ino;
     r.size = entry.size;
+    m_largestSize = std::max(m_largestSize, entry.size);
     r.mtimeSec = entry.mtimeSec;
     r.mtimeNsec = entry.mtimeNsec;
     r.lifeTag = entry.lifeTag;
@@ -281,6 +282,7 @@ void FileListModel::clearRows()
     std::vector<Folder>().swap(m_folders);
     m_folderIndex.clear();
     m_lastFolder = UINT32_MAX;
+    m_largestSize = 0;
     m_hotRow = -1;
     endResetModel();
 }

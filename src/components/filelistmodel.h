@@ -77,6 +77,10 @@ public:
     // Sorts every row once by a column (stable; equal rows keep their order).
     void sortBy(int column, bool ascending);
 
+    // The largest size of any row appended since the list was last cleared
+    // (rows removed meanwhile still count): what the Size column must fit.
+    qint64 largestSize() const { return m_largestSize; }
+
     // Bytes held per row, strings included (for the benchmarks).
     qsizetype bytesUsed() const;
 
@@ -129,6 +133,7 @@ private:
     // (names that are no valid UTF-8): few, so kept apart.
     std::vector<QString> m_windowsNames;
     quint32 m_lastFolder = UINT32_MAX;
+    qint64 m_largestSize = 0;
     QTimer m_flushTimer;
     int m_hotRow = -1;
     QFont m_hotFont;

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -464,6 +466,102 @@ TEST_F(FileListTest, ColumnsOfTheMainWindowAndTheDefaults)
     list.useDefaultColumns();
     for (int c = 0; c < 7; ++c)
         EXPECT_FALSE(list.header()->isSectionHidden(c));
+}
+
+// The ink of a row's Size cell in the list, shown: the dark pixels, whatever
+// the row's background (current, hot or plain). The list takes no focus, so
+// no focus frame is drawn over the figure.
+QImage sizeCellInk(TFileListView &list, int row)
+{
+    list.setFocusPolicy(Qt::NoFocus);
+    list.resize(1200, 300);
+    list.show();
+    QCoreApplication::processEvents();
+    const QRect cell = list.visualRect(list.model()->index(row, FileListModel::SizeColumn));
+    const QImage picture = list.viewport()->grab(cell).toImage();
+    QImage ink(picture.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ink.setPixel(x, y,
+                         qGray(picture.pixel(x, y)) < 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return ink;
+}
+
+// A right-aligned figure is drawn whole when its cell shows the same ink as
+// the right end of a far wider cell drawn with the same text.
+bool drawnWhole(TFileListView &list, int row)
+{
+    TFileListView wide;
+    qint64 size = 0;
+    wide.AddFile(list.rowEntry(row), size);
+    wide.header()->resizeSection(FileListModel::SizeColumn, 400);
+    wide.fileModel()->flush();
+    const QImage reference = sizeCellInk(wide, 0);
+    const QImage cell = sizeCellInk(list, row);
+    return cell.height() == reference.height() &&
+           reference.copy(reference.width() - cell.width(), 0, cell.width(), cell.height()) == cell;
+}
+
+TEST_F(FileListTest, TheSizeColumnWidensRatherThanCutASize)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<qint64> sizes;
+        bool designWidth; // the column keeps its 60 px
+    };
+    const Case cases[] = {
+        {"small sizes", {0, 5, 1234}, true},
+        {"seven digits fit as designed", {1234567, 9999999}, true},
+        {"ten digits", {1234567, 2000000000}, false},
+        {"the widest first, small ones after", {2000000000, 5, 1234567}, false},
+        {"nine digits", {784392011}, false},
+        {"the largest size there is", {std::numeric_limits<qint64>::max(), 0}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TFileListView list;
+        qint64 size = 0;
+        FoundEntry e;
+        e.hostPath = root + "/x";
+        list.beginUpdate();
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            e.path = u"C:\f"_qs + QString::number(i);
+            e.size = c.sizes[i];
+            list.AddFile(e, size);
+        }
+        list.endUpdate();
+        for (int row = 0; row < list.count(); ++row)
+            EXPECT_TRUE(drawnWhole(list, row)) << list.subItem(row, 1).toStdString();
+        const int width = list.header()->sectionSize(FileListModel::SizeColumn);
+        if (c.designWidth)
+            EXPECT_EQ(width, 60);
+        else
+            EXPECT_GT(width, 60);
+        // Only the Size column changes.
+        const int others[][2] = {{0, 300}, {2, 60}, {3, 60}, {4, 35}};
+        for (const auto &[column, designed] : others)
+            EXPECT_EQ(list.header()->sectionSize(column), designed) << column;
+        // A new list (the next scan) starts at the designed width again.
+        list.clear();
+        EXPECT_EQ(list.header()->sectionSize(FileListModel::SizeColumn), 60);
+    }
+}
+
+TEST_F(FileListTest, ASizeColumnTheUserSizedKeepsItsWidth)
+{
+    TFileListView list;
+    list.header()->resizeSection(FileListModel::SizeColumn, 45); // as a drag of its edge does
+    qint64 size = 0;
+    FoundEntry e;
+    e.hostPath = root + "/x";
+    e.path = u"C:\big"_qs;
+    e.size = 2000000000;
+    list.AddFile(e, size);
+    list.fileModel()->flush();
+    EXPECT_EQ(list.header()->sectionSize(FileListModel::SizeColumn), 45);
+    list.clear();
+    EXPECT_EQ(list.header()->sectionSize(FileListModel::SizeColumn), 45);
 }
 
 TEST_F(FileListTest, MouseClicksHotTrackingAndPopupMenu)
