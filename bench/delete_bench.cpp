@@ -107,7 +107,7 @@ double measureTool(const char *label, const QString &program, bool perFile, cons
 // Puts the newest recorded run back, as purlox98-cli --undo does.
 double measureUndo(int count, bool *ok)
 {
-    const QList<RunRecord> runs = RunJournal::readAll();
+    const QList<RunRecord> runs = RunJournal::readAll().runs;
     if (runs.isEmpty()) {
         *ok = false;
         return 0;

@@ -301,16 +301,16 @@ public:
     }
     // Whether the run's journal could not be written: a failure of its own,
     // for the exit status, though every file went.
-    bool recordFailed() const { return !m_journal.error().isEmpty(); }
+    bool recordFailed() const { return !m_journal.recording(); }
     // Deletes what is left; the totals then hold every file's count.
     const DeleteBatchResult &finish()
     {
         act();
         m_journal.finish();
         m_progress.clear();
-        if (!m_journal.error().isEmpty())
+        if (const SysResult &recorded = m_journal.recording(); !recorded)
             message(m_io, QStringLiteral("this run could not be recorded for --undo (%1)")
-                              .arg(m_journal.error()));
+                              .arg(recorded.error().message));
         return m_totals;
     }
 

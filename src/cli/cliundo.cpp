@@ -191,13 +191,13 @@ QString quoted(const QByteArray &path)
 // read reported, when the list may be short.
 bool readRuns(const CliIo &io, QList<RunRecord> *runs)
 {
-    RunJournal::Unreadable unreadable;
-    *runs = RunJournal::readAll(&unreadable);
-    if (!unreadable.error)
+    RunJournal::Runs all = RunJournal::readAll();
+    *runs = std::move(all.runs);
+    if (all.read)
         return true;
+    const SysError &error = all.read.error();
     cliMessage(io, QStringLiteral("cannot read %1: %2")
-                       .arg(quoted(unreadable.path),
-                            QString::fromLocal8Bit(std::strerror(unreadable.error))));
+                       .arg(quoted(error.path), QString::fromLocal8Bit(std::strerror(error.code))));
     return false;
 }
 
@@ -320,7 +320,7 @@ QList<RunFile> stillInTrash(RunUndo &undo, const RunView &v, QList<Done> &done)
 struct PutBack
 {
     bool stopped = false;
-    QString journalError;
+    SysResult recorded; // fails when the undo could not be recorded
 };
 
 // Puts the files back one after another, recording the undo as a run of its
@@ -347,7 +347,7 @@ PutBack putBackAll(RunUndo &undo, const RunView &v, const QList<RunFile> &inTras
         done.append({f, outcome});
     }
     journal.finish();
-    put.journalError = journal.error();
+    put.recorded = journal.recording();
     return put;
 }
 
@@ -416,13 +416,13 @@ int undoRun(const CliIo &io, const CliOptions &o, const std::atomic_bool *stop)
         return kExitDone;
     }
     const PutBack put = putBackAll(undo, v, inTrash, done, stop);
-    if (!put.journalError.isEmpty())
-        cliMessage(io,
-                   QStringLiteral("this undo could not be recorded (%1)").arg(put.journalError));
+    if (!put.recorded)
+        cliMessage(io, QStringLiteral("this undo could not be recorded (%1)")
+                           .arg(put.recorded.error().message));
     report(io, o, v, done, put.stopped);
     if (put.stopped)
         return kExitInterrupted;
-    if (!put.journalError.isEmpty())
+    if (!put.recorded)
         return kExitSomeLeft;
     for (const Done &d : std::as_const(done)) {
         if (d.outcome.state != State::Back)

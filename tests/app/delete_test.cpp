@@ -372,7 +372,7 @@ TEST_F(Deletion, RecycleBinMovesFilesAndDropsTheirRows)
 TEST_F(Deletion, TrashRunsAreRecordedForUndoAndPlainDeletesAreNot)
 {
     trashTwoOfThree();
-    const QList<RunRecord> runs = RunJournal::readAll();
+    const QList<RunRecord> runs = RunJournal::readAll().runs;
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].header.program, QStringLiteral("purlox98"));
     EXPECT_EQ(runs[0].header.roots, QStringList{QStringLiteral("C:\\")});
@@ -388,7 +388,7 @@ TEST_F(Deletion, TrashRunsAreRecordedForUndoAndPlainDeletesAreNot)
     form->btnSelectAll2Click();
     form->btnDelete2Click();
     EXPECT_FALSE(exists(QStringLiteral("c.tmp")));
-    EXPECT_EQ(RunJournal::readAll().size(), 1);
+    EXPECT_EQ(RunJournal::readAll().runs.size(), 1);
 }
 
 TEST_F(Deletion, FilesTheTrashRefusesStayWithOneReport)

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -165,30 +164,30 @@ std::optional<RunRecord> parseRun(const QByteArray &text)
     return run;
 }
 
-// A journal's text; *error is the errno when it could not be read (a
-// journal pruned meanwhile has none: it is no run any more).
-QByteArray readText(const QByteArray &file, qsizetype limit = -1, int *error = nullptr)
+// Why a journal or the folder of journals could not be read.
+SysError unreadable(const QByteArray &path, int err)
+{
+    return SysError::of(err ? err : EIO, QString::fromLocal8Bit(path))
+        .on(QStringLiteral("read"), path);
+}
+
+// A journal's text, or why it could not be read (ENOENT for a journal
+// pruned meanwhile: it is no run any more).
+Result<QByteArray> readText(const QByteArray &file, qsizetype limit = -1)
 {
     UniqueFd fd(::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    QByteArray text;
-    const auto failed = [&] {
-        if (error && errno != ENOENT)
-            *error = errno ? errno : EIO;
-        return QByteArray();
-    };
     if (!fd.valid())
-        return failed();
+        return unreadable(file, errno);
     if (limit < 0) {
-        const Result<QByteArray> all = readAll(fd.get());
-        if (all)
-            return *all;
-        errno = all.error().code; // what failed() reports
-        return failed();
+        Result<QByteArray> all = readAll(fd.get());
+        if (!all)
+            return unreadable(file, all.error().code);
+        return all;
     }
-    text.resize(limit);
+    QByteArray text(limit, Qt::Uninitialized);
     const ssize_t n = ::read(fd.get(), text.data(), size_t(limit));
     if (n < 0)
-        return failed();
+        return unreadable(file, errno);
     text.truncate(n);
     return text;
 }
@@ -199,27 +198,33 @@ struct Listed
     QByteArray file;
 };
 
-// The journals of a folder by id, newest first. *error is the errno when
-// the folder could not be read to its end (the list is then short); a
-// folder that is not there holds no run.
-QList<Listed> listRuns(const QByteArray &dir, int *error)
+// The journals of a folder by id, newest first. read fails when the folder
+// could not be read to its end (the list is then short); a folder that is
+// not there holds no run.
+struct Listing
 {
-    *error = 0;
     QList<Listed> runs;
+    SysResult read;
+};
+
+Listing listRuns(const QByteArray &dir)
+{
+    Listing listing;
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     UniqueDir d(fd >= 0 ? ::fdopendir(fd) : nullptr);
     if (!d) {
         if (errno != ENOENT)
-            *error = errno;
+            listing.read = unreadable(dir, errno);
         if (fd >= 0)
             ::close(fd);
-        return runs;
+        return listing;
     }
     for (;;) {
         errno = 0;
         const dirent *e = ::readdir(d.get());
         if (!e) {
-            *error = errno;
+            if (errno)
+                listing.read = unreadable(dir, errno);
             break;
         }
         const QByteArray name(e->d_name);
@@ -228,11 +233,11 @@ QList<Listed> listRuns(const QByteArray &dir, int *error)
         bool ok = false;
         const qint64 id = name.chopped(kSuffix.size()).toLongLong(&ok);
         if (ok && id > 0)
-            runs.append({id, dir + '/' + name});
+            listing.runs.append({id, dir + '/' + name});
     }
-    std::sort(runs.begin(), runs.end(),
+    std::sort(listing.runs.begin(), listing.runs.end(),
               [](const Listed &a, const Listed &b) { return a.id > b.id; });
-    return runs;
+    return listing;
 }
 
 // Drops the journals of the list past what is kept (see RunJournal::prune).
@@ -241,7 +246,7 @@ void pruneListed(const QList<Listed> &runs, qint64 nowSecs)
     int kept = 0;
     for (const Listed &l : runs) {
         // The start is on the second line; the head of the file is enough.
-        const auto run = parseRun(readText(l.file, 4096));
+        const auto run = parseRun(readText(l.file, 4096).value_or({}));
         const bool old = run && run->header.started < nowSecs - RunJournal::kKeptSecs;
         if (kept >= RunJournal::kKeptRuns || old)
             ::unlink(l.file.constData());
@@ -311,7 +316,7 @@ QByteArray RunJournal::runsDir()
 // running at once never share one.
 bool RunJournal::open()
 {
-    if (m_fd.valid() || m_failed)
+    if (m_fd.valid() || !m_recording)
         return m_fd.valid();
     const QByteArray dir = runsDir();
     if (dir.isEmpty()) {
@@ -324,12 +329,12 @@ bool RunJournal::open()
     }
     // An id is never guessed: a listing that failed could give one below
     // older runs, and the newest run would no longer be the last one made.
-    int listError = 0;
-    QList<Listed> runs = listRuns(dir, &listError);
-    if (listError) {
-        fail(dir, listError);
+    Listing listed = listRuns(dir);
+    if (!listed.read) {
+        fail(dir, listed.read.error().code);
         return false;
     }
+    QList<Listed> &runs = listed.runs;
     qint64 id = runs.isEmpty() ? 1 : runs.first().id + 1;
     for (int tries = 0; tries < 100 && !m_fd.valid(); ++tries, ++id) {
         m_path = dir + '/' + num(id) + kSuffix;
@@ -361,10 +366,9 @@ void RunJournal::write(const QByteArray &bytes)
 
 void RunJournal::fail(const QByteArray &what, int err)
 {
-    m_failed = true;
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(what),
-                                               QString::fromLocal8Bit(std::strerror(err)));
+    if (m_recording)
+        m_recording =
+            SysError::of(err, QString::fromLocal8Bit(what)).on(QStringLiteral("write"), what);
 }
 
 void RunJournal::plan(const QList<FileIdentity> &targets, qsizetype index)
@@ -424,7 +428,7 @@ void RunJournal::finish()
 
 std::optional<RunRecord> RunJournal::read(const QByteArray &file, const QString &id)
 {
-    auto run = parseRun(readText(file));
+    auto run = parseRun(readText(file).value_or({}));
     if (run) {
         run->id = id;
         run->file = file;
@@ -432,36 +436,27 @@ std::optional<RunRecord> RunJournal::read(const QByteArray &file, const QString 
     return run;
 }
 
-QList<RunRecord> RunJournal::readAll(Unreadable *unreadable)
+RunJournal::Runs RunJournal::readAll()
 {
-    Unreadable ignored;
-    if (!unreadable)
-        unreadable = &ignored;
-    *unreadable = {};
-    const QByteArray dir = runsDir();
-    int error = 0;
-    const QList<Listed> listed = listRuns(dir, &error);
-    if (error)
-        *unreadable = {dir, error};
-    QList<RunRecord> runs;
-    for (const Listed &l : listed) {
-        int fileError = 0;
-        auto run = parseRun(readText(l.file, -1, &fileError));
-        if (fileError && !unreadable->error)
-            *unreadable = {l.file, fileError};
+    const Listing listed = listRuns(runsDir());
+    Runs all{{}, listed.read};
+    for (const Listed &l : listed.runs) {
+        const Result<QByteArray> text = readText(l.file);
+        if (!text && text.error().code != ENOENT && all.read)
+            all.read = text.error();
+        auto run = parseRun(text.value_or({}));
         if (run) {
             run->id = QString::number(l.id);
             run->file = l.file;
-            runs << *run;
+            all.runs << *run;
         }
     }
-    return runs;
+    return all;
 }
 
 void RunJournal::prune(const QByteArray &dir, qint64 nowSecs)
 {
-    int error = 0;
-    const QList<Listed> runs = listRuns(dir, &error);
-    if (!error)
-        pruneListed(runs, nowSecs);
+    const Listing listed = listRuns(dir);
+    if (listed.read)
+        pruneListed(listed.runs, nowSecs);
 }

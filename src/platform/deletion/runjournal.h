@@ -89,9 +89,10 @@ public:
     void finish();
 
     const QString &id() const { return m_id; }
-    // Why the run could not be recorded (whole); empty when it was. The
-    // trash goes on either way.
-    const QString &error() const { return m_error; }
+    // Fails, with the first write that did not go (the folder or journal and
+    // the errno), when the run could not be recorded whole. The trash goes on
+    // either way.
+    const SysResult &recording() const { return m_recording; }
     qsizetype recorded() const { return m_recorded; }
 
     static constexpr qsizetype kBatch = 256;
@@ -100,16 +101,15 @@ public:
     static constexpr qint64 kKeptSecs = 90 * 86400;
 
     static QByteArray runsDir();
-    // A folder or journal that could not be read: its path and the errno.
-    struct Unreadable
-    {
-        QByteArray path;
-        int error = 0;
-    };
     // Every recorded run, newest first. When the folder or a journal in it
-    // could not be read, *unreadable says which (the first) and the list
-    // holds what could be read.
-    static QList<RunRecord> readAll(Unreadable *unreadable = nullptr);
+    // could not be read, read fails with the first of them (its path and the
+    // errno) and runs holds what could be read.
+    struct Runs
+    {
+        QList<RunRecord> runs;
+        SysResult read;
+    };
+    static Runs readAll();
     static std::optional<RunRecord> read(const QByteArray &file, const QString &id);
     // Drops runs older than kKeptSecs at nowSecs and all but the newest
     // kKeptRuns. Only the journals go; trash entries are never touched.
@@ -127,7 +127,6 @@ private:
     QByteArray m_buffer;
     qsizetype m_plannedTo = 0; // targets before this index are planned
     qsizetype m_recorded = 0;
-    bool m_failed = false;
-    QString m_error;
+    SysResult m_recording;
     bool m_finished = false;
 };

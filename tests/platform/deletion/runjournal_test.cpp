@@ -89,7 +89,7 @@ public:
 
     static RunRecord onlyRun()
     {
-        const QList<RunRecord> runs = RunJournal::readAll();
+        const QList<RunRecord> runs = RunJournal::readAll().runs;
         EXPECT_EQ(runs.size(), 1);
         return runs.value(0);
     }
@@ -145,7 +145,7 @@ TEST_F(RunJournalTest, runThatMovesNothingLeavesNoJournal)
     for (FileIdentity &t : targets)
         t.inode += 1; // not the listed files any more: both are refused
     trashRun(targets);
-    EXPECT_TRUE(RunJournal::readAll().isEmpty());
+    EXPECT_TRUE(RunJournal::readAll().runs.isEmpty());
     EXPECT_TRUE(exists(path("tree/f0")));
 }
 
@@ -264,7 +264,7 @@ TEST_P(Prune, dropsOldAndSurplusRunsOnly)
     write("tree/kept.tmp");
     RunJournal::prune(dir, now);
     QList<int> kept;
-    for (const RunRecord &r : RunJournal::readAll())
+    for (const RunRecord &r : RunJournal::readAll().runs)
         kept.prepend(r.id.toInt());
     EXPECT_EQ(kept, GetParam().kept);
     EXPECT_TRUE(exists(path("tree/kept.tmp")));
