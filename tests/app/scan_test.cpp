@@ -5,10 +5,17 @@
 #include "components/animplayer.h"
 #include "components/speedbutton.h"
 #include "components/TrayIcon.h"
+#include "core/foundentry.h"
+#include "core/walksink.h"
+#include "platform/walk/walker.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -205,6 +212,58 @@ TEST_F(ScanRun, FolderMaskIsNormalisedAndAppliedToEveryDrive)
     form->btnFind2Click();
     EXPECT_EQ(form->edtDirectory->text(), QStringLiteral("\\win\\temp"));
     EXPECT_EQ(captions(), (QStringList{"c:\\win\\temp\\a.tmp", "d:\\win\\temp\\d.tmp"}));
+}
+
+// The captions a walk of one thread reports, in its order.
+class CaptionSink : public WalkSink
+{
+public:
+    bool stopRequested() const override { return false; }
+    void folderEntered(const QString &) override {}
+    void fileFound(const FoundEntry &entry) override
+    {
+        rows.emplace_back(entry.size, entry.path.toLower());
+    }
+    void pump() override {}
+    std::vector<std::pair<qint64, QString>> rows; // size, caption
+};
+
+// Rows come in the walk's order (folders in the order their parent's
+// directory gives them, on the window's several reading threads, in
+// batches), the run's closing sort by size keeps that order among equal
+// sizes, and the list shows its first row, also when the list of the run
+// before was scrolled to its end.
+TEST_F(ScanRun, ABigTreeIsListedInWalkOrderFromItsFirstRow)
+{
+    for (int d = 0; d < 400; ++d)
+        for (int f = 0; f < 5; ++f)
+            write(QStringLiteral("d%1/f%2.tmp").arg(d, 4, 10, QLatin1Char('0')).arg(f),
+                  QByteArray(1 + (d * 5 + f) % 3, 'x'));
+    CaptionSink walked;
+    WalkOptions options;
+    options.jobs = 1;
+    Walker(QStringList{u"*.tmp"_qs}, options).walk(u"C:\\"_qs, walked);
+    std::stable_sort(walked.rows.begin(), walked.rows.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList expected;
+    for (const auto &row : walked.rows)
+        expected << row.second;
+    ASSERT_EQ(expected.size(), 2000);
+
+    open();
+    form->show();
+    TFileListView *list = form->FileListView1;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        form->btnFind2Click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(captions(), expected);
+        EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 0);
+        list->scrollToBottom();
+        QCoreApplication::processEvents();
+        ASSERT_GT(list->verticalScrollBar()->value(), 0);
+    }
 }
 
 TEST_F(ScanRun, ForcedDeleteFilesComeFirstAndCount)
