@@ -408,6 +408,9 @@ CliKeep keepFor(const CliIo &io, const CliOptions &o)
     CliKeep keep;
     keep.patterns = o.format == CliOptions::Format::Json;
     keep.outsideTrash = o.action == CliOptions::Action::Trash;
+    keep.drivePaths =
+        o.action != CliOptions::Action::List ||
+        (!o.quiet && o.format != CliOptions::Format::Null && o.format != CliOptions::Format::Lines);
     if (o.action != CliOptions::Action::List)
         keep.stats = true;
     else if (o.quiet || o.format == CliOptions::Format::Null)

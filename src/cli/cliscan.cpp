@@ -339,6 +339,7 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
     walk.ignoreZeroLength = m_options.ignoreZeroLength;
     walk.jobs = m_options.jobs;
     walk.protections = ignored;
+    walk.drivePaths = keep.drivePaths;
     walk.namesOnly = !keep.stats && !m_options.ignoreReadOnly && !m_options.ignoreZeroLength &&
                      !m_options.hasLimits();
 

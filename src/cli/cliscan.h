@@ -59,6 +59,9 @@ struct CliKeep
     // Leaves out what lies in a trash folder: a run that moves files to the
     // trash as it finds them must not meet them there again.
     bool outsideTrash = false;
+    // Whether anything shown or done needs the files' drive-form paths
+    // (FoundEntry::path): a plain list of host paths does not.
+    bool drivePaths = true;
 };
 
 // The search of one run: the roots (the folders given, or the stored folder

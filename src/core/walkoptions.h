@@ -22,6 +22,10 @@ struct WalkOptions
     // from the entry, the root's device, and no size, time or read-only bit.
     // Only for a walk that tests no read-only bit and no zero length.
     bool namesOnly = false;
+    // The sink uses the files' host paths alone: FoundEntry::path is then
+    // left empty (unless the ignore list below needs it), which saves
+    // decoding every name of a big listing into a second path.
+    bool drivePaths = true;
     // Full Windows-style paths never reported (compared case-insensitively).
     PatternList ignoreList;
     // Files never reported: what -ignore= / --ignore protect, asked per file

@@ -456,6 +456,7 @@ void MatchReporter::report(WalkSink &sink, const QString &windowsPrefix,
 {
     const PatternList &ignore = m_context.options.ignoreList;
     const bool checkIgnore = ignore.count() > 0;
+    const bool drivePaths = checkIgnore || m_context.options.drivePaths;
     const Protections *protections =
         m_context.options.protections && !m_context.options.protections->isEmpty()
             ? m_context.options.protections.get()
@@ -465,8 +466,10 @@ void MatchReporter::report(WalkSink &sink, const QString &windowsPrefix,
         const char *name = names.data() + m->nameOffset;
         // Cut back, not cleared: a buffer the sink did not keep is reused.
         e.path.truncate(0);
-        e.path.append(windowsPrefix);
-        appendUtf8(e.path, name, m->nameLength);
+        if (drivePaths) {
+            e.path.append(windowsPrefix);
+            appendUtf8(e.path, name, m->nameLength);
+        }
         if (checkIgnore && ignore.contains(e.path))
             continue;
         e.hostPath.truncate(0);

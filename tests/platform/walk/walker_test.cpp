@@ -374,6 +374,38 @@ TEST(Walker, IgnoreListIsCaseInsensitiveAndCopiedAtStart)
     EXPECT_EQ(sink.paths(), QStringList{u"C:\\Sub\\Keep.tmp"_qs});
 }
 
+// A walk for host paths alone gives the same files in the same order, with
+// no drive-form paths; an ignore list still leaves its files out.
+TEST(Walker, HostPathsAloneGiveTheSameFiles)
+{
+    TempDrive drive;
+    drive.folder("Sub");
+    drive.file("Sub/Keep.tmp");
+    drive.file("Sub/Drop.TMP");
+    drive.file("Sub/caf\xc3\xa9.tmp");
+    drive.file("b.tmp");
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        WalkOptions full;
+        full.jobs = jobs;
+        WalkOptions bare = full;
+        bare.drivePaths = false;
+        const RecordingSink withPaths = walk(u"C:\\"_qs, DefaultPatterns, full);
+        const RecordingSink hostOnly = walk(u"C:\\"_qs, DefaultPatterns, bare);
+        ASSERT_EQ(hostOnly.files.size(), 4u);
+        ASSERT_EQ(withPaths.files.size(), hostOnly.files.size());
+        for (std::size_t i = 0; i < hostOnly.files.size(); ++i) {
+            EXPECT_TRUE(hostOnly.files[i].path.isEmpty());
+            EXPECT_EQ(hostOnly.files[i].hostPath, withPaths.files[i].hostPath);
+        }
+        bare.ignoreList.add(u"c:\\sub\\drop.tmp"_qs);
+        const RecordingSink ignoring = walk(u"C:\\"_qs, DefaultPatterns, bare);
+        ASSERT_EQ(ignoring.files.size(), 3u);
+        for (const FoundEntry &e : ignoring.files)
+            EXPECT_NE(e.hostPath, drive.host("Sub/Drop.TMP"));
+    }
+}
+
 TEST(Walker, StopRequests)
 {
     TempDrive drive;
