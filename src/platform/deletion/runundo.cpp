@@ -286,7 +286,8 @@ QList<RunFile> RunUndo::findPlanned(const RunRecord &run, Unsearched *unsearched
             if (infoNamesOriginal(*f, file))
                 found << file;
         }
-        block(dir, errno);
+        if (errno != 0) // the listing ended early; 0 is its end
+            block(dir, errno);
     }
     if (unsearched && !blocked.isEmpty())
         *unsearched = {unfoundMoved(missing, found), blocked};

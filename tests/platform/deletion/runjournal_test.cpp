@@ -373,3 +373,31 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"firstOfSecondBatchMoved", int(RunJournal::kBatch) + 1, true},
                       KillCase{"thirdBatchBeforeAMove", 2 * int(RunJournal::kBatch) + 30, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A run killed after its first move, whose file was then emptied from the
+// trash: every trash folder was read to its end, so the file is gone, not one
+// that could not be looked for.
+TEST_F(RunJournalTest, plannedFileEmptiedFromTheTrashIsGoneNotUnsearched)
+{
+    const QList<FileIdentity> targets = makeFiles(3);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KillingTrash trash(1, true);
+        trashRun(targets, &trash);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const RunRecord run = onlyRun();
+    ASSERT_TRUE(run.files.isEmpty());
+    const QList<RunFile> found = RunUndo().filesOf(run);
+    ASSERT_EQ(found.size(), 1);
+    ASSERT_EQ(::unlink((found[0].trashDir + "/files/" + found[0].entry).constData()), 0);
+
+    RunUndo::Unsearched missed;
+    EXPECT_TRUE(RunUndo().filesOf(run, &missed).isEmpty());
+    EXPECT_EQ(missed.count, 0) << missed.reason.toStdString();
+    EXPECT_TRUE(missed.reason.isEmpty()) << missed.reason.toStdString();
+}
