@@ -30,6 +30,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -96,7 +97,7 @@ def job_counts():
     return counts + [os.cpu_count()]
 
 
-def bench_shape(label, root, patterns, args, cli, floor, fd, home, verdicts, deep=False):
+def bench_shape(label, root, patterns, args, cli, floor, fd, home, verdicts, startup, deep=False):
     """One tree against the floor and every job count; one table row."""
     env = dict(os.environ, HOME=home, PURLOX_REGISTRY=os.path.join(home, "HKCU.reg"),
                PURLOX_DRIVES="C=" + root, LC_ALL="C.UTF-8")
@@ -128,13 +129,32 @@ def bench_shape(label, root, patterns, args, cli, floor, fd, home, verdicts, dee
     ok_floor = over_floor <= TARGET_FLOOR
     ok_best = over_best <= TARGET_BEST_JOBS and (not deep or med["cli"] <= med["cli -j1"])
     verdicts += [ok_floor, ok_best]
-    print("| %s | %.3f s | %.3f s | %.2fx%s | %.3f s | %.3f s | %.2fx | %s %.3f s | %.2fx%s | "
-          "%.2fx | %.2fx |"
+    # The same ratio with each program's own start-up (its run on an empty
+    # folder) left out: what the walk itself costs over the floor's.
+    walk_only = (med["cli -j1"] - startup["cli"]) / max(med["floor 1"] - startup["floor"], 1e-4)
+    print("| %s | %.3f s | %.3f s | %.2fx%s | %.2fx | %.3f s | %.3f s | %.2fx | %s %.3f s | "
+          "%.2fx%s | %.2fx | %.2fx |"
           % (label, med["cli -j1"], med["floor 1"], over_floor, "" if ok_floor else " (NOT met)",
+             walk_only,
              med["cli"], med["floor N"], med["cli"] / med["floor N"], best[1], best[0],
              over_best, "" if ok_best else " (NOT met)", cpu_ratio,
              med["cli -j1"] / med["fd -j1"]))
     sys.stdout.flush()
+
+
+def start_up(args, cli, floor, home):
+    """Median wall seconds of each program on an empty folder."""
+    empty = tempfile.mkdtemp(prefix="purlox-bench-empty-")
+    env = dict(os.environ, HOME=home, PURLOX_REGISTRY=os.path.join(home, "HKCU.reg"),
+               PURLOX_DRIVES="C=" + empty, LC_ALL="C.UTF-8")
+    cmds = {"cli": [cli, "--jobs", "1", "--null", "--patterns", "*.tmp", "--path", empty],
+            "floor": [floor, empty, "--patterns", "*.tmp"]}
+    times = {n: [] for n in cmds}
+    for _ in range(max(args.runs, 5) * 4):
+        for n, c in cmds.items():
+            times[n].append(run_cpu(c, env)[0])
+    os.rmdir(empty)
+    return {n: statistics.median(v) for n, v in times.items()}
 
 
 def bench_big_trees(args, cli, fd, home, verdicts):
@@ -142,10 +162,13 @@ def bench_big_trees(args, cli, fd, home, verdicts):
     import bigtrees
     floor = os.path.join(os.path.abspath(args.build), "bench", "bare_walk")
     print("\n### Against the floor and every job count (median of %d)\n" % args.runs)
-    print("| tree, patterns | cli -j1 | floor 1 thread | ratio | cli default | floor %d threads "
-          "| ratio | best job count | default / best | CPU default / -j1 | -j1 / fd -j1 |"
-          % os.cpu_count())
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    startup = start_up(args, cli, floor, home)
+    print("Start-up (median run on an empty folder): purlox98-cli %.1f ms, floor %.1f ms\n"
+          % (startup["cli"] * 1e3, startup["floor"] * 1e3))
+    print("| tree, patterns | cli -j1 | floor 1 thread | ratio | ratio, start-up left out "
+          "| cli default | floor %d threads | ratio | best job count | default / best "
+          "| CPU default / -j1 | -j1 / fd -j1 |" % os.cpu_count())
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     flat = bigtrees.ensure(args.big_trees, "flat")
     chain = bigtrees.ensure(args.big_trees, "chain")
     tree10k = bigtrees.ensure(args.big_trees, "tree10k")
@@ -155,7 +178,7 @@ def bench_big_trees(args, cli, fd, home, verdicts):
             ("chain 2,000 deep", chain, "*.tmp", True),
             ("10k tree, default patterns", tree10k, DEFAULT_PATTERNS, True),
             ("/usr/share, dense (%s)" % DENSE, "/usr/share", DENSE, False)):
-        bench_shape(label, root, patterns, args, cli, floor, fd, home, verdicts, deep)
+        bench_shape(label, root, patterns, args, cli, floor, fd, home, verdicts, startup, deep)
     if args.memory:
         for script, flag, program in (("memory_bench.py", "--cli", cli),
                                       ("window_memory.py", "--program",

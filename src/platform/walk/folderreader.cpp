@@ -103,6 +103,18 @@ int compareBytes(const std::string &names, const MatchRecord &a, const MatchReco
     return a.nameLength < b.nameLength ? -1 : (a.nameLength > b.nameLength ? 1 : 0);
 }
 
+// The ranks of a name's characters [8 * chunk, 8 * chunk + 8), packed
+// big-endian, 0 past its end.
+quint64 packRanks(const AsciiOrder &order, const std::string &names, const MatchRecord &r,
+                  std::size_t chunk)
+{
+    const char *name = names.data() + r.nameOffset;
+    quint64 head = 0;
+    for (std::size_t j = 8 * chunk; j < 8 * chunk + 8; ++j)
+        head = (head << 8) | (j < r.nameLength ? quint64(order.rank(name[j])) : 0u);
+    return head;
+}
+
 } // namespace
 
 FolderReader::FolderReader(bool keepScratch) : m_buffer(BufferSize), m_keepScratch(keepScratch) {}
@@ -169,75 +181,80 @@ bool FolderReader::sortAscii(const std::string &names, const MatchRecord *record
             return false;
     // Most names differ in their first eight ranks: those, packed big-endian
     // beside each index, decide most of the order by a radix sort of the
-    // heads alone (ranks are never 0, so a shorter name packs lower).
+    // heads alone (ranks are never 0, so a shorter name packs lower). Names
+    // that agree in them are ordered by their next eight, and so on.
     m_heads.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const char *name = names.data() + records[i].nameOffset;
-        const std::size_t length = records[i].nameLength;
-        quint64 head = 0;
-        for (std::size_t j = 0; j < 8; ++j)
-            head = (head << 8) | (j < length ? quint64(order->rank(name[j])) : 0u);
-        m_heads[i] = {head, i};
-    }
-    sortHeads();
-    // Runs of equal heads: the same first eight ranks (and the same length
-    // when under eight) are ordered by the rest of their ranks, then length,
-    // then bytes.
-    const auto tail = [&](const RankHead &x, const RankHead &y) {
-        const MatchRecord &ra = records[x.index];
-        const MatchRecord &rb = records[y.index];
-        const char *a = names.data() + ra.nameOffset;
-        const char *b = names.data() + rb.nameOffset;
-        const std::size_t common = std::min(ra.nameLength, rb.nameLength);
-        for (std::size_t j = 8; j < common; ++j)
-            if (order->rank(a[j]) != order->rank(b[j]))
-                return order->rank(a[j]) < order->rank(b[j]);
-        if (ra.nameLength != rb.nameLength)
-            return ra.nameLength < rb.nameLength;
-        return compareBytes(names, ra, rb) < 0;
-    };
-    for (std::size_t i = 0; i < count;) {
-        std::size_t end = i + 1;
-        while (end < count && m_heads[end].head == m_heads[i].head)
-            ++end;
-        if (end - i > 1)
-            std::sort(m_heads.begin() + qsizetype(i), m_heads.begin() + qsizetype(end), tail);
-        i = end;
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        m_heads[i] = {packRanks(*order, names, records[i], 0), i};
+    sortHeads(0, count);
+    settleTies(names, records, 0, count, 1);
     m_order.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         m_order[i] = m_heads[i].index;
     return true;
 }
 
-// Sorts m_heads by head: a comparison sort for a few, else a least
+// Runs of equal heads in [from, to), whose names agree in their first
+// `chunk` eight ranks: ordered by the next eight. A head that ends in a 0
+// packed a name's end: its run's names have the same ranks and length, and
+// their bytes decide.
+void FolderReader::settleTies(const std::string &names, const MatchRecord *records,
+                              std::size_t from, std::size_t to, std::size_t chunk)
+{
+    const AsciiOrder &order = *AsciiOrder::current();
+    for (std::size_t i = from; i < to;) {
+        std::size_t end = i + 1;
+        while (end < to && m_heads[end].head == m_heads[i].head)
+            ++end;
+        if (end - i > 1 && (m_heads[i].head & 0xff) == 0) {
+            std::sort(m_heads.begin() + qsizetype(i), m_heads.begin() + qsizetype(end),
+                      [&](const RankHead &x, const RankHead &y) {
+                          return compareBytes(names, records[x.index], records[y.index]) < 0;
+                      });
+        } else if (end - i > 1) {
+            for (std::size_t j = i; j < end; ++j)
+                m_heads[j].head = packRanks(order, names, records[m_heads[j].index], chunk);
+            sortHeads(i, end);
+            settleTies(names, records, i, end, chunk + 1);
+        }
+        i = end;
+    }
+}
+
+// Sorts m_heads[from, to) by head: a comparison sort for a few, else a least
 // significant digit radix sort by bytes, leaving out the bytes in which all
 // heads agree (names of one folder often share their first letters).
-void FolderReader::sortHeads()
+void FolderReader::sortHeads(std::size_t from, std::size_t to)
 {
     constexpr std::size_t RadixFrom = 256;
-    const std::size_t count = m_heads.size();
+    const std::size_t count = to - from;
+    RankHead *heads = m_heads.data() + from;
     if (count < RadixFrom) {
-        std::sort(m_heads.begin(), m_heads.end(),
+        std::sort(heads, heads + count,
                   [](const RankHead &x, const RankHead &y) { return x.head < y.head; });
         return;
     }
     std::array<std::array<std::size_t, 256>, 8> counts{};
-    for (const RankHead &h : m_heads)
+    for (std::size_t i = 0; i < count; ++i)
         for (int b = 0; b < 8; ++b)
-            ++counts[std::size_t(b)][(h.head >> (8 * b)) & 0xff];
-    m_spare.resize(count);
+            ++counts[std::size_t(b)][(heads[i].head >> (8 * b)) & 0xff];
+    if (m_spare.size() < count)
+        m_spare.resize(count);
+    RankHead *in = heads;
+    RankHead *out = m_spare.data();
     for (int b = 0; b < 8; ++b) {
         std::array<std::size_t, 256> &c = counts[std::size_t(b)];
-        if (c[(m_heads[0].head >> (8 * b)) & 0xff] == count)
+        if (c[(in[0].head >> (8 * b)) & 0xff] == count)
             continue; // every head has the same byte here
         std::size_t at = 0;
         for (std::size_t &n : c)
             at += std::exchange(n, at);
-        for (const RankHead &h : m_heads)
-            m_spare[c[(h.head >> (8 * b)) & 0xff]++] = h;
-        m_heads.swap(m_spare);
+        for (std::size_t i = 0; i < count; ++i)
+            out[c[(in[i].head >> (8 * b)) & 0xff]++] = in[i];
+        std::swap(in, out);
     }
+    if (in != heads)
+        std::copy(in, in + count, heads);
 }
 
 void FolderReader::sortCollated(const std::string &names, const MatchRecord *records,

@@ -108,7 +108,9 @@ public:
 
 private:
     bool sortAscii(const std::string &names, const MatchRecord *records, std::size_t count);
-    void sortHeads();
+    void sortHeads(std::size_t from, std::size_t to);
+    void settleTies(const std::string &names, const MatchRecord *records, std::size_t from,
+                    std::size_t to, std::size_t chunk);
     void permute(MatchRecord *records, std::size_t count);
     void sortCollated(const std::string &names, const MatchRecord *records, std::size_t count);
     struct Pass;
@@ -119,7 +121,7 @@ private:
 
     struct RankHead
     {
-        quint64 head; // the first eight ranks of the name
+        quint64 head; // eight ranks of the name (the first eight, then the next)
         std::size_t index;
     };
 
