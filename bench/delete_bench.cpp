@@ -118,7 +118,7 @@ double measureUndo(int count, bool *ok)
     RunJournal journal(RunHeader{0, QStringLiteral("delete_bench"), QStringLiteral("undo"),
                                  runs.first().header.roots, runs.first().id});
     qsizetype back = 0;
-    for (const RunFile &f : undo.filesOf(runs.first())) {
+    for (const RunFile &f : undo.filesOf(runs.first()).files) {
         if (undo.putBack(f).state == RunUndo::State::Back) {
             journal.add(f);
             ++back;

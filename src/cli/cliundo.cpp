@@ -43,11 +43,12 @@ RunView viewOf(RunUndo &undo, const RunRecord &run)
 {
     RunView v;
     v.run = run;
-    RunUndo::Unsearched missed;
-    v.files = undo.filesOf(run, &missed);
-    v.unsearched = missed.count;
-    v.unknown = missed.count;
-    v.unknownWhy = missed.reason;
+    const RunUndo::Found found = undo.filesOf(run);
+    v.files = found.files;
+    v.unsearched = found.unsearched;
+    v.unknown = found.unsearched;
+    if (!found.searched)
+        v.unknownWhy = found.searched.error().message;
     for (const RunFile &f : std::as_const(v.files)) {
         v.bytes += f.size;
         // What an undo put back is not in the trash by its doing.

@@ -49,6 +49,13 @@ QByteArray topOf(const QByteArray &trashDir)
     return {};
 }
 
+SysError unreachable(const QByteArray &trashDir, int err)
+{
+    return SysError(err,
+                    tr("its trash %1 cannot be reached (%2)").arg(shown(trashDir), errnoText(err)))
+        .on(QStringLiteral("open"), trashDir);
+}
+
 QByteArray folderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -129,8 +136,7 @@ RunUndo::Outcome RunUndo::look(const RunFile &file)
 RunUndo::Outcome RunUndo::lookIn(Folder &f, const RunFile &file, struct stat *st)
 {
     if (f.error != 0)
-        return {State::Unreachable,
-                tr("its trash %1 cannot be reached (%2)").arg(shown(f.path), errnoText(f.error))};
+        return {State::Unreachable, unreachable(f.path, f.error).message};
     if (f.device != file.device)
         return {State::Unreachable,
                 tr("its trash %1 is not on the file system it was moved to (not mounted?)")
@@ -228,11 +234,12 @@ RunUndo::Outcome RunUndo::finishPutBack(Folder &f, const RunFile &file)
     return {State::Back, {}};
 }
 
-QList<RunFile> RunUndo::findPlanned(const RunRecord &run, Unsearched *unsearched)
+RunUndo::Found RunUndo::findPlanned(const RunRecord &run)
 {
-    QList<RunFile> found;
+    Found result;
+    QList<RunFile> &found = result.files;
     if (run.ended || run.planned.isEmpty())
-        return found;
+        return result;
     QSet<QPair<quint64, quint64>> recorded;
     QSet<QByteArray> dirs{Trash::homeTrashDir()};
     for (const RunFile &f : run.files) {
@@ -254,10 +261,9 @@ QList<RunFile> RunUndo::findPlanned(const RunRecord &run, Unsearched *unsearched
     }
     // A folder that is not there holds nothing; one of someone else's was
     // never trashed into. Any other failure leaves its files unknown.
-    QString blocked;
     const auto block = [&](const QByteArray &dir, int err) {
-        if (err != ENOENT && err != EPERM && blocked.isEmpty())
-            blocked = tr("its trash %1 cannot be reached (%2)").arg(shown(dir), errnoText(err));
+        if (err != ENOENT && err != EPERM && result.searched)
+            result.searched = unreachable(dir, err);
     };
     for (const QByteArray &dir : std::as_const(dirs)) {
         Folder *f = folder(dir);
@@ -289,9 +295,9 @@ QList<RunFile> RunUndo::findPlanned(const RunRecord &run, Unsearched *unsearched
         if (errno != 0) // the listing ended early; 0 is its end
             block(dir, errno);
     }
-    if (unsearched && !blocked.isEmpty())
-        *unsearched = {unfoundMoved(missing, found), blocked};
-    return found;
+    if (!result.searched)
+        result.unsearched = unfoundMoved(missing, found);
+    return result;
 }
 
 // The planned files neither found in the trash nor still at their place.
@@ -313,7 +319,9 @@ qsizetype RunUndo::unfoundMoved(const QHash<QPair<quint64, quint64>, const FileI
     return count;
 }
 
-QList<RunFile> RunUndo::filesOf(const RunRecord &run, Unsearched *unsearched)
+RunUndo::Found RunUndo::filesOf(const RunRecord &run)
 {
-    return run.files + findPlanned(run, unsearched);
+    Found found = findPlanned(run);
+    found.files = run.files + found.files;
+    return found;
 }

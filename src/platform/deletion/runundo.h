@@ -48,18 +48,19 @@ public:
     // The files of a run that was killed before it recorded them: each
     // planned file not recorded is looked for in the trash folders of its
     // file system by its inode, and taken when it is the planned file and
-    // its .trashinfo names the planned path.
-    // The planned files that could not be looked for because a trash folder
-    // of theirs could not be opened or listed (ENOENT aside): they are
-    // neither found nor known to be gone.
-    struct Unsearched
+    // its .trashinfo names the planned path. When a trash folder of theirs
+    // could not be opened or listed (ENOENT aside), searched fails with the
+    // first such folder, and unsearched counts the planned files that could
+    // not be looked for: they are neither found nor known to be gone.
+    struct Found
     {
-        qsizetype count = 0;
-        QString reason; // the first folder's
+        QList<RunFile> files;
+        SysResult searched;
+        qsizetype unsearched = 0;
     };
-    QList<RunFile> findPlanned(const RunRecord &run, Unsearched *unsearched = nullptr);
+    Found findPlanned(const RunRecord &run);
     // The run's files, with those findPlanned() finds.
-    QList<RunFile> filesOf(const RunRecord &run, Unsearched *unsearched = nullptr);
+    Found filesOf(const RunRecord &run);
 
 private:
     struct Folder;

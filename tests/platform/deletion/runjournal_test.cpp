@@ -351,7 +351,7 @@ TEST_P(KilledRun, journalNamesEveryFileMovedAndNoOther)
     EXPECT_LE(run.files.size(), GetParam().file) << "nothing recorded before it moved";
     RunUndo undo;
     QSet<QByteArray> listed;
-    for (const RunFile &f : undo.filesOf(run)) {
+    for (const RunFile &f : undo.filesOf(run).files) {
         EXPECT_EQ(undo.look(f).state, RunUndo::State::InTrash) << f.original.constData();
         listed.insert(f.original);
     }
@@ -359,7 +359,7 @@ TEST_P(KilledRun, journalNamesEveryFileMovedAndNoOther)
         EXPECT_EQ(listed.contains(t.hostPath), !exists(t.hostPath)) << t.hostPath.constData();
     const int moved = GetParam().file - (GetParam().afterMove ? 0 : 1);
     EXPECT_EQ(listed.size(), moved);
-    for (const RunFile &f : undo.filesOf(run))
+    for (const RunFile &f : undo.filesOf(run).files)
         EXPECT_EQ(undo.putBack(f).state, RunUndo::State::Back);
     for (const FileIdentity &t : targets)
         EXPECT_TRUE(exists(t.hostPath)) << t.hostPath.constData();
@@ -392,12 +392,12 @@ TEST_F(RunJournalTest, plannedFileEmptiedFromTheTrashIsGoneNotUnsearched)
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     const RunRecord run = onlyRun();
     ASSERT_TRUE(run.files.isEmpty());
-    const QList<RunFile> found = RunUndo().filesOf(run);
+    const QList<RunFile> found = RunUndo().filesOf(run).files;
     ASSERT_EQ(found.size(), 1);
     ASSERT_EQ(::unlink((found[0].trashDir + "/files/" + found[0].entry).constData()), 0);
 
-    RunUndo::Unsearched missed;
-    EXPECT_TRUE(RunUndo().filesOf(run, &missed).isEmpty());
-    EXPECT_EQ(missed.count, 0) << missed.reason.toStdString();
-    EXPECT_TRUE(missed.reason.isEmpty()) << missed.reason.toStdString();
+    const RunUndo::Found again = RunUndo().filesOf(run);
+    EXPECT_TRUE(again.files.isEmpty());
+    EXPECT_EQ(again.unsearched, 0);
+    EXPECT_TRUE(again.searched) << again.searched.error().message.toStdString();
 }
