@@ -234,75 +234,94 @@ RunUndo::Outcome RunUndo::finishPutBack(Folder &f, const RunFile &file)
     return {State::Back, {}};
 }
 
-RunUndo::Found RunUndo::findPlanned(const RunRecord &run)
+// The planned files a run did not record, and the trash folders they may be
+// in: the home trash, those the run recorded files in, and the trash folders
+// of each planned file's volume.
+struct RunUndo::Sought
 {
-    Found result;
-    QList<RunFile> &found = result.files;
-    if (run.ended || run.planned.isEmpty())
-        return result;
+    Planned missing;
+    QSet<QByteArray> dirs;
+};
+
+RunUndo::Sought RunUndo::soughtOf(const RunRecord &run)
+{
+    Sought sought;
     QSet<QPair<quint64, quint64>> recorded;
-    QSet<QByteArray> dirs{Trash::homeTrashDir()};
+    sought.dirs.insert(Trash::homeTrashDir());
     for (const RunFile &f : run.files) {
         recorded.insert({f.device, f.inode});
-        dirs.insert(f.trashDir);
+        sought.dirs.insert(f.trashDir);
     }
-    QHash<QPair<quint64, quint64>, const FileIdentity *> missing;
     const QByteArray uid = QByteArray::number(::geteuid());
     for (const FileIdentity &t : run.planned) {
-        if (recorded.contains({t.device, t.inode}) || missing.contains({t.device, t.inode}))
+        const QPair<quint64, quint64> key{t.device, t.inode};
+        if (recorded.contains(key) || sought.missing.contains(key))
             continue;
-        missing.insert({t.device, t.inode}, &t);
+        sought.missing.insert(key, &t);
         const Result<SafeParent> parent = SafeParent::open(t.hostPath, SafeParent::FindMountTop);
         if (!parent)
             continue;
         const QByteArray top = parent->mountTop() == "/" ? QByteArray() : parent->mountTop();
-        dirs.insert(top + "/.Trash/" + uid);
-        dirs.insert(top + "/.Trash-" + uid);
+        sought.dirs.insert(top + "/.Trash/" + uid);
+        sought.dirs.insert(top + "/.Trash-" + uid);
     }
-    // A folder that is not there holds nothing; one of someone else's was
-    // never trashed into. Any other failure leaves its files unknown.
-    const auto block = [&](const QByteArray &dir, int err) {
-        if (err != ENOENT && err != EPERM && result.searched)
-            result.searched = unreachable(dir, err);
-    };
-    for (const QByteArray &dir : std::as_const(dirs)) {
-        Folder *f = folder(dir);
-        if (f->error != 0) {
-            block(dir, f->error);
-            continue;
-        }
-        const int fd = ::open((dir + "/files").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        UniqueDir listing(fd >= 0 ? ::fdopendir(fd) : nullptr);
-        if (!listing) {
-            block(dir, errno);
-            if (fd >= 0)
-                ::close(fd);
-            continue;
-        }
-        for (errno = 0; const dirent *e = ::readdir(listing.get()); errno = 0) {
-            const auto it = missing.constFind({f->device, quint64(e->d_ino)});
-            if (it == missing.cend())
-                continue;
-            struct stat st;
-            const QByteArray name(e->d_name);
-            if (::fstatat(f->files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !(*it)->matches(st))
-                continue;
-            RunFile file = RunFile::ofStat((*it)->hostPath, dir, name, st);
-            if (infoNamesOriginal(*f, file))
-                found << file;
-        }
-        if (errno != 0) // the listing ended early; 0 is its end
-            block(dir, errno);
+    return sought;
+}
+
+RunUndo::Found RunUndo::findPlanned(const RunRecord &run)
+{
+    Found found;
+    if (run.ended || run.planned.isEmpty())
+        return found;
+    const Sought sought = soughtOf(run);
+    for (const QByteArray &dir : sought.dirs) {
+        const SysResult searched = searchFolder(dir, sought.missing, found.files);
+        // A folder that is not there holds nothing; one of someone else's was
+        // never trashed into. Any other failure leaves its files unknown.
+        const int err = searched.error().code;
+        if (!searched && err != ENOENT && err != EPERM && found.searched)
+            found.searched = searched;
     }
-    if (!result.searched)
-        result.unsearched = unfoundMoved(missing, found);
-    return result;
+    if (!found.searched)
+        found.unsearched = unfoundMoved(sought.missing, found.files);
+    return found;
+}
+
+// Adds the planned files that are in the trash folder dir to found.
+SysResult RunUndo::searchFolder(const QByteArray &dir, const Planned &missing,
+                                QList<RunFile> &found)
+{
+    Folder *f = folder(dir);
+    if (f->error != 0)
+        return unreachable(dir, f->error);
+    const int fd = ::open((dir + "/files").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    UniqueDir listing(fd >= 0 ? ::fdopendir(fd) : nullptr);
+    if (!listing) {
+        const SysError failed = unreachable(dir, errno);
+        if (fd >= 0)
+            ::close(fd);
+        return failed;
+    }
+    for (errno = 0; const dirent *e = ::readdir(listing.get()); errno = 0) {
+        const auto it = missing.constFind({f->device, quint64(e->d_ino)});
+        if (it == missing.cend())
+            continue;
+        struct stat st;
+        const QByteArray name(e->d_name);
+        if (::fstatat(f->files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(*it)->matches(st))
+            continue;
+        RunFile file = RunFile::ofStat((*it)->hostPath, dir, name, st);
+        if (infoNamesOriginal(*f, file))
+            found << file;
+    }
+    if (errno != 0) // the listing ended early; 0 is its end
+        return unreachable(dir, errno);
+    return {};
 }
 
 // The planned files neither found in the trash nor still at their place.
-qsizetype RunUndo::unfoundMoved(const QHash<QPair<quint64, quint64>, const FileIdentity *> &planned,
-                                const QList<RunFile> &found)
+qsizetype RunUndo::unfoundMoved(const Planned &planned, const QList<RunFile> &found)
 {
     QSet<QPair<quint64, quint64>> seen;
     for (const RunFile &f : found)

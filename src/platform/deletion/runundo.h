@@ -68,9 +68,12 @@ private:
     Outcome lookIn(Folder &f, const RunFile &file, struct stat *st);
     bool infoNamesOriginal(Folder &f, const RunFile &file);
     Outcome finishPutBack(Folder &f, const RunFile &file);
-    static qsizetype
-    unfoundMoved(const QHash<QPair<quint64, quint64>, const FileIdentity *> &planned,
-                 const QList<RunFile> &found);
+    // Planned files by device and inode.
+    using Planned = QHash<QPair<quint64, quint64>, const FileIdentity *>;
+    struct Sought;
+    static Sought soughtOf(const RunRecord &run);
+    SysResult searchFolder(const QByteArray &dir, const Planned &missing, QList<RunFile> &found);
+    static qsizetype unfoundMoved(const Planned &planned, const QList<RunFile> &found);
     // The folder to put a file back into, made again when it went.
     Result<const SafeParent *> parentFor(const QByteArray &original);
 
