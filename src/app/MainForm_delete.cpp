@@ -206,6 +206,10 @@ struct DeleteCounts
     int selected = 0;
     int left = 0;
     int notTried = 0;
+    int moved = 0; // into the trash
+    // A trash run that moved files but could not record them for undoing
+    // (why, in the record's words); empty when it was recorded.
+    QString unrecorded;
 };
 
 DeleteCounts deleteSelectedForGood(TfrmMain &form);
@@ -270,8 +274,10 @@ void TfrmMain::btnDelete2Click()
     const DeleteCounts counts =
         UseRecycleBin ? moveSelectedToTrash(*this) : deleteSelectedForGood(*this);
     // A script that runs the program unattended learns from the status that
-    // files it asked to have deleted are still there.
-    if (AutoDelete && counts.left > 0)
+    // files it asked to have deleted are still there, or that files moved to
+    // the trash could not be recorded for undoing (a system error the run
+    // met, as purlox98-cli counts it).
+    if (AutoDelete && (counts.left > 0 || !counts.unrecorded.isEmpty()))
         raiseExitStatus(1);
     if (AutoDelete && counts.notTried > 0)
         reportUnfinishedRun(counts.selected - counts.left, counts.left - counts.notTried,
@@ -348,11 +354,50 @@ struct FileLeft
     bool changed = false;
 };
 
-void showTrashReport(TfrmMain &form, const QList<FileLeft> &files)
+// The words for files that went into the trash without their record: the
+// trash holds them, but purlox98-cli --undo does not know them.
+QString unrecordedText(int moved)
 {
-    // One box for the whole batch, and not modal: an unattended run goes on
-    // to its end, and the files stay where they are. It stays up until the
-    // user closes it; a later batch brings a box of its own.
+    return moved == 1 ? QStringLiteral("1 file was moved to the Recycle Bin, but this delete "
+                                       "could not be recorded:")
+                      : QStringLiteral("%1 files were moved to the Recycle Bin, but this delete "
+                                       "could not be recorded:")
+                            .arg(moved);
+}
+
+QString unrecordedDetail(const QString &why)
+{
+    return why + QStringLiteral("\n\npurlox98-cli --undo cannot put these files back; they can "
+                                "still be restored from the Recycle Bin.");
+}
+
+QMessageBox *makeTrashReport(TfrmMain &form, const QString &text, const QString &informative)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Purlox 98"), text,
+                                QMessageBox::Ok, &form);
+    box->setObjectName(TrashReportName);
+    box->setInformativeText(informative);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    return box;
+}
+
+// One box for the whole batch, and not modal: an unattended run goes on to
+// its end, and the files stay where they are. It stays up until the user
+// closes it; a later batch brings a box of its own. A record of the batch
+// that could not be written is a failure of the batch too: the files are in
+// the trash, but the undo the user may count on would not find them. The
+// window tells a trash batch's failures in this one box and nowhere else (it
+// has no report line of its own), so the record's failure is told here, once
+// per batch: in the same box as the files left, or in one like it when every
+// file went.
+void showTrashReport(TfrmMain &form, const QList<FileLeft> &files, const DeleteCounts &counts)
+{
+    if (files.isEmpty()) {
+        makeTrashReport(form, unrecordedText(counts.moved), unrecordedDetail(counts.unrecorded))
+            ->show();
+        return;
+    }
     QStringList lines;
     bool anyChanged = false;
     for (const FileLeft &f : files) {
@@ -371,13 +416,11 @@ void showTrashReport(TfrmMain &form, const QList<FileLeft> &files)
     if (anyChanged)
         informative += QStringLiteral("\n\nA file that has changed since the scan was left as "
                                       "it is; please scan again.");
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Purlox 98"), text,
-                                QMessageBox::Ok, &form);
-    box->setObjectName(TrashReportName);
+    if (!counts.unrecorded.isEmpty())
+        informative += QStringLiteral("\n\n") + unrecordedText(counts.moved) + u'\n' +
+                       unrecordedDetail(counts.unrecorded);
+    QMessageBox *box = makeTrashReport(form, text, informative);
     box->setDetailedText(lines.join(u'\n'));
-    box->setInformativeText(informative);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
     box->show();
 }
 
@@ -407,6 +450,8 @@ void takeTrashOutcomes(const TFileListView &list, const SelectedBatch::Chunk &ch
         const AtPath now =
             outcome.status == DeleteOutcome::Deleted ? AtPath::Nothing : lookAtPath(entry);
         const int row = chunk.rows[i];
+        if (outcome.status == DeleteOutcome::Deleted)
+            ++counts.moved;
         if (rowLeaves(outcome, now)) {
             // Never drop a row that is not the one handed over.
             const FoundEntry still = list.rowEntry(row);
@@ -450,14 +495,21 @@ DeleteCounts moveSelectedToTrash(TfrmMain &form)
     }
     journal.finish();
     list->deleteRows(leaving);
+    // A run that moved nothing leaves no record, and needs none.
+    if (const SysResult &recorded = journal.recording(); !recorded && counts.moved > 0)
+        counts.unrecorded = recorded.error().message;
 
     if (form.autoDelete()) {
         for (const FileLeft &f : leftFiles)
             reportOnStderr(QStringLiteral("could not move %1 to the trash: %2")
                                .arg(quotedHostPath(f.entry), f.reason));
+        if (!counts.unrecorded.isEmpty())
+            reportOnStderr(QStringLiteral("this delete could not be recorded for "
+                                          "purlox98-cli --undo (%1)")
+                               .arg(counts.unrecorded));
     }
-    if (!leftFiles.isEmpty())
-        showTrashReport(form, leftFiles);
+    if (!leftFiles.isEmpty() || !counts.unrecorded.isEmpty())
+        showTrashReport(form, leftFiles, counts);
     return counts;
 }
 

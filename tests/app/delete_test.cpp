@@ -487,6 +487,105 @@ TEST_F(Deletion, UnattendedFailuresGoToStandardErrorAndTheStatus)
     }
 }
 
+// A trash run whose record cannot be written (a plain file where the
+// journal's folder belongs) still moves its files and drops their rows, but
+// is no success: its one report says so (beside the files left, when there
+// are any), and an unattended run says it on standard error and ends with
+// status 1. A run that moved nothing, or a plain delete, has no record to
+// miss.
+TEST_F(Deletion, ATrashRunThatCannotBeRecordedIsToldOnce)
+{
+    struct Case
+    {
+        const char *what;
+        bool trash;
+        bool blockTrash;
+        bool changeOne; // b.tmp rewritten after the scan: the trash leaves it
+        bool autoDelete;
+        int moved;    // into the trash
+        int rowsLeft; // and files at their place
+        bool told;
+    };
+    const Case cases[] = {
+        {"every file went", true, false, false, false, 2, 0, true},
+        {"one file left", true, false, true, false, 1, 1, true},
+        {"unattended", true, false, false, true, 2, 0, true},
+        {"nothing moved", true, true, false, false, 0, 2, false},
+        {"plain delete", false, false, false, true, 0, 0, false},
+    };
+    const QString state = tmpPath(QStringLiteral("home/.local/state"));
+    const QString why = state + QStringLiteral("/purlox98/runs: Not a directory");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(state).removeRecursively();
+        write(QStringLiteral("../home/.local/state"), "not a folder");
+        QFile::remove(trashFolder());
+        QDir(trashFolder()).removeRecursively();
+        if (c.blockTrash) {
+            ASSERT_NO_FATAL_FAILURE(blockTrash());
+        }
+        for (const char *name : {"a.tmp", "b.tmp"}) {
+            QFile::remove(onC(QString::fromUtf8(name)));
+            write(QString::fromUtf8(name));
+        }
+        open(c.autoDelete ? QStringList{QStringLiteral("\\"), QStringLiteral("-autodel")}
+                          : QStringList{});
+        chooseDeleteMethod(c.trash);
+        form->btnFind2Click();
+        ASSERT_EQ(captions(), (QStringList{"c:\\a.tmp", "c:\\b.tmp"}));
+        form->btnSelectAll2Click();
+        if (c.changeOne) {
+            QFile::remove(onC(QStringLiteral("b.tmp")));
+            write(QStringLiteral("b.tmp"), "changed");
+        }
+        testing::internal::CaptureStderr();
+        form->btnDelete2Click();
+        const QStringList lines =
+            QString::fromLocal8Bit(testing::internal::GetCapturedStderr().c_str())
+                .split(u'\n', Qt::SkipEmptyParts)
+                .filter(QStringLiteral("could not be recorded"));
+
+        // The delete's outcome is what it would be with a record.
+        EXPECT_EQ(form->FileListView1->count(), c.rowsLeft);
+        if (c.trash) {
+            EXPECT_EQ(trashed().size(), c.moved);
+        }
+        EXPECT_EQ(exists(QStringLiteral("a.tmp")), c.rowsLeft == 2);
+        EXPECT_EQ(exists(QStringLiteral("b.tmp")), c.rowsLeft > 0);
+        const QList<QMessageBox *> reports =
+            form->findChildren<QMessageBox *>(QStringLiteral("trashFailureReport"));
+        const QString told = QStringLiteral("%1 %2 moved to the Recycle Bin, but this delete could "
+                                            "not be recorded:")
+                                 .arg(c.moved)
+                                 .arg(c.moved == 1 ? "file was" : "files were");
+        if (!c.told) {
+            for (const QMessageBox *r : reports)
+                EXPECT_FALSE((r->text() + r->informativeText()).contains(u"recorded"_qs));
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+            EXPECT_EQ(form->exitStatus(), c.blockTrash && c.autoDelete ? 1 : 0);
+            continue;
+        }
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_FALSE(reports[0]->isModal());
+        const QString words = reports[0]->text() + u'\n' + reports[0]->informativeText();
+        EXPECT_EQ(words.count(told), 1) << words.toStdString();
+        EXPECT_TRUE(words.contains(why)) << words.toStdString();
+        EXPECT_TRUE(words.contains(u"purlox98-cli --undo cannot put these files back"_qs));
+        if (c.changeOne) {
+            EXPECT_TRUE(reports[0]->detailedText().contains(u"C:\\b.tmp"_qs));
+        }
+        if (c.autoDelete) {
+            EXPECT_EQ(lines, QStringList{u"purlox98: this delete could not be recorded for "
+                                         "purlox98-cli --undo ("_qs +
+                                         why + u")"_qs});
+            EXPECT_EQ(form->exitStatus(), 1);
+        } else {
+            EXPECT_TRUE(lines.isEmpty());
+            EXPECT_EQ(form->exitStatus(), 0);
+        }
+    }
+}
+
 // Each batch's report stays up until the user closes it: a later batch that
 // fails too brings a box of its own.
 TEST_F(Deletion, ATrashReportStaysUpUntilClosed)

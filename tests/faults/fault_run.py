@@ -170,6 +170,20 @@ def trashed(box):
     return with_record, without
 
 
+def recorded(box):
+    """Original paths (relative to the tree) the run journals name as moved."""
+    runs = os.path.join(box.state, "purlox98", "runs")
+    out = set()
+    for name in sorted(os.listdir(runs)) if os.path.isdir(runs) else []:
+        with open(os.path.join(runs, name), "rb") as f:
+            for line in f.read().split(b"\n"):
+                words = line.split(b" ")
+                if words[0] == b"file" and len(words) == 9:
+                    original = os.fsdecode(urllib.parse.unquote_to_bytes(words[8].decode()))
+                    out.add(os.path.relpath(original, box.tree))
+    return out
+
+
 def judge(box, mode, done, err_name):
     """(verdict, notes) of one run."""
     notes = []
@@ -203,7 +217,10 @@ def judge(box, mode, done, err_name):
             listed = set(os.path.relpath(os.fsdecode(l), box.tree) for l in f.read().split(b"\n") if l)
         work_done = listed == set(matches)
     elif mode.endswith("trash"):
-        work_done = all(r in in_trash for r in matches)
+        # A run is whole only when its journal can put it back: a trash run
+        # whose record failed must be heard like any other failure.
+        journal = recorded(box)
+        work_done = all(r in in_trash and r in journal for r in matches)
     else:
         work_done = all(r not in after for r in matches)
     if done.returncode == 0 and work_done:
