@@ -5,7 +5,8 @@
 
 On bigtrees.py's flat tree (1,000,000 files), with "*.tmp" (300,000 matches)
 and "*.tmp,*.dat" (every file): lines, --null, --long and --json into a pipe
-that is read as it fills, and --purge --yes, --trash --yes and --purge
+that is read as it fills (and --null with the tree's ten folders as ten
+roots), and --purge --yes, --trash --yes and --purge
 answered at the prompt (on a terminal), each action on a fresh hard-linked
 copy. Prints a table of peak RSS (GNU time) and wall time, and exits 0 when
 every peak is at most the target.
@@ -101,6 +102,10 @@ def main():
         for label, extra in OUTPUTS:
             cmd = [cli, "--no-settings", "--empty", "--patterns", patterns, *extra, flat]
             row(label + ", " + set_label, count, timed(cmd, env, rss_file))
+    # The same files given as ten roots, one for each of the tree's folders.
+    folders = sorted(os.path.join(flat, d) for d in os.listdir(flat))
+    cmd = [cli, "--no-settings", "--empty", "--patterns", SETS[1][1], "--null", *folders]
+    row("--null, ten roots, " + SETS[1][0], SETS[1][2], timed(cmd, env, rss_file))
     if args.no_actions:
         return 0 if ok else 1
     for set_label, patterns, count in SETS:

@@ -75,11 +75,11 @@ class CollectSink : public WalkSink
 {
 public:
     CollectSink(const CliOptions &options, const PatternList &patterns, const Protections &ignored,
-                CliScanResult &result, QSet<QByteArray> *seen, const std::atomic_bool *stop,
+                CliScanResult &result, const QSet<QByteArray> *forced, const std::atomic_bool *stop,
                 const CliScan::FolderProgress &progress, qint64 nowSecs, const CliKeep &keep)
         : m_options(options), m_patterns(patterns.toStringList()), m_set(m_patterns),
-          m_ignored(ignored), m_result(result), m_seen(seen), m_stop(stop), m_progress(progress),
-          m_now(nowSecs), m_keep(keep)
+          m_ignored(ignored), m_result(result), m_forced(forced), m_stop(stop),
+          m_progress(progress), m_now(nowSecs), m_keep(keep)
     {
     }
 
@@ -94,11 +94,8 @@ public:
     {
         if (!m_options.withinLimits(entry, m_now) || m_ignored.covers(entry.hostPath))
             return;
-        if (m_seen) {
-            if (m_seen->contains(entry.hostPath))
-                return;
-            m_seen->insert(entry.hostPath);
-        }
+        if (m_forced && m_forced->contains(entry.hostPath))
+            return;
         if (m_keep.outsideTrash && m_trashes.holds(entry.hostPath))
             return;
         ++m_result.found;
@@ -119,7 +116,7 @@ private:
     PatternSet m_set;
     const Protections &m_ignored;
     CliScanResult &m_result;
-    QSet<QByteArray> *m_seen;
+    const QSet<QByteArray> *m_forced; // the --delete files already listed
     const std::atomic_bool *m_stop;
     const CliScan::FolderProgress &m_progress;
     qint64 m_now;
@@ -345,9 +342,8 @@ CliScanResult CliScan::run(const QStringList &roots, const std::atomic_bool *sto
 
     const PatternList patterns(m_options.patterns);
     const Walker walker(patterns, walk);
-    const bool twice = !seen.isEmpty() || roots.size() > 1;
-    CollectSink sink(m_options, patterns, *ignored, result, twice ? &seen : nullptr, stop, progress,
-                     nowSecs, keep);
+    CollectSink sink(m_options, patterns, *ignored, result, seen.isEmpty() ? nullptr : &seen, stop,
+                     progress, nowSecs, keep);
     for (const QString &root : roots) {
         if (sink.stopRequested())
             break;

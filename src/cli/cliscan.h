@@ -83,8 +83,11 @@ public:
     // when the run searches every fixed drive (roots() walks them by path).
     QStringList unletteredNotes() const;
 
-    // A file is listed once: with one root only the --delete files, which
-    // the walk may meet again, are looked up among those already listed.
+    // A file is listed once: the --delete files, which the walk may meet
+    // again, are looked up among those already listed. The roots' walks must
+    // not meet one another (CliRoots keeps no root that another one's walk
+    // reaches), so nothing else is kept per file: a run's memory does not
+    // grow with the files it lists.
     CliScanResult run(const QStringList &roots, const std::atomic_bool *stop,
                       const FolderProgress &progress, qint64 nowSecs,
                       const CliKeep &keep = CliKeep()) const;
