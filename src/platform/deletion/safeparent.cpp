@@ -39,15 +39,20 @@ SysError openFailed(int err, const QByteArray &folder)
 }
 
 // The device and mount of an open folder (mount 0 when the kernel does not
-// tell); false with errno when the folder cannot be looked at.
-bool placeOf(int fd, quint64 *device, quint64 *mount)
+// tell), or the errno of the look that failed (the caller names the folder).
+struct Place
+{
+    quint64 device = 0;
+    quint64 mount = 0;
+};
+
+Result<Place> placeOf(int fd)
 {
     struct statx sx;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &sx) != 0)
-        return false;
-    *device = quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-    *mount = (sx.stx_mask & STATX_MNT_ID) ? quint64(sx.stx_mnt_id) : 0;
-    return true;
+        return SysError(errno, {});
+    return Place{quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+                 (sx.stx_mask & STATX_MNT_ID) ? quint64(sx.stx_mnt_id) : 0};
 }
 
 } // namespace
@@ -117,9 +122,13 @@ SysResult ParentCache::openRoot()
     root.fd.reset(::open("/", kDirFlags));
     if (!root.fd.valid())
         return openFailed(errno, "/");
-    if ((m_options & SafeParent::FindMountTop) &&
-        !placeOf(root.fd.get(), &root.device, &root.mount))
-        return openFailed(errno, "/");
+    if (m_options & SafeParent::FindMountTop) {
+        const Result<Place> at = placeOf(root.fd.get());
+        if (!at)
+            return openFailed(at.error().code, "/");
+        root.device = at->device;
+        root.mount = at->mount;
+    }
     m_chain.push_back(std::move(root));
     return {};
 }
@@ -156,21 +165,19 @@ SysResult ParentCache::openChain(const QList<QByteArray> &folders)
             m_parent.m_owned.reset();
             return openFailed(err, '/' + folders.first(i + 1).join('/'));
         }
-        quint64 d = 0;
-        quint64 m = 0;
-        if (wantTop && !placeOf(next, &d, &m)) {
-            const int err = errno;
+        const Result<Place> at = wantTop ? placeOf(next) : Place{};
+        if (!at) {
             ::close(next);
             m_parent.m_owned.reset();
-            return openFailed(err, '/' + folders.first(i + 1).join('/'));
+            return openFailed(at.error().code, '/' + folders.first(i + 1).join('/'));
         }
-        if (d != device || m != mount)
+        if (at->device != device || at->mount != mount)
             top = i + 1;
-        device = d;
-        mount = m;
+        device = at->device;
+        mount = at->mount;
         fd = next;
         if (qsizetype(m_chain.size()) <= kMaxKept && i + 1 == qsizetype(m_chain.size()))
-            m_chain.push_back({folders[i], UniqueFd(next), d, m});
+            m_chain.push_back({folders[i], UniqueFd(next), device, mount});
         else
             m_parent.m_owned.reset(next);
     }
