@@ -9,6 +9,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -424,16 +425,6 @@ void RunJournal::finish()
     m_buffer += "ended " + num(qint64(std::time(nullptr))) + '\n';
     flush();
     m_fd.reset();
-}
-
-std::optional<RunRecord> RunJournal::read(const QByteArray &file, const QString &id)
-{
-    auto run = parseRun(readText(file).value_or({}));
-    if (run) {
-        run->id = id;
-        run->file = file;
-    }
-    return run;
 }
 
 RunJournal::Runs RunJournal::readAll()

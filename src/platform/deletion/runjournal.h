@@ -3,7 +3,6 @@
 #include "platform/deletion/fileidentity.h"
 #include "platform/posix/uniquefd.h"
 
-#include <optional>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -110,7 +109,6 @@ public:
         SysResult read;
     };
     static Runs readAll();
-    static std::optional<RunRecord> read(const QByteArray &file, const QString &id);
     // Drops runs older than kKeptSecs at nowSecs and all but the newest
     // kKeptRuns. Only the journals go; trash entries are never touched.
     static void prune(const QByteArray &dir, qint64 nowSecs);
