@@ -41,37 +41,16 @@ FOLDER_NAMES = ["src", "Docs", "lib", "bin", "Temp", "cache", "Übersicht", "п�
                 "Program Files", "build-output", "misc"]
 
 
-# The pattern is rewritten first: "*.*" and "*.*." are "*"; a "*" before "."
-# is DOS_STAR, every "?" DOS_QM, a "." before "*" or "?" DOS_DOT, and a final
-# "." goes. Then, case ignored: "*" any run; DOS_STAR any run up to and
-# including the last "." of what is left (to the end when nothing left holds
-# one); DOS_QM one character that is not a ".", or nothing at a "." or the
-# end; DOS_DOT a ".", or nothing at the end; the rest itself.
-DOS_STAR = r"(?:(?=[^.]*\Z).*|.*(?=.*\.)|.*\.(?=[^.]*\Z))"
-DOS_QM = r"(?:[^.]|(?=\.|\Z))"
-DOS_DOT = r"(?:\.|\Z)"
+# One matcher for the tree generators: the hostile tests' (its rules are
+# spelt out there).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "hostile"))
+from gen_hostile_tree import pattern_regex  # noqa: E402
 
 
 def compile_pattern(p):
     """Regex for one pattern under the program's rules, or None (matches nothing)."""
-    if not p:
-        return None
-    if p in ("*.*", "*.*."):
-        return re.compile(".*", re.DOTALL)
-    out = []
-    for i, ch in enumerate(p):
-        nxt = p[i + 1] if i + 1 < len(p) else ""
-        if ch == "*":
-            out.append(DOS_STAR if nxt == "." else ".*")
-        elif ch == "?":
-            out.append(DOS_QM)
-        elif ch == "." and not nxt:
-            pass
-        elif ch == "." and nxt in "*?":
-            out.append(DOS_DOT)
-        else:
-            out.append(re.escape(ch))
-    return re.compile("".join(out), re.IGNORECASE | re.DOTALL)
+    return re.compile(pattern_regex(p), re.IGNORECASE | re.DOTALL) if p else None
 
 
 MATCHERS = [m for m in (compile_pattern(p) for p in DEFAULT_PATTERNS) if m]

@@ -67,8 +67,8 @@ _DOS_QM = r"(?:[^.]|(?=\.|\Z))"
 _DOS_DOT = r"(?:\.|\Z)"
 
 
-def _body(p):
-    """The regex of one non-empty pattern."""
+def pattern_regex(p):
+    """The regex of one non-empty pattern (bench/gentree.py uses it too)."""
     if p in ("*.*", "*.*."):
         return ".*"
     out = []
@@ -89,13 +89,13 @@ def _body(p):
 
 def wildcard_match(pattern, name):
     return bool(pattern) and bool(
-        re.fullmatch(_body(pattern), name, re.IGNORECASE | re.DOTALL))
+        re.fullmatch(pattern_regex(pattern), name, re.IGNORECASE | re.DOTALL))
 
 
 @functools.lru_cache(maxsize=None)
 def list_regex(patterns):
     """One regex for a whole pattern list, the same rules as wildcard_match."""
-    alternatives = [_body(p) for p in patterns if p]
+    alternatives = [pattern_regex(p) for p in patterns if p]
     if not alternatives:
         return None
     return re.compile("|".join("(?:%s)" % a for a in alternatives), re.IGNORECASE | re.DOTALL)
