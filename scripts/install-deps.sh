@@ -21,6 +21,8 @@ PACKAGES=(
     e2fsprogs util-linux mount bsdutils
     # a FUSE mount without RENAME_NOREPLACE, for the deletion tests
     bindfs fuse3
+    # time zones with odd offsets, for the command line's time stamps
+    tzdata
 )
 
 missing=()

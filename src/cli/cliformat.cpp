@@ -9,6 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 namespace cliformat {
 
 // A file name need not be valid UTF-8; the exact bytes then travel beside
@@ -40,7 +44,35 @@ QString counted(qint64 n, const char *noun)
 
 } // namespace
 
+// Local time with its offset, e.g. "2024-05-01T12:34:56+02:00" ("Z" for UTC). QDateTime
+// sets the time zone up again for each conversion (a stat of /etc/localtime
+// every time: 40 % of a JSON listing of many files), so the usual case is
+// made with localtime_r, which reads the zone once; years outside four digits
+// and offsets of odd seconds (old local mean times) are left to QDateTime.
 QString isoTime(qint64 mtimeSec)
+{
+    static const bool zoneRead = (::tzset(), true);
+    (void)zoneRead;
+    const time_t t = time_t(mtimeSec);
+    struct tm tm;
+    if (qint64(t) == mtimeSec && ::localtime_r(&t, &tm) && tm.tm_year >= 1000 - 1900 &&
+        tm.tm_year <= 9999 - 1900 && tm.tm_gmtoff % 60 == 0) {
+        const long offset = std::labs(tm.tm_gmtoff) / 60;
+        char text[64];
+        const int n =
+            std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900,
+                          tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        if (offset == 0) // as Qt writes it
+            std::snprintf(text + n, sizeof text - std::size_t(n), "Z");
+        else
+            std::snprintf(text + n, sizeof text - std::size_t(n), "%c%02ld:%02ld",
+                          tm.tm_gmtoff < 0 ? '-' : '+', offset / 60, offset % 60);
+        return QString::fromLatin1(text);
+    }
+    return isoTimeOfQt(mtimeSec);
+}
+
+QString isoTimeOfQt(qint64 mtimeSec)
 {
     const QDateTime local = QDateTime::fromSecsSinceEpoch(mtimeSec);
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);

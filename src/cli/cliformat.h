@@ -51,6 +51,9 @@ QByteArray jsonLine(const QJsonObject &o);
 
 // ISO 8601 local time with its offset, e.g. "2024-05-01T13:45:07+02:00".
 QString isoTime(qint64 mtimeSec);
+// The same through QDateTime alone (what isoTime falls back on; the tests
+// hold the two equal).
+QString isoTimeOfQt(qint64 mtimeSec);
 const char *statusWord(DeleteOutcome::Status status, const char *action);
 
 } // namespace cliformat
