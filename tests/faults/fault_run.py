@@ -149,11 +149,14 @@ def command(build_dir, mode, box):
     return cli + [box.tree]
 
 
-def trashed(box):
-    """Original paths (relative to the tree) of files in the trash with their
-    record, and files in the trash without one."""
-    files_dir = os.path.join(box.data, "Trash", "files")
-    info_dir = os.path.join(box.data, "Trash", "info")
+def trashed(box, trash=None):
+    """Original paths (relative to the tree) of files in the trash (the home
+    trash unless another is named) with their record, and files in the trash
+    without one. A record's path is absolute, or relative to the top of the
+    trash's volume (the folder that holds it)."""
+    trash = trash or os.path.join(box.data, "Trash")
+    files_dir = os.path.join(trash, "files")
+    info_dir = os.path.join(trash, "info")
     with_record, without = {}, []
     stored = set(os.listdir(files_dir)) if os.path.isdir(files_dir) else set()
     infos = set(os.listdir(info_dir)) if os.path.isdir(info_dir) else set()
@@ -164,7 +167,8 @@ def trashed(box):
             continue
         with open(os.path.join(info_dir, info), "rb") as f:
             paths = [l[5:] for l in f.read().split(b"\n") if l.startswith(b"Path=")]
-        original = os.fsdecode(urllib.parse.unquote_to_bytes(paths[0].decode()))
+        original = os.path.join(os.path.dirname(trash),
+                                os.fsdecode(urllib.parse.unquote_to_bytes(paths[0].decode())))
         with open(os.path.join(files_dir, name), "rb") as f:
             with_record[os.path.relpath(original, box.tree)] = f.read()
     return with_record, without

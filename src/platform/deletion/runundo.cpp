@@ -212,8 +212,11 @@ RunUndo::Outcome RunUndo::putBack(const RunFile &file)
     if (!found)
         return {State::Left, found.error().message};
     const SafeParent *parent = *found;
-    if (renameNoReplace(f->files.get(), file.entry.constData(), parent->fd(),
-                        parent->leaf().constData()) != 0) {
+    // Out of the trash by a link where the file system has no
+    // RENAME_NOREPLACE: a kill then leaves the file at its place (and in the
+    // trash too, which the next undo settles), never an empty file there.
+    if (renameFromPrivate(f->files.get(), file.entry.constData(), parent->fd(),
+                          parent->leaf().constData()) != 0) {
         const int err = errno;
         if (err == EEXIST)
             return {State::Left, tr("a file now stands at its place; it stays in the trash")};

@@ -537,8 +537,8 @@ DeleteOutcome Trash::checkArrival(Folder &folder, const SafeParent &parent,
             m_journal->add(RunFile::ofStat(originalPath(parent), folder.path, name, st));
         return DeleteOutcome::deleted();
     }
-    if (renameNoReplace(folder.files.get(), name.constData(), parent.fd(),
-                        parent.leaf().constData()) != 0)
+    if (renameFromPrivate(folder.files.get(), name.constData(), parent.fd(),
+                          parent.leaf().constData()) != 0)
         return DeleteOutcome::changedSinceScan(strangerLeft(folder.path + "/files/" + name));
     ::unlinkat(folder.info.get(), (name + kInfoSuffix).constData(), 0);
     return DeleteOutcome::changedSinceScan(movedBack());

@@ -157,3 +157,50 @@ TEST(RenameNoReplace, onAFuseMountATakenNameIsNeverReplaced)
 }
 
 } // namespace
+
+namespace {
+
+// A move out of a folder of the user's own there goes by a link and an
+// unlink: it never replaces a name, leaves no placeholder, and a move a kill
+// left between its two steps (the file under both names) is finished by the
+// next one, on this mount as on any other.
+TEST(RenameFromPrivate, onAFuseMountAMoveNeedsNoPlaceholderAndAHalfMoveIsFinished)
+{
+    if (testVolume().isEmpty())
+        return runAgainOnVolume(TestVolumeKind::Bindfs);
+    const QByteArray v = testVolume();
+    const int fd = ::open(v.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    writeNewFile(v + "/file", "file");
+    writeNewFile(v + "/half", "half");
+    ASSERT_EQ(::link((v + "/half").constData(), (v + "/halfBack").constData()), 0);
+    writeNewFile(v + "/other", "other");
+    writeNewFile(v + "/taken", "taken");
+    ASSERT_EQ(::mkdir((v + "/folder").constData(), 0755), 0);
+    const struct
+    {
+        const char *from;
+        const char *to;
+        int error; // 0: moved
+    } cases[] = {
+        {"file", "fileBack", 0},  {"half", "halfBack", 0},     {"other", "taken", EEXIST},
+        {"folder", "folder2", 0}, {"missing", "free", ENOENT},
+    };
+    for (const auto &c : cases) {
+        errno = 0;
+        const int r = renameFromPrivate(fd, c.from, fd, c.to);
+        EXPECT_EQ(r == 0 ? 0 : errno, c.error) << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(readFile(v + "/fileBack"), "file");
+    EXPECT_EQ(readFile(v + "/halfBack"), "half");
+    EXPECT_EQ(readFile(v + "/other"), "other");
+    EXPECT_EQ(readFile(v + "/taken"), "taken");
+    struct stat st;
+    ASSERT_EQ(::stat((v + "/halfBack").constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u) << "the half move's old name is gone";
+    EXPECT_EQ(::stat((v + "/folder2").constData(), &st), 0);
+    EXPECT_EQ(entries(v), 5); // fileBack, halfBack, other, taken, folder2
+    ::close(fd);
+}
+
+} // namespace
