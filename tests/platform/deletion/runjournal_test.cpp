@@ -316,6 +316,21 @@ private:
     int m_seen = 0;
 };
 
+// Trashes the targets in a child process that KillingTrash kills; whether
+// it died of that SIGKILL.
+bool killedTrashRun(const QList<FileIdentity> &targets, int file, bool afterMove)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        KillingTrash trash(file, afterMove);
+        RunJournalTest::trashRun(targets, &trash);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
+}
+
 struct KillCase
 {
     const char *name;
@@ -335,16 +350,7 @@ class KilledRun : public RunJournalTest, public ::testing::WithParamInterface<Ki
 TEST_P(KilledRun, journalNamesEveryFileMovedAndNoOther)
 {
     const QList<FileIdentity> targets = makeFiles(600);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        KillingTrash trash(GetParam().file, GetParam().afterMove);
-        trashRun(targets, &trash);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(killedTrashRun(targets, GetParam().file, GetParam().afterMove));
 
     const RunRecord run = onlyRun();
     EXPECT_FALSE(run.ended);
@@ -380,16 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunJournalTest, plannedFileEmptiedFromTheTrashIsGoneNotUnsearched)
 {
     const QList<FileIdentity> targets = makeFiles(3);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        KillingTrash trash(1, true);
-        trashRun(targets, &trash);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(killedTrashRun(targets, 1, true));
     const RunRecord run = onlyRun();
     ASSERT_TRUE(run.files.isEmpty());
     const QList<RunFile> found = RunUndo().filesOf(run).files;
