@@ -445,6 +445,43 @@ RunJournal::Runs RunJournal::readAll()
     return all;
 }
 
+namespace {
+
+// Whether a journal's last line is its end ("ended <time>").
+bool endedJournal(const QByteArray &file)
+{
+    UniqueFd fd(::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return false;
+    char tail[64];
+    const off_t from = std::max<off_t>(0, st.st_size - off_t(sizeof tail));
+    const ssize_t n = ::pread(fd.get(), tail, sizeof tail, from);
+    return n > 0 && QByteArray(tail, n).contains("\nended ");
+}
+
+} // namespace
+
+QHash<QByteArray, RunJournal::KilledPlan> RunJournal::killedPlans()
+{
+    QHash<QByteArray, KilledPlan> plans;
+    for (const Listed &l : listRuns(runsDir()).runs) {
+        if (endedJournal(l.file))
+            continue;
+        const auto run = parseRun(readText(l.file).value_or({}));
+        if (!run || run->ended)
+            continue;
+        for (const FileIdentity &t : run->planned) {
+            auto it = plans.find(t.hostPath);
+            if (it == plans.end())
+                plans.insert(t.hostPath, {t, run->header.started});
+            else
+                it->started = std::min(it->started, run->header.started);
+        }
+    }
+    return plans;
+}
+
 void RunJournal::prune(const QByteArray &dir, qint64 nowSecs)
 {
     const Listing listed = listRuns(dir);

@@ -109,6 +109,17 @@ public:
         SysResult read;
     };
     static Runs readAll();
+    // What the runs that were killed (no end written) had planned, by
+    // original path: the file as it was and when its run began (the earliest,
+    // when several planned it). Only such a run can have left a trash record
+    // of ours whose file never arrived. A journal that ended is known by its
+    // last line and not read further.
+    struct KilledPlan
+    {
+        FileIdentity file;
+        qint64 started = 0;
+    };
+    static QHash<QByteArray, KilledPlan> killedPlans();
     // Drops runs older than kKeptSecs at nowSecs and all but the newest
     // kKeptRuns. Only the journals go; trash entries are never touched.
     static void prune(const QByteArray &dir, qint64 nowSecs);

@@ -236,26 +236,79 @@ bool olderThan(const struct timespec &a, const struct timespec &b)
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-// Whether the file reads as a trash record (what a run of ours writes), or
-// is still empty (a run killed between making it and writing it).
-bool isRecord(int infoFd, const char *name)
+// A record's text, if it can be read.
+std::optional<QByteArray> recordText(int infoFd, const char *name)
 {
     UniqueFd fd(::openat(infoFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid())
+        return std::nullopt;
+    Result<QByteArray> text = readAll(fd.get());
+    return text ? std::optional<QByteArray>(std::move(*text)) : std::nullopt;
+}
+
+// The leaf a name in files/ was made from (entryName): itself, or with its
+// "_<number>" before the extension taken off.
+bool madeFromLeaf(const QByteArray &name, const QByteArray &leaf)
+{
+    if (name == leaf)
+        return true;
+    const qsizetype dot = leaf.lastIndexOf('.');
+    const QByteArray ext = dot > 0 ? leaf.mid(dot) : QByteArray();
+    if (!name.endsWith(ext))
         return false;
-    const Result<QByteArray> text = readAll(fd.get());
-    return text && (text->isEmpty() || TrashInfo::parse(*text).has_value());
+    const QByteArray stem = name.chopped(ext.size());
+    const qsizetype bar = stem.lastIndexOf('_');
+    bool numbered = false;
+    stem.mid(bar + 1).toULongLong(&numbered);
+    return bar > 0 && numbered && stem.first(bar) + ext == leaf;
+}
+
+// Whether a record is one a killed run of ours wrote for a file it planned:
+// its text is byte for byte what the trash writes for a planned original
+// path, trashed after that run began; or it is still empty (killed between
+// making and writing it), made after that run began under a name made from
+// a planned file's leaf.
+bool killedRunsRecord(const QByteArray &text, const QByteArray &name, const struct stat &st,
+                      const QByteArray &top, const QHash<QByteArray, RunJournal::KilledPlan> &plans)
+{
+    if (text.isEmpty()) {
+        for (auto it = plans.cbegin(); it != plans.cend(); ++it) {
+            const QByteArray leaf = it.key().mid(it.key().lastIndexOf('/') + 1);
+            if (st.st_mtim.tv_sec + 1 >= it->started && madeFromLeaf(name, leaf))
+                return true;
+        }
+        return false;
+    }
+    const auto info = TrashInfo::parse(text);
+    if (!info || !info->deletionDate.isValid())
+        return false;
+    const qint64 when = info->deletionDate.toSecsSinceEpoch();
+    if (TrashInfo::format(info->path, std::time_t(when)) != text)
+        return false;
+    const QByteArray original = top.isEmpty() ? info->path
+                                : top == "/"  ? '/' + info->path
+                                              : top + '/' + info->path;
+    const auto plan = plans.constFind(original);
+    return plan != plans.cend() && when + 1 >= plan->started &&
+           st.st_mtim.tv_sec + 1 >= plan->started;
 }
 
 // A run killed between writing a file's record and its move leaves the
 // record without its file, or beside the empty placeholder that held the
 // file's name (where the file system has no RENAME_NOREPLACE). Both are
-// removed by a later run that used that trash, at its end: records of ours
-// (our uid, one link, a record's contents) written before this run began, whose entry in files/ is
-// missing or is such a placeholder. A record younger than the run may belong to a move in progress
-// elsewhere and is left alone. The placeholder goes first, so a kill in between leaves a record
-// without a file, swept the next time.
-void sweepStaleRecords(int filesFd, int infoFd, const struct timespec &runStart)
+// removed by a later run that used that trash, at its end, when the record
+// is told for one of ours by the run journal: a record of our uid with one
+// link, written before this run began, whose entry in files/ is missing or
+// is such a placeholder, and which a killed run planned (killedRunsRecord).
+// Any other record stays: another program may write its record first and
+// move its file after, and its record is not ours to take. A record younger
+// than this run may be a move in progress and is left alone too. The
+// placeholder goes first, so a kill in between leaves a record without a
+// file, swept the next time. The journals are read only when there is such
+// a record.
+void sweepStaleRecords(int filesFd, int infoFd, const QByteArray &top,
+                       const struct timespec &runStart,
+                       std::optional<QHash<QByteArray, RunJournal::KilledPlan>> &plans)
 {
     const int fd = ::openat(infoFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
@@ -273,16 +326,21 @@ void sweepStaleRecords(int filesFd, int infoFd, const struct timespec &runStart)
         struct stat info;
         if (::fstatat(infoFd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != uid ||
-            !olderThan(info.st_mtim, runStart) || !isRecord(infoFd, e->d_name))
+            !olderThan(info.st_mtim, runStart))
             continue;
         const QByteArray name = infoName.chopped(suffix);
         struct stat entry;
-        if (::fstatat(filesFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (!isHeldName(entry) || ::unlinkat(filesFd, name.constData(), 0) != 0)
-                continue;
-        } else if (errno != ENOENT) {
+        const bool hasEntry =
+            ::fstatat(filesFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+        if (hasEntry ? !isHeldName(entry) : errno != ENOENT)
             continue;
-        }
+        const std::optional<QByteArray> text = recordText(infoFd, e->d_name);
+        if (!plans)
+            plans = RunJournal::killedPlans();
+        if (!text || !killedRunsRecord(*text, name, info, top, *plans))
+            continue;
+        if (hasEntry && ::unlinkat(filesFd, name.constData(), 0) != 0)
+            continue;
         ::unlinkat(infoFd, e->d_name, 0);
     }
     ::closedir(listing);
@@ -311,9 +369,11 @@ Trash::Trash()
 // the run used, so it costs the moves nothing.
 Trash::~Trash()
 {
+    std::optional<QHash<QByteArray, RunJournal::KilledPlan>> plans;
     for (const auto &[place, slot] : m_folders)
         if (slot)
-            sweepStaleRecords((*slot)->files.get(), (*slot)->info.get(), m_started);
+            sweepStaleRecords((*slot)->files.get(), (*slot)->info.get(), (*slot)->top, m_started,
+                              plans);
 }
 
 QByteArray Trash::homeTrashDir()

@@ -874,6 +874,14 @@ TEST_F(TrashTest, clashesTakeAFreeNumberAndOverwriteNothing)
 
 namespace {
 
+// Which run of ours planned the file a record names.
+enum class Planned
+{
+    ByKilledRun, // a run whose journal has no end
+    ByEndedRun,  // a run that ended: it left nothing halfway
+    ByNone,      // no run of ours: another program's record
+};
+
 // What a killed run left in the trash, by the record and its entry in files/.
 struct StaleCase
 {
@@ -882,41 +890,81 @@ struct StaleCase
     mode_t entryMode;
     const char *record; // the record's bytes; null: a record of the file
     int age;            // seconds the record was written before (or, negative, after) the run began
+    Planned planned;
     bool swept;
 };
 
+constexpr Planned Killed = Planned::ByKilledRun;
+
 const StaleCase StaleCases[] = {
-    {"record without its file", nullptr, 0, nullptr, 3600, true},
-    {"empty record without its file", nullptr, 0, "", 3600, true},
-    {"record beside an empty placeholder", "", 0, nullptr, 3600, true},
-    {"record with its file", "x", 0644, nullptr, 3600, false},
-    {"record with an empty file that has permissions", "", 0600, nullptr, 3600, false},
-    {"placeholder-like file with bytes", "x", 0, nullptr, 3600, false},
-    {"not a record, without a file", nullptr, 0, "notes", 3600, false},
-    {"record without its file, newer than the run", nullptr, 0, nullptr, -3600, false},
-    {"placeholder, newer than the run", "", 0, nullptr, -3600, false},
+    {"record without its file", nullptr, 0, nullptr, 3600, Killed, true},
+    {"empty record without its file", nullptr, 0, "", 3600, Killed, true},
+    {"record beside an empty placeholder", "", 0, nullptr, 3600, Killed, true},
+    {"record with its file", "x", 0644, nullptr, 3600, Killed, false},
+    {"record with an empty file that has permissions", "", 0600, nullptr, 3600, Killed, false},
+    {"placeholder-like file with bytes", "x", 0, nullptr, 3600, Killed, false},
+    {"not a record, without a file", nullptr, 0, "notes", 3600, Killed, false},
+    {"record without its file, newer than the run", nullptr, 0, nullptr, -3600, Killed, false},
+    {"placeholder, newer than the run", "", 0, nullptr, -3600, Killed, false},
+    {"another program's record without its file", nullptr, 0, nullptr, 3600, Planned::ByNone,
+     false},
+    {"another program's empty record", nullptr, 0, "", 3600, Planned::ByNone, false},
+    {"another program's record beside an empty file", "", 0, nullptr, 3600, Planned::ByNone, false},
+    {"record of a file an ended run planned", nullptr, 0, nullptr, 3600, Planned::ByEndedRun,
+     false},
+    {"record written before the killed run began", nullptr, 0, nullptr, 3 * 3600, Killed, false},
+    {"record with a line of another program's", nullptr, 0, "X-Other=1\n", 3600, Killed, false},
 };
+
+// A journal of a run of ours that began two hours ago and planned `paths`;
+// `ended`: it ran to its end.
+void writeJournal(const QByteArray &dir, int id, const QList<QByteArray> &paths, bool ended)
+{
+    QByteArray text = "purlox98-run 1\nstarted " +
+                      QByteArray::number(qint64(std::time(nullptr)) - 7200) +
+                      "\nprogram test\naction trash\n";
+    for (const QByteArray &p : paths)
+        text += "plan 1 2 - 0 - " + TrashInfo::encodePath(p) + '\n';
+    if (ended)
+        text += "ended 1\n";
+    const QByteArray file = dir + '/' + QByteArray::number(id) + ".run";
+    UniqueFd fd(::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    ASSERT_TRUE(fd.valid()) << file.constData();
+    ASSERT_EQ(::write(fd.get(), text.constData(), size_t(text.size())), text.size());
+}
 
 } // namespace
 
 // A run killed between a record and its move leaves the record alone, or
 // beside the placeholder that held the name; the next run that opens that
-// trash removes both, and leaves every other record and file as it is.
+// trash removes both when the journal of a killed run planned that file, and
+// leaves every other record and file as it is: another program's record
+// without its file yet may be a move of its own in progress.
 TEST_F(TrashTest, aKilledRunsRecordsWithoutTheirFilesAreSweptByTheNext)
 {
     const QByteArray infoDir = trashDir() + "/info/";
+    const QByteArray runs = path("state/purlox98/runs");
+    ASSERT_EQ(QProcess::execute("mkdir", {"-p", QFile::decodeName(runs)}), 0);
+    ::setenv("XDG_STATE_HOME", path("state").constData(), 1);
     write("opens-the-trash", "x");
     ASSERT_EQ(Trash().moveToTrash(identity("opens-the-trash")).status, DeleteOutcome::Deleted);
     QList<QByteArray> names;
+    QList<QByteArray> killedPlan, endedPlan;
     for (const StaleCase &c : StaleCases) {
         const QByteArray name =
             "stale-" + QByteArray::number(names.size()) + '-' + QByteArray::number(::getpid());
         names << name;
+        if (c.planned == Planned::ByKilledRun)
+            killedPlan << path(name);
+        else if (c.planned == Planned::ByEndedRun)
+            endedPlan << path(name);
         const QByteArray info = infoDir + name + ".trashinfo";
         UniqueFd fd(::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         ASSERT_TRUE(fd.valid()) << info.constData();
-        const QByteArray text =
-            c.record ? QByteArray(c.record) : TrashInfo::format(path("gone"), std::time(nullptr));
+        const QByteArray record = TrashInfo::format(path(name), std::time(nullptr) - c.age);
+        const QByteArray text = !c.record          ? record
+                                : *c.record == 'X' ? record + c.record
+                                                   : QByteArray(c.record);
         ASSERT_EQ(::write(fd.get(), text.constData(), size_t(text.size())), text.size());
         if (c.entry) {
             const QByteArray file = trashed(name);
@@ -931,8 +979,11 @@ TEST_F(TrashTest, aKilledRunsRecordsWithoutTheirFilesAreSweptByTheNext)
         ASSERT_EQ(::utimensat(AT_FDCWD, info.constData(), times, 0), 0);
     }
 
+    writeJournal(runs, 1, killedPlan, false);
+    writeJournal(runs, 2, endedPlan, true);
     write("next-run", "x");
     ASSERT_EQ(Trash().moveToTrash(identity("next-run")).status, DeleteOutcome::Deleted);
+    ::unsetenv("XDG_STATE_HOME");
     for (qsizetype i = 0; i < names.size(); ++i) {
         const StaleCase &c = StaleCases[i];
         SCOPED_TRACE(c.what);
