@@ -4,7 +4,7 @@
 #include "cli/clisettings.h"
 #include "core/foundentry.h"
 #include "core/protections.h"
-#include "platform/posix/sysresult.h"
+#include "core/sysresult.h"
 
 #include <atomic>
 #include <functional>

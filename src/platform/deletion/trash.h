@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/sysresult.h"
 #include "platform/deletion/deleteoutcome.h"
 #include "platform/deletion/fileidentity.h"
-#include "platform/posix/sysresult.h"
 #include "platform/posix/uniquefd.h"
 
 #include <ctime>

@@ -1,8 +1,8 @@
 #include "platform/settings/hivefile.h"
 
 #include "core/errors.h"
+#include "core/sysresult.h"
 #include "platform/posix/fdio.h"
-#include "platform/posix/sysresult.h"
 #include "platform/posix/uniquedir.h"
 #include "platform/posix/uniquefd.h"
 #include "platform/settings/filelock.h"

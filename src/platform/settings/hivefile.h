@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/sysresult.h"
+#include "core/sysresult.h"
 #include "platform/settings/hivetree.h"
 
 #include <QString>

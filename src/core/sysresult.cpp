@@ -1,4 +1,4 @@
-#include "platform/posix/sysresult.h"
+#include "core/sysresult.h"
 
 #include <cstring>
 
