@@ -5,20 +5,58 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QStyleOptionViewItem>
+#include <QToolTip>
 
 #include <algorithm>
+
+namespace {
+
+// The list's columns keep their designed widths, so a long path, a long
+// type name or a date is often cut to "2027/0...". The pointer resting on
+// such a cell shows its whole text as a tooltip; a cell shown whole gets
+// none. Worked out only then, from the cell's text, font and width: the
+// rows carry nothing for it.
+class CutCellTipDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid() && isCut(option, index)) {
+            QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(),
+                               view->viewport(), option.rect);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    // A cell is cut when the width the style lays its text out in (text and
+    // margins, in the cell's own font) is more than the column gives it.
+    bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        return sizeHint(option, index).width() > option.rect.width();
+    }
+};
+
+} // namespace
 
 TFileListView::TFileListView(QWidget *parent) : QTreeView(parent), m_model(new FileListModel(this))
 {
     // The date and time separators follow the user's locale, taken once.
     RowText::useLocaleSeparators(QLocale::system());
     setModel(m_model);
+    setItemDelegate(new CutCellTipDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true); // lets the view lay out 100k rows without asking each

@@ -13,12 +13,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QToolTip>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -468,16 +471,17 @@ TEST_F(FileListTest, ColumnsOfTheMainWindowAndTheDefaults)
         EXPECT_FALSE(list.header()->isSectionHidden(c));
 }
 
-// The ink of a row's Size cell in the list, shown: the dark pixels, whatever
-// the row's background (current, hot or plain). The list takes no focus, so
-// no focus frame is drawn over the figure.
-QImage sizeCellInk(TFileListView &list, int row)
+// The ink of a row's cell in the list, shown: the dark pixels, whatever the
+// row's background (current, hot or plain). The list takes no focus, so no
+// focus frame is drawn over the text, and is wide enough to show every
+// column whole.
+QImage cellInk(TFileListView &list, int row, int column = FileListModel::SizeColumn)
 {
     list.setFocusPolicy(Qt::NoFocus);
-    list.resize(1200, 300);
+    list.resize(std::max(1200, list.header()->length() + 50), 300);
     list.show();
     QCoreApplication::processEvents();
-    const QRect cell = list.visualRect(list.model()->index(row, FileListModel::SizeColumn));
+    const QRect cell = list.visualRect(list.model()->index(row, column));
     const QImage picture = list.viewport()->grab(cell).toImage();
     QImage ink(picture.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < picture.height(); ++y)
@@ -487,19 +491,37 @@ QImage sizeCellInk(TFileListView &list, int row)
     return ink;
 }
 
-// A right-aligned figure is drawn whole when its cell shows the same ink as
-// the right end of a far wider cell drawn with the same text.
-bool drawnWhole(TFileListView &list, int row)
+// A cell's text is drawn whole when its cell shows the same ink as the same
+// end (the right one for a right-aligned column) of a far wider cell drawn
+// with the same text.
+bool drawnWhole(TFileListView &list, int row, int column = FileListModel::SizeColumn)
 {
     TFileListView wide;
+    wide.setFont(list.font());
     qint64 size = 0;
     wide.AddFile(list.rowEntry(row), size);
-    wide.header()->resizeSection(FileListModel::SizeColumn, 400);
+    wide.header()->resizeSection(column, 900);
     wide.fileModel()->flush();
-    const QImage reference = sizeCellInk(wide, 0);
-    const QImage cell = sizeCellInk(list, row);
+    const QImage reference = cellInk(wide, 0, column);
+    const QImage cell = cellInk(list, row, column);
+    const auto alignment = list.model()
+                               ->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole)
+                               .value<Qt::Alignment>();
+    const int left = alignment & Qt::AlignRight ? reference.width() - cell.width() : 0;
     return cell.height() == reference.height() &&
-           reference.copy(reference.width() - cell.width(), 0, cell.width(), cell.height()) == cell;
+           reference.copy(left, 0, cell.width(), cell.height()) == cell;
+}
+
+// The tooltip a help event at the middle of a cell shows ("" for none).
+QString tipAt(TFileListView &list, int row, int column)
+{
+    QToolTip::hideText();
+    const QPoint at = list.visualRect(list.model()->index(row, column)).center();
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &help);
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return tip;
 }
 
 TEST_F(FileListTest, TheSizeColumnWidensRatherThanCutASize)
@@ -562,6 +584,62 @@ TEST_F(FileListTest, ASizeColumnTheUserSizedKeepsItsWidth)
     EXPECT_EQ(list.header()->sectionSize(FileListModel::SizeColumn), 45);
     list.clear();
     EXPECT_EQ(list.header()->sectionSize(FileListModel::SizeColumn), 45);
+}
+
+// The columns keep their designed widths; a cell whose text is cut shows it
+// whole as a tooltip, a cell shown whole shows none.
+TEST_F(FileListTest, ACutCellShowsItsWholeTextAsATooltip)
+{
+    const QByteArray folders = "Documents and Settings/All Users/Application Data/Temporary Files";
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(root + '/' + folders)));
+    TFileListView list;
+    qint64 size = 0;
+    list.beginUpdate();
+    list.AddFile(file("f", 4096, 1799312460), size);                        // 2027/01/07
+    list.AddFile(file(folders + "/report.quxquxqux", 1, 1799312460), size); // an unknown type
+    list.endUpdate();
+    ASSERT_EQ(list.subItem(1, FileListModel::TypeColumn), u"QUXQUXQUX File"_qs);
+
+    const struct
+    {
+        int row;
+        int column;
+        bool cut;
+    } cases[] = {
+        {0, FileListModel::NameColumn, false}, {0, FileListModel::SizeColumn, false},
+        {0, FileListModel::TypeColumn, false}, {0, FileListModel::ModifiedColumn, true},
+        {0, FileListModel::AttrColumn, false}, {1, FileListModel::NameColumn, true},
+        {1, FileListModel::TypeColumn, true},  {1, FileListModel::ModifiedColumn, true},
+        {1, FileListModel::SizeColumn, false},
+    };
+    for (const auto &c : cases) {
+        const QString text = list.model()->index(c.row, c.column).data().toString();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(drawnWhole(list, c.row, c.column), !c.cut); // the fixture is as meant
+        EXPECT_EQ(tipAt(list, c.row, c.column).toStdString(), c.cut ? text.toStdString() : "");
+    }
+
+    // At the edge: the narrowest width that draws a text whole shows no
+    // tooltip, a pixel less shows one. Each text is cut at its designed width
+    // and whole at 900 px.
+    for (const int column :
+         {FileListModel::NameColumn, FileListModel::TypeColumn, FileListModel::ModifiedColumn}) {
+        const QString text = list.model()->index(1, column).data().toString();
+        SCOPED_TRACE(text.toStdString());
+        const auto setWidth = [&](int width) { list.header()->resizeSection(column, width); };
+        int cut = list.header()->sectionSize(column);
+        int whole = 900;
+        while (whole - cut > 1) {
+            const int mid = (cut + whole) / 2;
+            setWidth(mid);
+            (drawnWhole(list, 1, column) ? whole : cut) = mid;
+        }
+        setWidth(whole);
+        EXPECT_EQ(tipAt(list, 1, column).toStdString(), "") << whole;
+        setWidth(cut);
+        EXPECT_FALSE(drawnWhole(list, 1, column));
+        EXPECT_EQ(tipAt(list, 1, column).toStdString(), text.toStdString()) << cut;
+    }
 }
 
 TEST_F(FileListTest, MouseClicksHotTrackingAndPopupMenu)
