@@ -122,13 +122,13 @@ bool AnimPlayer::open()
     if (file.size() > kMaxFileSize)
         return reportFailure(tr("The animation clip \"%1\" is too large.").arg(path));
     const QByteArray data = file.read(kMaxFileSize + 1);
-    if (!m_reader.open(data))
-        return reportFailure(
-            tr("Cannot play the animation clip \"%1\": %2").arg(path, m_reader.error()));
     AviImage first;
-    if (!m_reader.decodeFrame(0, first))
+    SysResult played = m_reader.open(data);
+    if (played)
+        played = m_reader.decodeFrame(0, first);
+    if (!played)
         return reportFailure(
-            tr("Cannot play the animation clip \"%1\": %2").arg(path, m_reader.error()));
+            tr("Cannot play the animation clip \"%1\": %2").arg(path, played.error().message));
     m_key = first.pixel(0, 0);
     m_open = true;
     m_error.clear();
@@ -171,10 +171,10 @@ bool AnimPlayer::showFrame(int frame)
     QImage &cached = m_cache[size_t(frame - 1)];
     if (cached.isNull()) {
         AviImage decoded;
-        if (!m_reader.decodeFrame(frame - 1, decoded)) {
+        if (const SysResult played = m_reader.decodeFrame(frame - 1, decoded); !played) {
             stopPlaying();
             return reportFailure(tr("Cannot play the animation clip \"%1\": %2")
-                                     .arg(m_openedPath, m_reader.error()));
+                                     .arg(m_openedPath, played.error().message));
         }
         cached = toImage(decoded, m_transparent, m_key);
     }

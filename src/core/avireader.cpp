@@ -47,19 +47,19 @@ uint16_t AviReader::u16(uint32_t at) const
     return uint16_t(d[0] | d[1] << 8);
 }
 
-bool AviReader::open(const QByteArray &data)
+SysResult AviReader::open(const QByteArray &data)
 {
     *this = AviReader();
     // offsets are 32-bit, as in the file format itself
     if (data.size() > qsizetype(UINT32_MAX / 2))
-        return fail(QStringLiteral("The clip is too large."));
+        return SysError::said(QStringLiteral("The clip is too large."));
     m_data = data;
     if (!parseRiff() || !checkFormat()) {
         m_frames.clear();
-        return false;
+        return SysError::said(m_error);
     }
     m_frameUs = m_frameUs > 0 ? m_frameUs : m_mainFrameUs;
-    return true;
+    return {};
 }
 
 bool AviReader::parseRiff()
@@ -214,10 +214,10 @@ bool AviReader::checkFormat()
     return true;
 }
 
-bool AviReader::decodeFrame(int index, AviImage &out)
+SysResult AviReader::decodeFrame(int index, AviImage &out)
 {
     if (index < 0 || index >= frameCount())
-        return fail(QStringLiteral("The clip has no frame %1.").arg(index + 1));
+        return SysError::said(QStringLiteral("The clip has no frame %1.").arg(index + 1));
     const size_t pixels = size_t(m_width) * size_t(m_height);
     if (m_bitCount == 8 && m_indices.size() != pixels)
         m_indices.assign(pixels, 0);
@@ -239,12 +239,12 @@ bool AviReader::decodeFrame(int index, AviImage &out)
         if (!applyFrame(m_current + 1)) {
             m_current = -1;
             std::fill(m_indices.begin(), m_indices.end(), 0);
-            return false;
+            return SysError::said(m_error);
         }
         ++m_current;
     }
     render(out);
-    return true;
+    return {};
 }
 
 bool AviReader::applyFrame(int index)

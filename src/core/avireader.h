@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sysresult.h"
+
 #include <cstdint>
 #include <QByteArray>
 #include <QString>
@@ -31,9 +33,8 @@ public:
     static constexpr int kMaxDimension = 2048;
     static constexpr int64_t kMaxPixels = 2048 * 1024;
 
-    // Parses the clip; false with error() set when it cannot be played.
-    bool open(const QByteArray &data);
-    const QString &error() const { return m_error; }
+    // Parses the clip; fails with why it cannot be played.
+    SysResult open(const QByteArray &data);
 
     int frameCount() const { return int(m_frames.size()); }
     int width() const { return m_width; }
@@ -47,8 +48,8 @@ public:
 
     // Decodes frame index (0-based) into out. Delta frames are applied on
     // the frames before, so a jump backwards decodes again from the start.
-    // False with error() set when the frame's data is malformed.
-    bool decodeFrame(int index, AviImage &out);
+    // Fails with why when the frame's data is malformed.
+    SysResult decodeFrame(int index, AviImage &out);
 
 private:
     struct Chunk
@@ -57,6 +58,8 @@ private:
         uint32_t size;
     };
 
+    // Keeps why a step of the parse failed, for open and decodeFrame to give
+    // back; false.
     bool fail(const QString &message);
     bool parseRiff();
     bool parseList(uint32_t begin, uint32_t end, int depth, uint32_t listType);

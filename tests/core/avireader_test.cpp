@@ -128,7 +128,8 @@ QByteArray readClip(const char *name)
 TEST(AviReaderClips, ScanClip)
 {
     AviReader r;
-    ASSERT_TRUE(r.open(readClip("prx98.scn"))) << r.error().toStdString();
+    const SysResult opened = r.open(readClip("prx98.scn"));
+    ASSERT_TRUE(opened) << opened.error().message.toStdString();
     EXPECT_GE(r.frameCount(), 20);
     EXPECT_EQ(r.width(), 46);
     EXPECT_EQ(r.height(), 45);
@@ -152,7 +153,8 @@ TEST(AviReaderClips, ScanClip)
 TEST(AviReaderClips, DeleteClip)
 {
     AviReader r;
-    ASSERT_TRUE(r.open(readClip("prx98del.scn"))) << r.error().toStdString();
+    const SysResult opened = r.open(readClip("prx98del.scn"));
+    ASSERT_TRUE(opened) << opened.error().message.toStdString();
     EXPECT_GE(r.frameCount(), 24);
     EXPECT_LE(r.width(), 304);
     EXPECT_LE(r.height(), 60);
@@ -202,7 +204,8 @@ TEST(AviReaderRle8, DecodesEachRule)
         clip.frameId = "00dc";
         clip.frames = c.frames;
         AviReader r;
-        ASSERT_TRUE(r.open(clip.file())) << c.what << ": " << r.error().toStdString();
+        const SysResult opened = r.open(clip.file());
+        ASSERT_TRUE(opened) << c.what << ": " << opened.error().message.toStdString();
         AviImage img;
         ASSERT_TRUE(r.decodeFrame(r.frameCount() - 1, img)) << c.what;
         EXPECT_EQ(indices(r, img), c.expected) << c.what;
@@ -267,7 +270,8 @@ TEST(AviReaderRgb, RowsWithPadding)
             clip.palette.clear();
         clip.frames = {c.data};
         AviReader r;
-        ASSERT_TRUE(r.open(clip.file())) << c.what << ": " << r.error().toStdString();
+        const SysResult opened = r.open(clip.file());
+        ASSERT_TRUE(opened) << c.what << ": " << opened.error().message.toStdString();
         AviImage img;
         ASSERT_TRUE(r.decodeFrame(0, img)) << c.what;
         EXPECT_EQ(img.pixels, c.expected) << c.what;
@@ -331,7 +335,8 @@ TEST(AviReaderHeaders, OtherStreamsAndIndexAreSkipped)
     const QByteArray file =
         chunk("RIFF", QByteArray("AVI ") + hdrl + movi + chunk("idx1", QByteArray(16, '\0')));
     AviReader r;
-    ASSERT_TRUE(r.open(file)) << r.error().toStdString();
+    const SysResult opened = r.open(file);
+    ASSERT_TRUE(opened) << opened.error().message.toStdString();
     EXPECT_EQ(r.frameCount(), 1);
 }
 
@@ -400,8 +405,9 @@ TEST(AviReaderMalformed, RejectedWithAnError)
     };
     for (const auto &c : cases) {
         AviReader r;
-        EXPECT_FALSE(r.open(c.data)) << c.what;
-        EXPECT_FALSE(r.error().isEmpty()) << c.what;
+        const SysResult opened = r.open(c.data);
+        EXPECT_FALSE(opened) << c.what;
+        EXPECT_FALSE(opened.error().message.isEmpty()) << c.what;
         EXPECT_EQ(r.frameCount(), 0) << c.what;
     }
 }

@@ -11,8 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     AviReader reader;
-    if (!reader.open(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)))) {
-        FUZZ_CHECK(!reader.error().isEmpty());
+    const SysResult opened =
+        reader.open(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    if (!opened) {
+        FUZZ_CHECK(!opened.error().message.isEmpty());
         return 0;
     }
     FUZZ_CHECK(reader.frameCount() > 0);

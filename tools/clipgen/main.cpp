@@ -101,10 +101,11 @@ QImage deleteFrame(int i, int frames)
 bool verify(const ClipSpec &clip, const QByteArray &bytes, const QString &name)
 {
     AviReader reader;
-    if (!reader.open(bytes) || reader.frameCount() != int(clip.frames.size()) ||
-        reader.width() != clip.width || reader.height() != clip.height) {
+    const SysResult opened = reader.open(bytes);
+    if (!opened || reader.frameCount() != int(clip.frames.size()) || reader.width() != clip.width ||
+        reader.height() != clip.height) {
         std::fprintf(stderr, "%s does not read back: %s\n", qPrintable(name),
-                     qPrintable(reader.error()));
+                     qPrintable(opened.error().message));
         return false;
     }
     AviImage img;
