@@ -414,6 +414,11 @@ void ParallelWalk::worker(std::stop_token stop)
 {
     std::vector<Node *> taken; // folders taken and not yet read, in walk order
     try {
+        // Room for a whole run before anything is taken: take() then never
+        // allocates, so a reader that runs out of memory cannot leave a
+        // folder taken off the stack and in no list (the reporter would
+        // wait for it for ever).
+        taken.reserve(MaxTaken);
         readFolders(stop, taken);
     } catch (...) {
         readerFailed(taken, std::current_exception());

@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <thread>
@@ -31,6 +32,30 @@ namespace {
 // one that brings it below zero fails.
 std::atomic<int> g_allocationsLeft{-1};
 std::thread::id g_testThread;
+
+// Which folders the readers take, and so whether they allocate at all, is
+// the scheduler's choice: the reporter reads what no reader has taken yet,
+// and on a loaded machine it can read the whole small tree before a reader
+// runs. This sink holds the reporter at its second folder (the root's
+// sub-folders are then on the stack for the readers) until a reader has
+// allocated, for at most five seconds.
+class WaitingSink : public RecordingSink
+{
+public:
+    explicit WaitingSink(int armed) : m_armed(armed) {}
+    void folderEntered(const QString &folder) override
+    {
+        RecordingSink::folderEntered(folder);
+        if (folders.size() != 2)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (g_allocationsLeft.load() == m_armed && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+private:
+    int m_armed;
+};
 
 } // namespace
 
@@ -72,18 +97,19 @@ TEST(WalkReaderFails, TheFailureReachesTheCallerAndNothingStaysOpen)
         }
     }
     g_testThread = std::this_thread::get_id();
-    // Which folders the readers take, and so how much they allocate, is the
-    // scheduler's choice (the reporter reads what no reader has taken yet): a
-    // walk either ends with the failure or, when no reader failed while it
-    // ran, lists every file. Either way nothing stays open.
+    // How much the readers allocate is still the scheduler's choice: a walk
+    // either ends with the failure or, when no reader failed while it ran,
+    // lists every file. Either way nothing stays open.
     int failedWalks = 0;
-    for (const int after : {0, 7, 60}) {
+    // Every count of allocations up to a reader's first few folders: one of
+    // them fails the hand-off itself, where a folder is taken off the stack.
+    for (int after = 0; after <= 60; ++after) {
         for (const int jobs : {2, 8}) {
             SCOPED_TRACE(testing::Message() << "after " << after << ", " << jobs << " threads");
             WalkOptions o;
             o.jobs = jobs;
             const int before = openDescriptors();
-            RecordingSink sink;
+            WaitingSink sink(after);
             g_allocationsLeft = after;
             bool failed = false;
             try {
