@@ -46,6 +46,23 @@ protected:
         QFile blocker(trashFolder());
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
+    // a.tmp and b.tmp written anew (read-only if asked) and the trash folder
+    // gone, or a file in its place when blocked: the start of one case of a
+    // table that runs the window again and again.
+    void freshCase(bool blocked, bool readOnly = false)
+    {
+        QFile::remove(trashFolder());
+        QDir(trashFolder()).removeRecursively();
+        if (blocked) {
+            ASSERT_NO_FATAL_FAILURE(blockTrash());
+        }
+        for (const char *name : {"a.tmp", "b.tmp"}) {
+            QFile::remove(onC(QString::fromUtf8(name)));
+            write(QString::fromUtf8(name));
+            if (readOnly)
+                makeReadOnly(QString::fromUtf8(name));
+        }
+    }
     QStringList trashed() const
     {
         return QDir(tmpPath(QStringLiteral("home/.local/share/Trash/files")))
@@ -436,17 +453,7 @@ TEST_F(Deletion, UnattendedFailuresGoToStandardErrorAndTheStatus)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(trashFolder());
-        QDir(trashFolder()).removeRecursively();
-        if (c.blockTrash) {
-            ASSERT_NO_FATAL_FAILURE(blockTrash());
-        }
-        for (const char *name : {"a.tmp", "b.tmp"}) {
-            QFile::remove(onC(QString::fromUtf8(name)));
-            write(QString::fromUtf8(name));
-            if (c.readOnly)
-                makeReadOnly(QString::fromUtf8(name));
-        }
+        ASSERT_NO_FATAL_FAILURE(freshCase(c.blockTrash, c.readOnly));
         boxes.clear();
         // Whole drives, and for an unattended run -autodel (the start
         // timer, which would scan and delete at once, is stopped).
@@ -519,15 +526,7 @@ TEST_F(Deletion, ATrashRunThatCannotBeRecordedIsToldOnce)
         SCOPED_TRACE(c.what);
         QDir(state).removeRecursively();
         write(QStringLiteral("../home/.local/state"), "not a folder");
-        QFile::remove(trashFolder());
-        QDir(trashFolder()).removeRecursively();
-        if (c.blockTrash) {
-            ASSERT_NO_FATAL_FAILURE(blockTrash());
-        }
-        for (const char *name : {"a.tmp", "b.tmp"}) {
-            QFile::remove(onC(QString::fromUtf8(name)));
-            write(QString::fromUtf8(name));
-        }
+        ASSERT_NO_FATAL_FAILURE(freshCase(c.blockTrash));
         open(c.autoDelete ? QStringList{QStringLiteral("\\"), QStringLiteral("-autodel")}
                           : QStringList{});
         chooseDeleteMethod(c.trash);
