@@ -250,7 +250,7 @@ public:
         if (m_io.stdoutIsTerminal)
             m_progress.clear();
         write(m_io.out, m_buffer);
-        m_buffer.clear();
+        m_buffer.truncate(0); // keeps its room: clear() would give it back at every write
     }
 
 private:
