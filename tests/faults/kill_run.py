@@ -111,6 +111,11 @@ class Round:
         if fs == "bindfs":
             os.makedirs(self.tree)
             subprocess.run(["bindfs", self.under, self.tree], check=True)
+            deadline = time.monotonic() + 10
+            while not os.path.ismount(self.tree) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            if not os.path.ismount(self.tree):
+                raise RuntimeError("bindfs did not mount %s" % self.tree)
         with open(os.path.join(self.home, "hive.reg"), "w", newline="") as fh:
             fh.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvale\\Purlox 98]\r\n"
                      '"UseRecycleBin"="%s"\r\n"IgnoreReadOnlyFiles"="0"\r\n'
@@ -157,9 +162,11 @@ class Round:
         tree first, whole."""
         if self.undo:
             self.cli("--trash", "--yes", "--read-only", self.tree)
-        p = subprocess.Popen(self.batch(), env=self.env(), cwd=self.home,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+        self.batch_err = os.path.join(self.root, "batch.err")
+        with open(self.batch_err, "wb") as err:
+            p = subprocess.Popen(self.batch(), env=self.env(), cwd=self.home,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=err)
         deadline = time.monotonic() + 300
         while p.poll() is None and not self.deleting() and time.monotonic() < deadline:
             time.sleep(0.0005)
@@ -175,9 +182,13 @@ class Round:
         return time.monotonic() - started
 
     def cli(self, *args):
-        subprocess.run([os.path.join(self.build_dir, "purlox98-cli")] + list(args),
-                       env=self.env(), cwd=self.home, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        """Runs purlox98-cli; its stderr is kept for the report of a round
+        that fails."""
+        done = subprocess.run([os.path.join(self.build_dir, "purlox98-cli")] + list(args),
+                              env=self.env(), cwd=self.home, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
+        self.said = getattr(self, "said", "") + "%s: exit %d: %s\n" % (
+            " ".join(args[:2]), done.returncode, done.stderr.decode(errors="replace")[-300:])
 
     def meet(self):
         """One more run over the tree: a listing by purlox98-cli; in trash
@@ -263,6 +274,15 @@ class Round:
                 problems.append("changed: %s" % rel)
         return problems
 
+    def not_done(self):
+        """What an unkilled batch left undone: a trash run every match (the
+        read-only ones too), an undo every file of the trash."""
+        if not self.mode.endswith("trash"):
+            return []
+        in_trash, _ = self.trashed()
+        return ["not in the trash after a whole run: %s" % rel for rel in sorted(self.files)
+                if rel.endswith(".tmp") and rel not in in_trash]
+
     def cleanup(self):
         if self.under != self.tree:
             unmount(self.tree)
@@ -288,11 +308,13 @@ def main(argv):
     whole = Round(args.build_dir, args.mode, args.fs)
     try:
         span = whole.run(None)
-        bad = whole.problems()
+        bad = whole.problems() + whole.not_done()
+        with open(whole.batch_err, "rb") as err:
+            stderr_of_whole = err.read().decode(errors="replace")
     finally:
         whole.cleanup()
     if bad:
-        print("FAIL: an unkilled batch:", bad[:5])
+        print("FAIL: an unkilled batch:", bad[:5], "stderr:", stderr_of_whole[-2000:])
         return 1
     failures = 0
     met = 0  # rounds whose kill left a file under a private name
@@ -311,6 +333,13 @@ def main(argv):
                   (n + 1, at, span, left, "ok" if not problems else "%d problems" % len(problems)))
             for p in problems[:5]:
                 print("  FAIL:", p)
+            if problems and r.under != r.tree:
+                real = sum(1 for _, _, names in os.walk(r.under) for n in names
+                           if n.endswith(".tmp"))
+                print("  *.tmp files in the folder below the mirror: %d of %d" %
+                      (real, sum(rel.endswith(".tmp") for rel in r.files)))
+            if problems:
+                print("  the runs after the kill said:\n" + r.said[-3000:])
             failures += bool(problems)
         finally:
             r.cleanup()
